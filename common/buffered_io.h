@@ -1,0 +1,54 @@
+// Large-block reading and write-back buffering over BinFile.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "common/files.h"
+
+// Hands out consecutive bytes of a file, read in large blocks.
+class BlockReader {
+ public:
+  BlockReader(const BinFile& file, int64_t pos, size_t block_size);
+  // The next n bytes (n at most the block size), or nullptr when the file
+  // ends before them; nothing is consumed then.
+  const uint8_t* Take(size_t n, SourceLoc loc = SourceLoc::current());
+  // Continues at another file position.
+  void Seek(int64_t pos);
+  int64_t Position() const { return buf_pos_ + static_cast<int64_t>(at_); }
+
+ private:
+  const BinFile& file_;
+  std::vector<uint8_t> buf_;
+  int64_t buf_pos_;  // file position of buf_[0]
+  size_t at_ = 0;
+  size_t have_ = 0;
+  bool ended_ = false;  // the last fill reached the end of the file
+};
+
+// Collects writes at an advancing file position. What it holds reaches the
+// file on Flush, when full, and when the run stops for any reason.
+class OutBuffer {
+ public:
+  OutBuffer(const BinFile& file, int64_t pos, size_t capacity);
+  ~OutBuffer();
+  OutBuffer(const OutBuffer&) = delete;
+  OutBuffer& operator=(const OutBuffer&) = delete;
+
+  void Append(const void* data, size_t n, SourceLoc loc = SourceLoc::current());
+  void Append(std::string_view s, SourceLoc loc = SourceLoc::current()) { Append(s.data(), s.size(), loc); }
+  void Flush(SourceLoc loc = SourceLoc::current());
+  // Flushes, then continues at another position.
+  void MoveTo(int64_t pos, SourceLoc loc = SourceLoc::current());
+  // File position of the next byte appended.
+  int64_t Position() const { return pos_ + static_cast<int64_t>(buf_.size()); }
+
+ private:
+  static void FlushOnStop(void* self);
+  const BinFile& file_;
+  int64_t pos_;  // file position of buf_[0]
+  size_t capacity_;
+  std::vector<uint8_t> buf_;
+  bool failed_ = false;  // a write failed: the stop must not try it again
+};

@@ -1,0 +1,41 @@
+// Routines every program compiles in: progress figure, yes/no key, entry
+// positions, number texts, default names, the all-zero entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/run_error.h"
+#include "common/tlk_format.h"
+
+// The entry whose 40 bytes are all zero; ready once InitCommon has run.
+extern TlkEntry BlankEntry;
+
+// Prepares BlankEntry; the first call of every program.
+void InitCommon();
+
+// Redraws the percentage (i+1)/(last+1) at columns 12-16 of the current
+// console row when its truncated value changes. 215 on overflow, 200 when
+// last is -1, 201 when the truncated figure leaves 0..255.
+void ShowProgress(int32_t i, int32_t last, SourceLoc loc = SourceLoc::current());
+// The last percentage drawn (never reset during a run).
+uint8_t LastShownPercentage();
+void SetLastShownPercentage(uint8_t p);  // for tests
+
+// Writes the prompt and waits for Y or N (either case); echoes " Y" or " N"
+// and a line end. The end of input counts as N.
+bool AskYesNo(const std::string& prompt);
+
+// File position of entry i: 20 + 40 * i; 215 when it leaves 32 bits.
+int32_t EntryPos(int32_t i, SourceLoc loc = SourceLoc::current());
+
+// The 8 upper-case hexadecimal digits of v's two's-complement bits.
+std::string HexStr(int32_t v);
+
+// The characters before the first '.', at most 8 of them.
+std::string DefaultBaseName(const std::string& name);
+
+// Decimal text of v, padded on the left with spaces to w characters.
+std::string FormatInt(int64_t v, int w = 0);
+// Appends the decimal text of v (no padding) to out; for hot loops.
+void AppendInt(std::string& out, int64_t v);

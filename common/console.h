@@ -1,0 +1,44 @@
+// The console: the only way the programs reach the terminal (or the pipe in its place).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+constexpr int CONSOLE_EOF = -1;  // standard input has ended
+
+// Prepares the process: closed descriptors 0-2 reopened on /dev/null,
+// SIGPIPE ignored, Ctrl-C noted, the terminal's echo of control characters off.
+void ConsoleStart(const char* program);
+
+// Text at the cursor, visible at once. Bytes are written as given; CR moves
+// to column 1, BS one column left, LF (a bare line feed) one row down in the
+// same column. A failed write is run-time error 101.
+void ConsoleWrite(std::string_view text);
+void ConsoleLineEnd();          // CR LF
+void ConsoleBareLineFeed();     // one row down, same column
+int ConsoleColumn();            // 1-based column of the cursor on the current row
+void ConsoleMoveToColumn(int column);  // on the current row, without escape sequences
+
+// The next character of the console line input: a whole line is read (and
+// echoed when standard input is not a terminal), then delivered one
+// character a call, followed by CR and LF. CONSOLE_EOF at the end of input.
+int ConsoleReadLineChar();
+// One whole line (echoed as above), without its line end; false at the end
+// of input. Drops what is left of the line that ConsoleReadLineChar began.
+bool ConsoleReadLine(std::string& line);
+// Reads one line and discards it (a wait for Enter); returns at the end of input.
+void ConsoleWaitLine();
+// One key without echo; CONSOLE_EOF at the end of input.
+int ConsoleReadKey();
+// Waits until a key press is pending and leaves it there; returns at once
+// when standard input is not a terminal.
+void ConsoleWaitKey();
+
+// Restores the terminal modes that the console changed.
+void ConsoleRestore();
+// Writes even after a failure or an interrupt (the run-time error report).
+void ConsoleEmergencyWrite(std::string_view text);
+// One line on standard error, ignoring failures.
+void ConsoleDiagnostic(std::string_view line);
+// Restores the terminal and ends the process with `code`.
+[[noreturn]] void ConsoleTerminate(int code);

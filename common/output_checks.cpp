@@ -1,0 +1,30 @@
+#include "common/output_checks.h"
+
+#include "common/console.h"
+#include "common/files.h"
+#include "common/run_error.h"
+
+bool RefuseOutputIsInput(const std::string& output, const std::string& input) {
+  if (!SameFile(output, input)) return false;
+  ConsoleWrite("Error. Output file \"" + output + "\" is the input file.");
+  ConsoleLineEnd();
+  Diagnose("'" + output + "' is an input of this run; it is left unchanged");
+  return true;
+}
+
+void DeclineForNoAnswer(const std::string& output) {
+  ConsoleLineEnd();
+  Diagnose("no answer; '" + output + "' left unchanged");
+}
+
+bool AnswerOverwrite(const std::string& output) {
+  for (;;) {
+    const int c = ConsoleReadLineChar();
+    if (c == CONSOLE_EOF) {
+      DeclineForNoAnswer(output);
+      return false;
+    }
+    if (c == 'Y' || c == 'y') return true;
+    if (c == 'N' || c == 'n') return false;
+  }
+}

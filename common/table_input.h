@@ -1,0 +1,19 @@
+// Reading a talk table's header and entries, and its summary on the console.
+#pragma once
+
+#include <string>
+
+#include "common/buffered_io.h"
+#include "common/files.h"
+#include "common/tlk_format.h"
+
+// The 20 header bytes at position 0; a shorter file is run-time error 100.
+TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc = SourceLoc::current());
+
+// The 40 bytes of entry i from a reader that walks the entry table in index
+// order: 215 when EntryPos(i) overflows, 100 when the file ends inside it.
+const uint8_t* TakeEntry(BlockReader& entries, const BinFile& f, int32_t i, SourceLoc loc = SourceLoc::current());
+
+// The summary rows: `label` + name, "  Size: ", "  -= HEADER =-",
+// "  Format: ", "  Language ID: ", "  String Count: ", "  Entries Offset: 0x".
+void ShowTableSummary(const std::string& label, const std::string& name, const BinFile& f, const TlkHeader& h);

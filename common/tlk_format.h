@@ -1,0 +1,70 @@
+// Talk-table (TLK V3.0) records, their little-endian coding and the header check.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+constexpr int TLK_HEADER_SIZE = 20;
+constexpr int TLK_ENTRY_SIZE = 40;
+constexpr int TLK_RESREF_SIZE = 16;
+
+constexpr int32_t FLAG_TEXT = 1;
+constexpr int32_t FLAG_SOUND = 2;
+constexpr int32_t FLAG_LENGTH = 4;
+
+struct TlkHeader {
+  char FileType[4];     // "TLK "
+  char FileVersion[4];  // "V3.0"
+  int32_t LanguageId;
+  int32_t StringCount;
+  int32_t EntriesOffset;  // where the string data begins
+};
+
+struct TlkEntry {
+  int32_t Flags;
+  char SoundResRef[TLK_RESREF_SIZE];  // NUL-padded; a 16-byte name has no NUL
+  int32_t VolumeVariance;
+  int32_t PitchVariance;
+  int32_t StringOffset;  // from EntriesOffset
+  int32_t StringSize;
+  float SoundLength;  // moved by its bits: a signalling NaN stays one
+};
+
+inline int32_t GetInt32LE(const uint8_t* p) {
+  const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return static_cast<int32_t>(u);
+}
+inline void PutInt32LE(uint8_t* p, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  p[0] = uint8_t(u);
+  p[1] = uint8_t(u >> 8);
+  p[2] = uint8_t(u >> 16);
+  p[3] = uint8_t(u >> 24);
+}
+inline uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+inline float FloatFromBits(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+void DecodeHeader(const uint8_t* p, TlkHeader& h);  // p: 20 bytes
+void EncodeHeader(const TlkHeader& h, uint8_t* p);
+void DecodeEntry(const uint8_t* p, TlkEntry& e);  // p: 40 bytes
+void EncodeEntry(const TlkEntry& e, uint8_t* p);
+
+bool HasTlkType(const TlkHeader& h);     // FileType is exactly "TLK "
+bool HasTlkVersion(const TlkHeader& h);  // FileVersion is exactly "V3.0"
+inline bool TlkHeaderAccepted(const TlkHeader& h) { return HasTlkType(h) && HasTlkVersion(h); }
+
+// A header as the writers make it: "TLK ", "V3.0", the given fields.
+TlkHeader MakeTlkHeader(int32_t language, int32_t count, int32_t entries_offset);
+
+// The sound name: SoundResRef up to its first NUL, at most 16 bytes.
+std::string_view SoundName(const TlkEntry& e);
+inline bool HasSound(const TlkEntry& e) { return e.SoundResRef[0] != '\0'; }

@@ -1,0 +1,54 @@
+// Runs a built program in a directory, on a pipe or on a pseudo-terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int exit_code = -1;     // the exit code, or 128 + signal when killed
+  bool timed_out = false;
+  std::string out;        // standard output as written (on a pty: as the terminal passed it)
+  std::string err;        // standard error
+  bool echoctl_before = false;  // pty only: the terminal's flags before and after the run
+  bool echoctl_after = false;
+  bool icanon_after = false;
+  bool echo_after = false;
+};
+
+// Standard input is a pipe holding `input` (then closed); stdout and stderr are pipes.
+RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& input = "", double timeout_s = 60);
+// The same with standard input closed; `closed_fds` also closes 1 and 2 when asked.
+RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                             bool close_output_too = false, double timeout_s = 60);
+
+// One step of a terminal session: once `wait_for` has appeared in the output
+// (after what earlier steps waited for), the keys `send` are typed.
+struct PtyStep {
+  std::string wait_for;
+  std::string send;
+};
+// Standard input and output are a pseudo-terminal (80x25); stderr a pipe.
+RunResult RunOnPty(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::vector<PtyStep>& steps = {}, double timeout_s = 60);
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool RunningAsRoot();

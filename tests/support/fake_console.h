@@ -1,0 +1,15 @@
+// A console for in-process tests: records output, plays scripted input, and
+// turns the end of the process into an exception.
+#pragma once
+
+#include <string>
+
+// Thrown where the real console would end the process.
+struct ProgramStop {
+  int code;
+};
+
+void FakeConsoleReset();                        // empty output, no input, column 1
+const std::string& FakeConsoleOutput();         // every byte written so far
+const std::string& FakeConsoleDiagnostics();    // what went to standard error
+void FakeConsoleInput(const std::string& bytes);  // bytes for keys and lines

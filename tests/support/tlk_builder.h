@@ -1,0 +1,93 @@
+// Builds talk-table bytes for tests, in the layout the writers use unless told otherwise.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct TestEntry {
+  int32_t flags = 0;
+  std::string sound;  // up to 16 bytes
+  int32_t volume = 0, pitch = 0;
+  std::string text;
+  float length = 0.0f;
+  // When set, used instead of the packed position/size.
+  bool raw_place = false;
+  int32_t offset = 0, size = 0;
+};
+
+class TlkBuilder {
+ public:
+  TlkBuilder& Language(int32_t id) { language_ = id; return *this; }
+  // Adds an entry with Flags derived as the writers do.
+  TlkBuilder& Add(const std::string& text, const std::string& sound = "", float length = 0.0f) {
+    TestEntry e;
+    e.text = text;
+    e.sound = sound;
+    e.length = length;
+    e.flags = (text.empty() ? 0 : 1) | (sound.empty() ? 0 : 6);
+    entries_.push_back(e);
+    return *this;
+  }
+  TlkBuilder& AddEntry(const TestEntry& e) { entries_.push_back(e); return *this; }
+  TlkBuilder& AddBlank() { entries_.push_back(TestEntry{}); return *this; }
+  // Overrides the header fields that are otherwise computed.
+  TlkBuilder& Count(int32_t n) { count_ = n; has_count_ = true; return *this; }
+  TlkBuilder& EntriesOffset(int32_t v) { offset_ = v; has_offset_ = true; return *this; }
+  TlkBuilder& Type(const std::string& t) { type_ = t; return *this; }
+  TlkBuilder& Version(const std::string& v) { version_ = v; return *this; }
+  TestEntry& Entry(size_t i) { return entries_[i]; }
+
+  std::string Bytes() const {
+    const int32_t n = static_cast<int32_t>(entries_.size());
+    const int32_t entries_offset = has_offset_ ? offset_ : 20 + 40 * n;
+    std::string out(20, '\0');
+    std::memcpy(&out[0], type_.data(), 4);
+    std::memcpy(&out[4], version_.data(), 4);
+    Put(out, 8, language_);
+    Put(out, 12, has_count_ ? count_ : n);
+    Put(out, 16, entries_offset);
+    std::string texts;
+    for (const auto& e : entries_) {
+      std::string rec(40, '\0');
+      Put(rec, 0, e.flags);
+      std::memcpy(&rec[4], e.sound.data(), std::min<size_t>(e.sound.size(), 16));
+      Put(rec, 20, e.volume);
+      Put(rec, 24, e.pitch);
+      int32_t off = e.text.empty() ? 0 : static_cast<int32_t>(texts.size());
+      int32_t size = static_cast<int32_t>(e.text.size());
+      if (e.raw_place) {
+        off = e.offset;
+        size = e.size;
+      }
+      Put(rec, 28, off);
+      Put(rec, 32, size);
+      uint32_t bits;
+      std::memcpy(&bits, &e.length, 4);
+      Put(rec, 36, static_cast<int32_t>(bits));
+      texts += e.text;
+      out += rec;
+    }
+    // The string data sits at EntriesOffset (gap filled with zeros).
+    if (static_cast<int64_t>(out.size()) < entries_offset) out.resize(static_cast<size_t>(entries_offset), '\0');
+    return out + texts;
+  }
+
+  static void Put(std::string& s, size_t at, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int k = 0; k < 4; ++k) s[at + static_cast<size_t>(k)] = static_cast<char>((u >> (8 * k)) & 0xFF);
+  }
+  static int32_t Get(const std::string& s, size_t at) {
+    uint32_t u = 0;
+    for (int k = 3; k >= 0; --k) u = (u << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(k)]);
+    return static_cast<int32_t>(u);
+  }
+
+ private:
+  std::vector<TestEntry> entries_;
+  int32_t language_ = 0;
+  int32_t count_ = 0, offset_ = 0;
+  bool has_count_ = false, has_offset_ = false;
+  std::string type_ = "TLK ", version_ = "V3.0";
+};
