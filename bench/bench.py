@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Times the programs on large generated tables against `cp --reflink=never` of the same input.
+
+    python3 bench/bench.py [--build build/release] [--entries 1500000] [--runs 5] [--only NAME ...]
+
+Each case runs the baseline and the program alternately, --runs times each,
+with the page cache warm, and prints the median times, their ratio and the
+program's peak resident memory (the largest of its runs). Generated inputs are
+kept in <build>/bench-data and reused. Cases come from the *_bench.py modules
+beside this script: each defines cases(ctx), a list of Case.
+"""
+
+import argparse
+import glob
+import importlib.util
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Case:
+    """One measurement: `argv` (the program) against `baseline` (usually a copy of its input).
+
+    `remove` lists files deleted before every run (outputs, so that no overwrite
+    question is asked); `limit` is the largest acceptable ratio and `max_rss_mib`
+    the largest acceptable peak, both printed beside the figures."""
+
+    def __init__(self, name, argv, baseline, remove=(), limit=1.0, max_rss_mib=16, ok_codes=(0,)):
+        self.name, self.argv, self.baseline = name, argv, baseline
+        self.remove, self.limit, self.max_rss_mib, self.ok_codes = list(remove), limit, max_rss_mib, ok_codes
+
+
+class Context:
+    def __init__(self, build, data, entries):
+        self.build, self.data, self.entries = build, data, entries
+
+    def exe(self, name):
+        path = os.path.join(self.build, name)
+        return path if os.path.exists(path) else None
+
+    def table(self, seed=1):
+        """A generated talk table of ctx.entries entries (made once)."""
+        return self._generated("table-%d-%d.tlk" % (self.entries, seed), ["--seed", str(seed)])
+
+    def source(self, seed=1):
+        """The source text of the same table."""
+        return self._generated("source-%d-%d.txt" % (self.entries, seed), ["--seed", str(seed), "--source"])
+
+    def out(self, name):
+        return os.path.join(self.data, name)
+
+    def _generated(self, name, opts):
+        path = os.path.join(self.data, name)
+        if not os.path.exists(path):
+            print("generating %s ..." % name, flush=True)
+            subprocess.run([sys.executable, os.path.join(HERE, "gen_table.py"), "--entries", str(self.entries)]
+                           + opts + [path + ".part"], check=True)
+            os.rename(path + ".part", path)
+        return path
+
+
+def timed(argv, remove, ok_codes):
+    for f in remove:
+        if os.path.exists(f):
+            os.remove(f)
+    # posix_spawn (vfork-like): the child's peak memory is its own, not a
+    # copy of this interpreter's.
+    err_path = os.path.join(os.path.dirname(remove[0]) if remove else "/tmp", "bench-stderr.txt")
+    actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 2, err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
+    start = time.perf_counter()
+    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
+    _, status, usage = os.wait4(pid, 0)
+    elapsed = time.perf_counter() - start
+    code = os.waitstatus_to_exitcode(status)
+    if code not in ok_codes:
+        with open(err_path, errors="replace") as f:
+            raise SystemExit("%s ended with %d: %s" % (" ".join(argv), code, f.read()))
+    return elapsed, usage.ru_maxrss / 1024.0
+
+
+def measure(case, runs):
+    base, prog, peak = [], [], 0.0
+    timed(case.baseline, case.remove, (0,))  # warm the page cache
+    timed(case.argv, case.remove, case.ok_codes)
+    for _ in range(runs):
+        base.append(timed(case.baseline, case.remove, (0,))[0])
+        t, rss = timed(case.argv, case.remove, case.ok_codes)
+        prog.append(t)
+        peak = max(peak, rss)
+    for f in case.remove:
+        if os.path.exists(f):
+            os.remove(f)
+    b, p = statistics.median(base), statistics.median(prog)
+    ratio = p / b
+    verdict = "ok" if ratio <= case.limit and peak < case.max_rss_mib else "OVER"
+    print("%-28s baseline %7.3fs  program %7.3fs  ratio %5.2f (limit %.2f)  peak %6.1f MiB (limit %d)  %s"
+          % (case.name, b, p, ratio, case.limit, peak, case.max_rss_mib, verdict), flush=True)
+    return verdict == "ok"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build/release")
+    ap.add_argument("--entries", type=int, default=1500000)
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--only", nargs="*", default=[])
+    a = ap.parse_args()
+    build = os.path.abspath(a.build)
+    data = os.path.join(build, "bench-data")
+    os.makedirs(data, exist_ok=True)
+    ctx = Context(build, data, a.entries)
+    cases = []
+    for path in sorted(glob.glob(os.path.join(HERE, "*_bench.py"))):
+        spec = importlib.util.spec_from_file_location(os.path.basename(path)[:-3], path)
+        mod = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(mod)
+        cases += mod.cases(ctx, Case)
+    if a.only:
+        cases = [c for c in cases if any(o in c.name for o in a.only)]
+    print("%d entries, %d runs each, medians; baseline: cp --reflink=never of the input" % (a.entries, a.runs))
+    good = all([measure(c, a.runs) for c in cases])
+    sys.exit(0 if good else 1)
+
+
+if __name__ == "__main__":
+    main()
