@@ -69,21 +69,18 @@ def timed(argv, remove, ok_codes):
     for f in remove:
         if os.path.exists(f):
             os.remove(f)
-    # posix_spawn (vfork-like): the child's peak memory is its own, not a
-    # copy of this interpreter's.
-    err_path = os.path.join(os.path.dirname(remove[0]) if remove else "/tmp", "bench-stderr.txt")
-    actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0),
-               (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
-               (os.POSIX_SPAWN_OPEN, 2, err_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
+    # The peak memory comes from /usr/bin/time: a child forked from this
+    # interpreter would count the interpreter's pages as its own.
+    rss_path = os.path.join(os.path.dirname(remove[0]) if remove else "/tmp", "bench-rss.txt")
     start = time.perf_counter()
-    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
-    _, status, usage = os.wait4(pid, 0)
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_path] + argv, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code not in ok_codes:
-        with open(err_path, errors="replace") as f:
-            raise SystemExit("%s ended with %d: %s" % (" ".join(argv), code, f.read()))
-    return elapsed, usage.ru_maxrss / 1024.0
+    if p.returncode not in ok_codes:
+        raise SystemExit("%s ended with %d: %s" % (" ".join(argv), p.returncode, p.stderr.decode(errors="replace")))
+    with open(rss_path) as f:
+        peak_kib = int(f.read().split()[-1])
+    return elapsed, peak_kib / 1024.0
 
 
 def measure(case, runs):
@@ -113,6 +110,8 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", nargs="*", default=[])
     a = ap.parse_args()
+    if not os.path.exists("/usr/bin/time"):
+        raise SystemExit("bench needs /usr/bin/time (apt-get install time)")
     build = os.path.abspath(a.build)
     data = os.path.join(build, "bench-data")
     os.makedirs(data, exist_ok=True)
