@@ -1,0 +1,46 @@
+#include "converter/text_reader.h"
+
+#include <string>
+
+#include "common/common_routines.h"
+
+namespace {
+
+[[noreturn]] void TextOutsideFile(const BinFile& f, int32_t i, int32_t pos, int32_t size, SourceLoc loc) {
+  RunErrorWhy(RTE_READ,
+              "cannot read the text of entry " + FormatInt(i) + " of '" + f.name + "': its bytes " + FormatInt(pos) +
+                  " to " + FormatInt(int64_t(pos) + size - 1) + " lie outside the file",
+              loc);
+}
+
+}  // namespace
+
+TextReader::TextReader(const BinFile& file, int32_t entries_offset, size_t block_size)
+    : file_(file), entries_offset_(entries_offset), block_size_(block_size), blocks_(file, entries_offset, block_size) {}
+
+std::string_view TextReader::Text(int32_t i, const TlkEntry& e, SourceLoc loc) {
+  // The position is formed (and checked) even for an entry without text.
+  int32_t pos;
+  if (__builtin_add_overflow(entries_offset_, e.StringOffset, &pos))
+    RunErrorWhy(RTE_OVERFLOW,
+                "entry " + FormatInt(i) + ": its text position " + FormatInt(entries_offset_) + " + " +
+                    FormatInt(e.StringOffset) + " leaves 32 bits",
+                loc);
+  if (e.StringSize < 0 || e.StringSize > SPILL_TEXT_SIZE_MAX)
+    RunErrorWhy(RTE_RANGE,
+                "entry " + FormatInt(i) + ": its text size " + FormatInt(e.StringSize) + " lies outside 0 to " +
+                    FormatInt(SPILL_TEXT_SIZE_MAX),
+                loc);
+  if (e.StringSize == 0) return {};
+  if (pos < 0) TextOutsideFile(file_, i, pos, e.StringSize, loc);
+  const auto n = static_cast<size_t>(e.StringSize);
+  if (n > block_size_) {
+    long_text_.resize(n);
+    if (ReadAt(file_, pos, long_text_.data(), n, loc) != n) TextOutsideFile(file_, i, pos, e.StringSize, loc);
+    return {reinterpret_cast<const char*>(long_text_.data()), n};
+  }
+  if (blocks_.Position() != pos) blocks_.Seek(pos);
+  const uint8_t* p = blocks_.Take(n, loc);
+  if (!p) TextOutsideFile(file_, i, pos, e.StringSize, loc);
+  return {reinterpret_cast<const char*>(p), n};
+}
