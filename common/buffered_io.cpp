@@ -36,17 +36,16 @@ void BlockReader::Seek(int64_t pos) {
 }
 
 OutBuffer::OutBuffer(const BinFile& file, int64_t pos, size_t capacity)
-    : file_(file), pos_(pos), capacity_(capacity) {
-  buf_.reserve(capacity);
+    : file_(file), pos_(pos), buf_(capacity) {
   RegisterStopFlush(this, &OutBuffer::FlushOnStop);
 }
 
 OutBuffer::~OutBuffer() { UnregisterStopFlush(this); }
 
 void OutBuffer::Append(const void* data, size_t n, SourceLoc loc) {
-  if (buf_.size() + n > capacity_) {
+  if (used_ + n > buf_.size()) {
     Flush(loc);
-    if (n >= capacity_) {
+    if (n >= buf_.size()) {
       failed_ = true;
       WriteAt(file_, pos_, data, n, loc);
       failed_ = false;
@@ -54,17 +53,17 @@ void OutBuffer::Append(const void* data, size_t n, SourceLoc loc) {
       return;
     }
   }
-  const auto* p = static_cast<const uint8_t*>(data);
-  buf_.insert(buf_.end(), p, p + n);
+  std::memcpy(buf_.data() + used_, data, n);
+  used_ += n;
 }
 
 void OutBuffer::Flush(SourceLoc loc) {
-  if (buf_.empty()) return;
+  if (used_ == 0) return;
   failed_ = true;
-  WriteAt(file_, pos_, buf_.data(), buf_.size(), loc);
+  WriteAt(file_, pos_, buf_.data(), used_, loc);
   failed_ = false;
-  pos_ += static_cast<int64_t>(buf_.size());
-  buf_.clear();
+  pos_ += static_cast<int64_t>(used_);
+  used_ = 0;
 }
 
 void OutBuffer::MoveTo(int64_t pos, SourceLoc loc) {
@@ -74,8 +73,8 @@ void OutBuffer::MoveTo(int64_t pos, SourceLoc loc) {
 
 void OutBuffer::FlushOnStop(void* self) {
   auto* b = static_cast<OutBuffer*>(self);
-  if (b->failed_ || b->buf_.empty() || !IsOpen(b->file_)) return;
-  TryWriteAt(b->file_, b->pos_, b->buf_.data(), b->buf_.size());
-  b->pos_ += static_cast<int64_t>(b->buf_.size());
-  b->buf_.clear();
+  if (b->failed_ || b->used_ == 0 || !IsOpen(b->file_)) return;
+  TryWriteAt(b->file_, b->pos_, b->buf_.data(), b->used_);
+  b->pos_ += static_cast<int64_t>(b->used_);
+  b->used_ = 0;
 }

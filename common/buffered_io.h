@@ -42,13 +42,13 @@ class OutBuffer {
   // Flushes, then continues at another position.
   void MoveTo(int64_t pos, SourceLoc loc = SourceLoc::current());
   // File position of the next byte appended.
-  int64_t Position() const { return pos_ + static_cast<int64_t>(buf_.size()); }
+  int64_t Position() const { return pos_ + static_cast<int64_t>(used_); }
 
  private:
   static void FlushOnStop(void* self);
   const BinFile& file_;
   int64_t pos_;  // file position of buf_[0]
-  size_t capacity_;
-  std::vector<uint8_t> buf_;
+  std::vector<uint8_t> buf_;  // its size is the capacity
+  size_t used_ = 0;
   bool failed_ = false;  // a write failed: the stop must not try it again
 };

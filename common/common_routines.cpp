@@ -24,23 +24,48 @@ void InitCommon() {
   BlankEntry.SoundLength = 0.0f;
 }
 
+// Indices for which the truncated percentage is known to equal the one last
+// shown: a in [a_low, a_high) with this b. The figure only grows with a, so
+// most calls of a long run need no division at all.
+struct ProgressSpan {
+  int32_t b = 0;
+  int64_t a_low = 1, a_high = 0;  // empty
+};
+ProgressSpan g_span;
+
 uint8_t LastShownPercentage() { return g_last_shown; }
-void SetLastShownPercentage(uint8_t p) { g_last_shown = p; }
+void SetLastShownPercentage(uint8_t p) {
+  g_last_shown = p;
+  g_span = ProgressSpan{};
+}
 
 // The decision to draw uses the truncated percentage, the figure drawn is
 // the rounded one: 12.5 shows " 13" while 12 is remembered.
 void ShowProgress(int32_t i, int32_t last, SourceLoc loc) {
   const int32_t a = AddChecked(i, 1, loc);
   const int32_t b = AddChecked(last, 1, loc);
+  if (b == g_span.b && a >= g_span.a_low && a < g_span.a_high) return;
   if (b == 0) RunError(RTE_DIVISION_BY_ZERO, loc);
   // Formed in double, then rounded to single: 29/100*100 lies just below 29
   // in double and is exactly 29 in single.
   const auto p = static_cast<float>(static_cast<double>(a) / static_cast<double>(b) * 100.0);
   const double t = std::trunc(static_cast<double>(p));
+  if (t >= 0 && t < 255 && b > 0 && a >= 0) {
+    // Below (t + 0.999) percent the single-precision figure stays under t + 1
+    // (its rounding error near 255 is about 1e-5), so t cannot change there.
+    g_span.b = b;
+    g_span.a_low = a;
+    g_span.a_high = static_cast<int64_t>((t + 0.999) * static_cast<double>(b) / 100.0);
+  } else {
+    g_span = ProgressSpan{};
+  }
   if (t == static_cast<double>(g_last_shown)) return;
   ConsoleMoveToColumn(12);
   ConsoleWrite(FormatReal(p, 3, 0) + " %");
-  if (t < 0 || t > 255) RunError(RTE_RANGE, loc);
+  if (t < 0 || t > 255) {
+    g_span = ProgressSpan{};
+    RunError(RTE_RANGE, loc);
+  }
   g_last_shown = static_cast<uint8_t>(t);
 }
 
@@ -62,14 +87,19 @@ int32_t EntryPos(int32_t i, SourceLoc loc) {
   return AddChecked(TLK_HEADER_SIZE, MulChecked(TLK_ENTRY_SIZE, i, loc), loc);
 }
 
-std::string HexStr(int32_t v) {
+void HexText(char* buf, int32_t v) {
   static const char digits[] = "0123456789ABCDEF";
-  auto u = static_cast<uint32_t>(v);
-  std::string s(8, '0');
-  for (int k = 7; k >= 0; --k) {
-    s[static_cast<size_t>(k)] = digits[u & 0xF];
-    u >>= 4;
+  const auto u = static_cast<uint32_t>(v);
+  for (int k = 0; k < 4; ++k) {
+    const unsigned byte = (u >> (24 - 8 * k)) & 0xFF;
+    buf[2 * k] = digits[byte >> 4];
+    buf[2 * k + 1] = digits[byte & 0xF];
   }
+}
+
+std::string HexStr(int32_t v) {
+  std::string s(8, '0');
+  HexText(s.data(), v);
   return s;
 }
 
@@ -79,17 +109,40 @@ std::string DefaultBaseName(const std::string& name) {
   return name.substr(0, n);
 }
 
+namespace {
+const char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+}  // namespace
+
+size_t IntText(char* buf, int64_t v) {
+  size_t len = 0;
+  if (v < 0) buf[len++] = '-';
+  // The magnitude as unsigned, so the lowest value needs no special case.
+  uint64_t n = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  size_t digits = 1;
+  for (uint64_t m = n; m >= 10; m /= 10) ++digits;
+  len += digits;
+  char* p = buf + len;
+  while (n >= 100) {
+    const auto two = static_cast<size_t>(n % 100) * 2;
+    n /= 100;
+    *--p = DIGIT_PAIRS[two + 1];
+    *--p = DIGIT_PAIRS[two];
+  }
+  if (n >= 10) {
+    *--p = DIGIT_PAIRS[n * 2 + 1];
+    *--p = DIGIT_PAIRS[n * 2];
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  return len;
+}
+
 void AppendInt(std::string& out, int64_t v) {
   char buf[24];
-  int k = 24;
-  // Work on the negative side so that the lowest value needs no special case.
-  int64_t n = v < 0 ? v : -v;
-  do {
-    buf[--k] = static_cast<char>('0' - n % 10);
-    n /= 10;
-  } while (n != 0);
-  if (v < 0) buf[--k] = '-';
-  out.append(buf + k, static_cast<size_t>(24 - k));
+  out.append(buf, IntText(buf, v));
 }
 
 std::string FormatInt(int64_t v, int w) {

@@ -31,6 +31,8 @@ int32_t EntryPos(int32_t i, SourceLoc loc = SourceLoc::current());
 
 // The 8 upper-case hexadecimal digits of v's two's-complement bits.
 std::string HexStr(int32_t v);
+// The same 8 digits written into buf.
+void HexText(char* buf, int32_t v);
 
 // The characters before the first '.', at most 8 of them.
 std::string DefaultBaseName(const std::string& name);
@@ -39,3 +41,5 @@ std::string DefaultBaseName(const std::string& name);
 std::string FormatInt(int64_t v, int w = 0);
 // Appends the decimal text of v (no padding) to out; for hot loops.
 void AppendInt(std::string& out, int64_t v);
+// Writes the decimal text of v into buf (at least 20 bytes); returns its length.
+size_t IntText(char* buf, int64_t v);

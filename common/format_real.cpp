@@ -10,11 +10,16 @@ __extension__ typedef unsigned __int128 u128;
 
 constexpr uint64_t POW10_18 = 1000000000000000000ull;
 
-u128 Pow10(int k) {
-  u128 p = 1;
-  while (k-- > 0) p *= 10;
-  return p;
-}
+struct Pow10Table {
+  u128 p[39];
+  constexpr Pow10Table() : p() {
+    p[0] = 1;
+    for (int k = 1; k < 39; ++k) p[k] = p[k - 1] * 10;
+  }
+};
+constexpr Pow10Table POW10;
+
+u128 Pow10(int k) { return POW10.p[k]; }
 
 uint64_t RoundShift128(u128 num, int sh) {
   if (sh == 0) return static_cast<uint64_t>(num);
@@ -60,9 +65,12 @@ uint64_t RoundDiv(u128 num, u128 den) {
 
 int FloorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
-void Pad(std::string& out, const char* text, size_t len, int w) {
-  if (static_cast<int>(len) < w) out.append(static_cast<size_t>(w) - len, ' ');
-  out.append(text, len);
+// Copies text into buf behind the spaces that pad it to w; returns the length.
+size_t Pad(char* buf, const char* text, size_t len, int w) {
+  size_t at = 0;
+  while (static_cast<int>(at + len) < w) buf[at++] = ' ';
+  std::memcpy(buf + at, text, len);
+  return at + len;
 }
 
 }  // namespace
@@ -94,27 +102,44 @@ RealDigits SignificantDigits(float x) {
   return {n, e};
 }
 
-void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc) {
+size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
   const uint32_t bits = FloatBits(x);
   const bool negative = (bits >> 31) != 0;
   if (((bits >> 23) & 0xFF) == 0xFF) {
     if ((bits & 0x7FFFFF) == 0) {
-      Pad(out, negative ? "-INF" : "INF", negative ? 4 : 3, w);
-    } else {
-      if ((bits & 0x400000) == 0) RunError(RTE_FLOAT_INVALID, loc);  // signalling NaN
-      Pad(out, "NAN", 3, w);
+      return Pad(out, negative ? "-INF" : "INF", negative ? 4 : 3, w);
     }
-    return;
+    if ((bits & 0x400000) == 0) RunError(RTE_FLOAT_INVALID, loc);  // signalling NaN
+    return Pad(out, "NAN", 3, w);
+  }
+  if ((bits & 0x7FFFFFFFu) == 0) {
+    // Zero, the most common sound length: "0", the decimals, the sign kept.
+    char text[24];
+    size_t t = 0;
+    if (negative) text[t++] = '-';
+    text[t++] = '0';
+    if (d > 0) {
+      text[t++] = '.';
+      for (int k = 0; k < d; ++k) text[t++] = '0';
+    }
+    return Pad(out, text, t, w);
   }
   const RealDigits rd = SignificantDigits(x);
   char digits[19] = {};
   int len = 0;  // digits of D in use
   int e = rd.e;
   if (rd.n != 0) {
+    // Two digits a step: the 18 digits are written for every listed length.
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     uint64_t n = rd.n;
-    for (int i = 17; i >= 0; --i) {
-      digits[i] = static_cast<char>('0' + n % 10);
-      n /= 10;
+    for (int i = 16; i >= 0; i -= 2) {
+      const auto two = static_cast<size_t>(n % 100) * 2;
+      n /= 100;
+      digits[i] = pairs[two];
+      digits[i + 1] = pairs[two + 1];
     }
     len = 18;
   }
@@ -133,8 +158,7 @@ void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc) {
     text[t++] = static_cast<char>('0' + mag / 100 % 10);
     text[t++] = static_cast<char>('0' + mag / 10 % 10);
     text[t++] = static_cast<char>('0' + mag % 10);
-    Pad(out, text, t, w);
-    return;
+    return Pad(out, text, t, w);
   }
   const int k = d + e + 1;  // digits of D before the cut
   if (len > 0) {
@@ -172,7 +196,12 @@ void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc) {
     }
     for (; written < d; ++written) text[t++] = digit(next++);
   }
-  Pad(out, text, t, w);
+  return Pad(out, text, t, w);
+}
+
+void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc) {
+  char buf[REAL_TEXT_MAX];
+  out.append(buf, RealText(buf, x, w, d, loc));
 }
 
 std::string FormatReal(float x, int w, int d, SourceLoc loc) {

@@ -11,6 +11,9 @@
 // signalling NaN is an invalid operation: run-time error 207.
 std::string FormatReal(float x, int w, int d, SourceLoc loc = SourceLoc::current());
 void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc = SourceLoc::current());
+// Writes the text into buf (REAL_TEXT_MAX bytes, enough for w up to 32); returns its length.
+constexpr size_t REAL_TEXT_MAX = 96;
+size_t RealText(char* buf, float x, int w, int d, SourceLoc loc = SourceLoc::current());
 
 // The 18 significant digits of |x| (exact, ties to even) and the decimal
 // exponent of the first; digits empty for zero. x must be finite.

@@ -1,12 +1,14 @@
 // The tab listing: its column-name line and one line per entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "common/tlk_format.h"
 
 extern const char LISTING_COLUMNS[];  // the first line, with its CR LF
 
-// Appends the line of entry i (six TAB-separated fields and CR LF).
-void AppendListingLine(std::string& out, int32_t i, const TlkEntry& e);
+constexpr size_t LISTING_LINE_MAX = 256;
+// Writes the line of entry i (six TAB-separated fields and CR LF) into buf
+// (LISTING_LINE_MAX bytes); returns its length.
+size_t ListingLine(char* buf, int32_t i, const TlkEntry& e);

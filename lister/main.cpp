@@ -73,13 +73,12 @@ void ListEntries() {
   OutBuffer out(run.output, 0, LISTER_WRITE_BUFFER);
   out.Append(LISTING_COLUMNS);
   BlockReader entries(run.input, TLK_HEADER_SIZE, LISTER_READ_BLOCK);
-  std::string line;
+  char line[LISTING_LINE_MAX];
   TlkEntry e;
   for (int32_t i = 0; i <= run.last; ++i) {
     DecodeEntry(TakeEntry(entries, run.input, i), e);
-    line.clear();
-    AppendListingLine(line, i, e);
-    out.Append(line);
+    // A line reaches the buffer only whole, so a stop leaves whole lines.
+    out.Append(line, ListingLine(line, i, e));
     ShowProgress(i, run.last);
   }
   out.Flush();

@@ -1,0 +1,195 @@
+#include "common/common_routines.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "support/fake_console.h"
+#include "support/screen.h"
+
+namespace {
+
+// Runs f and returns the exit code of the stop it caused (-1 when none).
+template <typename F>
+int StopCode(F f) {
+  try {
+    f();
+  } catch (const ProgramStop& s) {
+    return s.code;
+  }
+  return -1;
+}
+
+// A progress row as the callers start it. Redrawn figures stand at columns
+// 12-14, one column right of the caller's "0".
+void StartRow() {
+  FakeConsoleReset();
+  ConsoleWrite("Progress:   0 %");
+}
+
+std::string Row() { return RenderScreen(FakeConsoleOutput()).back(); }
+
+TEST(ShowProgress, DrawsTheRoundedFigureAndRemembersTheTruncatedOne) {
+  const struct {
+    int32_t i, last;
+    const char* row;
+    uint8_t stored;
+  } cases[] = {
+      {0, 0, "Progress:  100 %", 100},
+      {0, 7, "Progress:   13 %", 12},  // 12.5 shows 13
+      {28, 99, "Progress:   29 %", 29},  // exactly 29 in single precision
+      {0, 2, "Progress:   33 %", 33},
+      {1, 2, "Progress:   67 %", 66},
+      {995, 999, "Progress:  100 %", 99},  // 99.6 shows 100, 99 stored
+      {5, 2, "Progress:  200 %", 200},     // i above last: above 100
+  };
+  for (const auto& c : cases) {
+    StartRow();
+    SetLastShownPercentage(0);
+    ShowProgress(c.i, c.last);
+    EXPECT_EQ(Row(), c.row) << c.i << "/" << c.last;
+    EXPECT_EQ(LastShownPercentage(), c.stored) << c.i << "/" << c.last;
+  }
+}
+
+TEST(ShowProgress, WritesOnlyWhenTheTruncatedValueChanges) {
+  StartRow();
+  SetLastShownPercentage(0);
+  const size_t before = FakeConsoleOutput().size();
+  for (int32_t i = 0; i < 99; ++i) ShowProgress(i, 9999);  // still 0 %: nothing written
+  EXPECT_EQ(FakeConsoleOutput().size(), before);
+  ShowProgress(99, 9999);  // 1 %
+  const std::string once = FakeConsoleOutput();
+  ShowProgress(100, 9999);  // 1.01 %: the same truncated value
+  EXPECT_EQ(FakeConsoleOutput(), once);
+  EXPECT_EQ(Row(), "Progress:    1 %");
+}
+
+TEST(ShowProgress, ThreeEntriesDrawThreeFigures) {
+  StartRow();
+  SetLastShownPercentage(0);
+  std::vector<std::string> rows;
+  for (int32_t i = 0; i <= 2; ++i) {
+    ShowProgress(i, 2);
+    rows.push_back(Row());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Progress:   33 %", "Progress:   67 %", "Progress:  100 %"}));
+}
+
+TEST(ShowProgress, StateCarriesIntoTheNextRun) {
+  StartRow();
+  SetLastShownPercentage(0);
+  for (int32_t i = 0; i < 4; ++i) ShowProgress(i, 3);  // ends at 100
+  FakeConsoleReset();
+  ConsoleWrite("Progress:   0 %");
+  ShowProgress(0, 3);  // 25 differs from the 100 left behind: drawn
+  EXPECT_EQ(Row(), "Progress:   25 %");
+  ShowProgress(0, 0);  // 100 again after 25
+  EXPECT_EQ(Row(), "Progress:  100 %");
+}
+
+TEST(ShowProgress, EveryFigureOfALongRunMatchesTheDirectComputation) {
+  // The skipping of unchanged spans must not change what is drawn.
+  for (const int32_t last : {99, 777, 12345, 199999}) {
+    StartRow();
+    SetLastShownPercentage(0);
+    std::string expected = FakeConsoleOutput();
+    uint8_t shown = 0;
+    for (int32_t i = 0; i <= last; ++i) {
+      ShowProgress(i, last);
+      const auto p = static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(last + 1) * 100.0);
+      const auto t = static_cast<uint8_t>(p);
+      if (t != shown) {
+        shown = t;
+        ASSERT_EQ(LastShownPercentage(), t) << i << "/" << last;
+      }
+    }
+    EXPECT_EQ(Row(), "Progress:  100 %");
+  }
+}
+
+TEST(ShowProgress, StopsOnOverflowDivisionByZeroAndRange) {
+  StartRow();
+  EXPECT_EQ(StopCode([] { ShowProgress(INT32_MAX, 5); }), 215);
+  EXPECT_EQ(StopCode([] { ShowProgress(0, INT32_MAX); }), 215);
+  EXPECT_EQ(StopCode([] { ShowProgress(0, -1); }), 200);
+  SetLastShownPercentage(0);
+  EXPECT_EQ(StopCode([] { ShowProgress(3, 0); }), 201);  // 400 %
+  EXPECT_NE(FakeConsoleOutput().find("400 %"), std::string::npos) << "drawn before the stop";
+}
+
+TEST(AskYesNo, WaitsForYOrNAndEchoesTheCapital) {
+  const struct {
+    const char* keys;
+    bool yes;
+    const char* shown;
+  } cases[] = {
+      {"y", true, "Go? Y\r\n"},
+      {"Y", true, "Go? Y\r\n"},
+      {"x\rn", false, "Go? N\r\n"},
+      {std::string("\0H", 2).c_str(), false, "Go? N\r\n"},  // a cursor key, then end of input
+      {"", false, "Go? N\r\n"},  // end of input counts as N
+  };
+  for (const auto& c : cases) {
+    FakeConsoleReset();
+    FakeConsoleInput(c.keys);
+    EXPECT_EQ(AskYesNo("Go?"), c.yes) << c.keys;
+    EXPECT_EQ(FakeConsoleOutput(), c.shown) << c.keys;
+  }
+}
+
+TEST(EntryPos, IsHeaderPlusEntriesAndStopsOnOverflow) {
+  EXPECT_EQ(EntryPos(0), 20);
+  EXPECT_EQ(EntryPos(1), 60);
+  EXPECT_EQ(EntryPos(53687090), 2147483620);  // the largest index with a position
+  FakeConsoleReset();
+  EXPECT_EQ(StopCode([] { EntryPos(53687091); }), 215);
+  EXPECT_EQ(StopCode([] { EntryPos(-53687092); }), 215);
+}
+
+TEST(HexStr, WritesEightUpperCaseDigits) {
+  EXPECT_EQ(HexStr(0), "00000000");
+  EXPECT_EQ(HexStr(20), "00000014");
+  EXPECT_EQ(HexStr(-1), "FFFFFFFF");
+  EXPECT_EQ(HexStr(0x12345678), "12345678");
+  EXPECT_EQ(HexStr(INT32_MIN), "80000000");
+  EXPECT_EQ(HexStr(0x00ABCDEF), "00ABCDEF");
+}
+
+TEST(DefaultBaseName, StopsAtFirstDotOrEighthCharacter) {
+  const struct {
+    const char* name;
+    const char* base;
+  } cases[] = {{"dialog.tlk", "dialog"},        {"DIALOG", "DIALOG"}, {"verylongname.tlk", "verylong"},
+               {"a.b.c", "a"},                  {"C:\\NWN\\DIALOG.TLK", "C:\\NWN\\D"},
+               {"..\\dialog.tlk", ""},          {"", ""},             {"exactly8", "exactly8"},
+               {"dir/sub/dialog.tlk", "dir/sub/"}};
+  for (const auto& c : cases) EXPECT_EQ(DefaultBaseName(c.name), c.base) << "name: " << c.name;
+}
+
+TEST(FormatInt, PadsOnTheLeftAndNeverCuts) {
+  const struct {
+    int64_t v;
+    int w;
+    const char* text;
+  } cases[] = {{0, 0, "0"},          {0, 5, "    0"},          {42, 5, "   42"},   {12345, 5, "12345"},
+               {123456, 5, "123456"}, {-1, 5, "   -1"},        {-2147483648LL, 0, "-2147483648"},
+               {2147483647, 0, "2147483647"}, {99, 0, "99"}, {100, 0, "100"}, {-9, 0, "-9"},
+               {INT64_MIN, 0, "-9223372036854775808"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatInt(c.v, c.w), c.text) << c.v << " w=" << c.w;
+}
+
+TEST(BlankEntry, IsFortyZeroBytesAfterInitCommon) {
+  std::memset(&BlankEntry, 0x5A, sizeof BlankEntry);
+  InitCommon();
+  uint8_t raw[TLK_ENTRY_SIZE];
+  std::memset(raw, 0xFF, sizeof raw);
+  EncodeEntry(BlankEntry, raw);
+  for (int k = 0; k < TLK_ENTRY_SIZE; ++k) EXPECT_EQ(raw[k], 0) << "byte " << k;
+}
+
+}  // namespace

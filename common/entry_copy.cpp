@@ -1,0 +1,217 @@
+#include "common/entry_copy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/buffered_io.h"
+#include "common/common_routines.h"
+#include "common/table_input.h"
+
+namespace {
+
+constexpr size_t COPY_ENTRY_BLOCK = 256 << 10;   // entries read at once from a source
+constexpr size_t COPY_TEXT_BLOCK = 512 << 10;    // texts read ahead from a source
+constexpr size_t COPY_TEXT_JUMP = 16 << 10;      // read after a jump to a far text
+constexpr size_t COPY_WRITE_BUFFER = 1 << 20;    // per destination region
+constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
+constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
+
+constexpr size_t ENTRY_FLAGS_AT = 0;
+constexpr size_t ENTRY_RESREF_AT = 4;
+constexpr size_t ENTRY_OFFSET_AT = 28;
+constexpr size_t ENTRY_SIZE_AT = 32;
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+// Texts of a source: read ahead in large blocks while they come in file
+// order, in small reads after a jump, so that a table whose texts lie in
+// another order does not read a whole block for each of them.
+class TextFetcher {
+ public:
+  const uint8_t* Fetch(const BinFile& f, int64_t pos, size_t n, int32_t i) {
+    if (pos >= at_ && pos + static_cast<int64_t>(n) <= at_ + static_cast<int64_t>(have_))
+      return buf_.data() + (pos - at_);
+    if (buf_.empty()) buf_.resize(COPY_TEXT_BLOCK);
+    const bool onward = have_ > 0 && pos >= at_ && pos <= at_ + static_cast<int64_t>(have_);
+    const size_t want = onward ? COPY_TEXT_BLOCK : std::max(n, COPY_TEXT_JUMP);
+    at_ = pos;
+    have_ = 0;
+    have_ = ReadAt(f, pos, buf_.data(), want);
+    if (have_ < n)
+      RunErrorWhy(RTE_READ, "cannot read the text of entry " + FormatInt(i) + " of " + Quoted(f.name) +
+                                ": the file ends before byte " + FormatInt(pos + static_cast<int64_t>(n)));
+    return buf_.data();
+  }
+
+ private:
+  std::vector<uint8_t> buf_;
+  int64_t at_ = 0;  // file position of buf_[0]
+  size_t have_ = 0;
+};
+
+}  // namespace
+
+struct EntryCopyState {
+  TlkHeader header{};
+  // As a source.
+  std::unique_ptr<BlockReader> entries;
+  TextFetcher texts;
+  // As a destination: the entry table and the string data are written
+  // through buffers of their own, each at an advancing position.
+  std::unique_ptr<OutBuffer> entry_out;
+  std::unique_ptr<OutBuffer> text_out;
+  // Entries below next_index are what this run wrote; when ends_known,
+  // text_end is where the nearest text below next_index ends (what a
+  // search down the entry table would find), relative to EntriesOffset.
+  int32_t next_index = -1;
+  bool ends_known = false;
+  int32_t text_end = 0;
+
+  void Flush() {
+    if (entry_out) entry_out->Flush();
+    if (text_out) text_out->Flush();
+  }
+};
+
+TlkFile::TlkFile() = default;
+TlkFile::~TlkFile() = default;
+
+namespace {
+
+EntryCopyState& StateOf(TlkFile& t) {
+  if (t.Copy) return *t.Copy;
+  if (!IsOpen(t.File)) {
+    int err = 0;
+    const std::string name = t.File.name;
+    if (!OpenReadWrite(t.File, name, &err))
+      RunErrorWhy(OpenErrorCode(err, name, false), "cannot open " + Quoted(name) + ": " + ErrorText(err));
+  }
+  t.Copy = std::make_unique<EntryCopyState>();
+  t.Copy->header = ReadTlkHeader(t.File);
+  return *t.Copy;
+}
+
+// The end of the nearest text below index `below`, searched down the entry
+// table as it stands in the file; entry 0 ends the search whatever it holds.
+int32_t SearchTextEnd(TlkFile& dest, EntryCopyState& d, int32_t below) {
+  d.Flush();
+  std::vector<uint8_t> block;
+  int32_t j = SubChecked(below, 1);
+  for (;;) {
+    const int32_t low = std::max(0, j - (COPY_SEARCH_BLOCK - 1));
+    const int32_t n = j - low + 1;
+    const int32_t pos = EntryPos(low);
+    const auto bytes = static_cast<size_t>(n) * TLK_ENTRY_SIZE;
+    block.resize(bytes);
+    // The highest entry is read first, so a table that ends early fails there.
+    if (ReadAt(dest.File, pos, block.data(), bytes) != bytes)
+      RunErrorWhy(RTE_READ, "cannot read entry " + FormatInt(j) + " of " + Quoted(dest.File.name) +
+                                ": the file ends before byte " + FormatInt(int64_t(EntryPos(j)) + TLK_ENTRY_SIZE));
+    for (int32_t k = j; k >= low; --k) {
+      const uint8_t* e = block.data() + static_cast<size_t>(k - low) * TLK_ENTRY_SIZE;
+      const int32_t size = GetInt32LE(e + ENTRY_SIZE_AT);
+      if (size != 0 || k == 0) return AddChecked(GetInt32LE(e + ENTRY_OFFSET_AT), size);
+    }
+    j = low - 1;
+  }
+}
+
+void WriteDestinationEntry(TlkFile& dest, EntryCopyState& d, int32_t i, const uint8_t* rec) {
+  const int32_t pos = EntryPos(i);
+  if (!d.entry_out) d.entry_out = std::make_unique<OutBuffer>(dest.File, pos, COPY_WRITE_BUFFER);
+  if (d.entry_out->Position() != pos) d.entry_out->MoveTo(pos);
+  d.entry_out->Append(rec, TLK_ENTRY_SIZE);
+}
+
+// Copies between calls are known to continue one another when they start
+// where the last one ended; anything else is looked up in the file.
+void BeginAt(EntryCopyState& d, int32_t first) {
+  if (first == 0) {
+    d.ends_known = true;
+    d.text_end = 0;
+  } else if (first != d.next_index) {
+    d.ends_known = false;
+  }
+}
+
+}  // namespace
+
+void StartDestination(TlkFile& destination, const TlkHeader& h) {
+  if (destination.Copy) destination.Copy->Flush();
+  destination.Copy.reset();
+  uint8_t raw[TLK_HEADER_SIZE];
+  EncodeHeader(h, raw);
+  WriteAt(destination.File, 0, raw, sizeof raw);
+  destination.Header = h;
+  auto d = std::make_unique<EntryCopyState>();
+  d->header = h;
+  d->next_index = 0;
+  d->ends_known = true;
+  d->text_end = 0;
+  destination.Copy = std::move(d);
+}
+
+const uint8_t* ReadSourceEntry(TlkFile& source, int32_t i) {
+  EntryCopyState& s = StateOf(source);
+  const int32_t pos = EntryPos(i);
+  if (!s.entries) s.entries = std::make_unique<BlockReader>(source.File, pos, COPY_ENTRY_BLOCK);
+  s.entries->Seek(pos);
+  return TakeEntry(*s.entries, source.File, i);
+}
+
+void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_t count) {
+  EntryCopyState& s = StateOf(source);
+  EntryCopyState& d = StateOf(destination);
+  const int32_t last = SubChecked(AddChecked(first, count), 1);
+  if (last < first) return;
+  BeginAt(d, first);
+  const int32_t progress_last = SubChecked(d.header.StringCount, 1);
+  uint8_t rec[TLK_ENTRY_SIZE];
+  for (int32_t i = first; i <= last; ++i) {
+    ShowProgress(i, progress_last);
+    std::memcpy(rec, ReadSourceEntry(source, i), TLK_ENTRY_SIZE);
+    const int32_t size = GetInt32LE(rec + ENTRY_SIZE_AT);
+    int32_t flags = 0;
+    int32_t offset = 0;
+    if (size != 0) {
+      flags = FLAG_TEXT;
+      if (i == 0) offset = 0;
+      else if (d.ends_known) offset = d.text_end;
+      else offset = SearchTextEnd(destination, d, first);
+      if (size < 0 || size > COPY_MAX_TEXT)
+        RunErrorWhy(RTE_RANGE, "entry " + FormatInt(i) + " of " + Quoted(source.File.name) + " claims a text of " +
+                                   FormatInt(size) + " bytes; a text holds 1 to 65535 bytes");
+      const int32_t from = AddChecked(s.header.EntriesOffset, GetInt32LE(rec + ENTRY_OFFSET_AT));
+      const int32_t to = AddChecked(d.header.EntriesOffset, offset);
+      const int32_t end = AddChecked(to, size);
+      const uint8_t* text = s.texts.Fetch(source.File, from, static_cast<size_t>(size), i);
+      if (!d.text_out) d.text_out = std::make_unique<OutBuffer>(destination.File, to, COPY_WRITE_BUFFER);
+      if (d.text_out->Position() != to) d.text_out->MoveTo(to);
+      d.text_out->Append(text, static_cast<size_t>(size));
+      d.text_end = SubChecked(end, d.header.EntriesOffset);
+      d.ends_known = true;
+    }
+    if (rec[ENTRY_RESREF_AT] != 0) flags |= FLAG_SOUND | FLAG_LENGTH;
+    PutInt32LE(rec + ENTRY_FLAGS_AT, flags);
+    PutInt32LE(rec + ENTRY_OFFSET_AT, offset);
+    WriteDestinationEntry(destination, d, i, rec);
+  }
+  d.next_index = last + 1;
+}
+
+void WriteBlankEntries(TlkFile& destination, int32_t from, int32_t to) {
+  EntryCopyState& d = StateOf(destination);
+  if (to <= from) return;
+  BeginAt(d, from);
+  uint8_t rec[TLK_ENTRY_SIZE];
+  EncodeEntry(BlankEntry, rec);
+  for (int32_t i = from; i < to; ++i) WriteDestinationEntry(destination, d, i, rec);
+  d.next_index = to;
+}
+
+void CloseTlkFile(TlkFile& table) {
+  if (table.Copy) table.Copy->Flush();
+  table.Copy.reset();
+  CloseFile(table.File);
+}

@@ -1,0 +1,82 @@
+#include "common/run_error.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <regex>
+#include <string>
+
+#include "common/buffered_io.h"
+#include "common/console.h"
+#include "common/files.h"
+#include "support/fake_console.h"
+
+namespace {
+
+template <typename F>
+int StopCode(F f) {
+  try {
+    f();
+  } catch (const ProgramStop& s) {
+    return s.code;
+  }
+  return -1;
+}
+
+TEST(RunError, ReportsCodeAndLocationOnARowOfItsOwn) {
+  FakeConsoleReset();
+  ConsoleWrite("Progress:  12 %");
+  EXPECT_EQ(StopCode([] { RunErrorWhy(101, "cannot write 'x': No space left on device"); }), 101);
+  EXPECT_TRUE(std::regex_match(FakeConsoleOutput(),
+                               std::regex("Progress:  12 %\r\nRuntime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << FakeConsoleOutput();
+  EXPECT_NE(FakeConsoleDiagnostics().find("cannot write 'x': No space left on device\n"), std::string::npos);
+
+  FakeConsoleReset();
+  EXPECT_EQ(StopCode([] { RunError(5); }), 5);
+  EXPECT_TRUE(std::regex_match(FakeConsoleOutput(), std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << "no empty row when the cursor is in column 1";
+}
+
+TEST(RunError, LocationTellsTheFailingSitesApart) {
+  const auto a = RunErrorLocation(SourceLoc::current());
+  const auto b = RunErrorLocation(SourceLoc::current());
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.substr(0, 5), b.substr(0, 5));  // same file, other line
+}
+
+TEST(CheckedArithmetic, StopsWith215OnOverflowOnly) {
+  FakeConsoleReset();
+  EXPECT_EQ(AddChecked(INT32_MAX - 1, 1), INT32_MAX);
+  EXPECT_EQ(SubChecked(INT32_MIN + 1, 1), INT32_MIN);
+  EXPECT_EQ(MulChecked(-40, 53687091), -2147483640);
+  EXPECT_EQ(StopCode([] { AddChecked(INT32_MAX, 1); }), 215);
+  EXPECT_EQ(StopCode([] { SubChecked(INT32_MIN, 1); }), 215);
+  EXPECT_EQ(StopCode([] { MulChecked(40, 53687092); }), 215);
+  EXPECT_EQ(ToByte(255), 255);
+  EXPECT_EQ(StopCode([] { ToByte(256); }), 201);
+  EXPECT_EQ(StopCode([] { ToByte(-1); }), 201);
+}
+
+TEST(RunError, WritesBufferedOutputBeforeTheProcessEnds) {
+  char path[] = "/tmp/qwel-unit-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  BinFile f;
+  CreateFile(f, path);
+  {
+    OutBuffer out(f, 0, 1 << 16);
+    out.Append("line one\r\nline two\r\n");
+    FakeConsoleReset();
+    EXPECT_EQ(StopCode([] { RunError(100); }), 100);
+  }
+  char back[64] = {};
+  EXPECT_EQ(ReadAt(f, 0, back, sizeof back), 20u);
+  EXPECT_STREQ(back, "line one\r\nline two\r\n");
+  CloseFile(f);
+  unlink(path);
+}
+
+}  // namespace
