@@ -12,7 +12,7 @@ have no line that begins with "@"; sound names have no blanks; the last entry
 is not empty.
 
 Mix of entries: about 2% empty, 1% sound only, 40% short names, 50% dialog
-lines, 6% medium texts with line breaks, 1% long descriptions of 1-8 KB;
+lines, 6% medium texts with line breaks, 0.8% long descriptions of 1-8 KB;
 about 30% carry a sound name (4-16 characters) and a sound length.
 """
 
@@ -97,7 +97,7 @@ def make_text(rnd, kind):
     if kind == "name":
         return sentence(rnd, 5, 40)[:-1]
     if kind == "line":
-        return b" ".join(sentence(rnd, 20, 80) for _ in range(rnd.randint(1, 3)))
+        return b" ".join(sentence(rnd, 15, 60) for _ in range(rnd.randint(1, 3)))
     if kind == "medium":
         return brk.join(sentence(rnd, 60, 250) for _ in range(rnd.randint(2, 4)))
     paras = []
@@ -122,7 +122,7 @@ def entries(n, seed):
             text = make_text(rnd, "name")
         elif r < 0.93:
             text = make_text(rnd, "line")
-        elif r < 0.99:
+        elif r < 0.992:
             text = make_text(rnd, "medium")
         else:
             text = make_text(rnd, "long")

@@ -1,5 +1,14 @@
-// qwelroll run as a user runs it: files, console text and exit codes.
+// qwelroll run as a user runs it: the listing, the console rows and the exit code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "support/e2e_run.h"
 #include "support/screen.h"
@@ -7,11 +16,367 @@
 
 #ifdef QWELROLL_PATH
 
-TEST(Lister, Smoke) {
-  TempDir dir;
-  dir.Write("d.tlk", TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes());
-  const RunResult r = RunPiped(QWELROLL_PATH, {"d.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(dir.Read("d.tab"), "");
+namespace {
+
+const std::string ROLL = QWELROLL_PATH;
+
+std::string ThreeEntries() {
+  return TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes();
 }
+
+const char THREE_LISTING[] =
+    "ID\tFlags\tOffset\tSize\tSound\tLength\r\n"
+    "0\t1\t00000000\t    5\t***\t0.000000\r\n"
+    "1\t0\t00000000\t    0\t***\t0.000000\r\n"
+    "2\t7\t00000005\t    3\tvs_x\t1.500000\r\n";
+
+std::string Summary(const std::string& input, size_t size, int count, const std::string& offset,
+                    const std::string& output) {
+  return "Input: " + input + "\r\n  Size: " + std::to_string(size) +
+         " bytes\r\n  -= HEADER =-\r\n  Format: TLK V3.0\r\n  Language ID: 0\r\n  String Count: " +
+         std::to_string(count) + "\r\n  Entries Offset: 0x" + offset + "\r\nOutput: " + output + "\r\n\r\nRun...\r\n";
+}
+
+TEST(Lister, ListsEveryEntryAndShowsTheRun) {
+  TempDir dir;
+  const std::string table = ThreeEntries();
+  dir.Write("d.tlk", table);
+  const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(dir.Read("d.tab"), THREE_LISTING);
+  EXPECT_EQ(dir.Read("d.tlk"), table) << "the input is only read";
+  EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n\r\n" + Summary("d.tlk", table.size(), 3, "0000008C", "d.tab") +
+                                           "Progress:  100 %\r\nDone.\r\n"));
+  // The figure is redrawn in place with backspaces, never escape sequences.
+  EXPECT_NE(r.out.find("Progress:   0 %\b\b\b\b 33 %\b\b\b\b\b 67 %"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Lister, ListsFieldsAsTheyStand) {
+  TestEntry odd;
+  odd.flags = static_cast<int32_t>(0x80000001u);  // top bit: a negative number
+  odd.sound = "abcdefghijklmnop";              // 16 bytes, no NUL
+  odd.volume = 0x41414141;                     // bytes behind the name are not part of it
+  odd.raw_place = true;
+  odd.offset = 0x1A2B;
+  odd.size = -1;
+  odd.length = -0.0f;
+  TestEntry big = odd;
+  big.flags = 7;
+  big.sound = "snd01";
+  big.size = 123456;
+  big.length = 0.0078125f;
+  TestEntry nan = odd;
+  nan.flags = 0;
+  nan.sound = "";
+  nan.size = 12345;
+  nan.length = std::numeric_limits<float>::quiet_NaN();
+  TestEntry inf = nan;
+  inf.length = -std::numeric_limits<float>::infinity();
+  TestEntry huge = nan;
+  huge.length = 1e37f;
+  TlkBuilder b;
+  b.AddEntry(odd).AddEntry(big).AddEntry(nan).AddEntry(inf).AddEntry(huge);
+  TempDir dir;
+  dir.Write("t.tlk", b.Bytes());
+  const RunResult r = RunPiped(ROLL, {"t.tlk", "out.txt", "ignored"}, dir.Path());
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(dir.Read("out.txt"),
+            "ID\tFlags\tOffset\tSize\tSound\tLength\r\n"
+            "0\t-2147483647\t00001A2B\t   -1\tabcdefghijklmnop\t-0.000000\r\n"
+            "1\t7\t00001A2B\t123456\tsnd01\t0.007813\r\n"
+            "2\t0\t00001A2B\t12345\t***\t    NAN\r\n"
+            "3\t0\t00001A2B\t12345\t***\t   -INF\r\n"
+            "4\t0\t00001A2B\t12345\t***\t 9.99999993381581251E+0036\r\n");
+  EXPECT_FALSE(dir.Exists("ignored"));
+}
+
+TEST(Lister, UsageWithoutArguments) {
+  TempDir dir;
+  const RunResult r = RunPiped(ROLL, {}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "* * *\r\nPrint: QWELROLL dialog.tlk [output.tab]\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(Lister, DefaultOutputNameIsTheBaseNameWithTab) {
+  const struct {
+    const char* input;
+    const char* output;
+  } cases[] = {{"dialog.tlk", "dialog.tab"}, {"DIALOG", "DIALOG.tab"}, {"verylongname.tlk", "verylong.tab"},
+               {"a.b.c", "a.tab"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write(c.input, ThreeEntries());
+    const RunResult r = RunPiped(ROLL, {c.input}, dir.Path());
+    EXPECT_EQ(r.exit_code, 0) << c.input;
+    EXPECT_TRUE(dir.Exists(c.output)) << c.input << " -> " << c.output;
+    EXPECT_NE(r.out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos);
+  }
+}
+
+TEST(Lister, EmptyAndNegativeCountsListOnlyTheColumnNames) {
+  for (const int32_t count : {0, -5}) {
+    TempDir dir;
+    dir.Write("e.tlk", TlkBuilder().Count(count).Bytes());
+    const RunResult r = RunPiped(ROLL, {"e.tlk"}, dir.Path());
+    EXPECT_EQ(r.exit_code, 0) << count;
+    EXPECT_EQ(dir.Read("e.tab"), "ID\tFlags\tOffset\tSize\tSound\tLength\r\n");
+    EXPECT_NE(r.out.find("Run...\r\nProgress:   0 %\r\nDone.\r\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST(Lister, RefusesAForeignHeaderWithoutAsking) {
+  const struct {
+    const char* type;
+    const char* version;
+  } cases[] = {{"tlk ", "V3.0"}, {"TLK ", "V3.1"}, {"TLK ", "v3.0"}, {"XXXX", "YYYY"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("bad.tlk", TlkBuilder().Type(c.type).Version(c.version).Add("x").Bytes());
+    dir.Write("bad.tab", "keep");
+    const RunResult r = RunPiped(ROLL, {"bad.tlk"}, dir.Path(), "y\n");
+    EXPECT_EQ(r.exit_code, 1) << c.type << c.version;
+    EXPECT_EQ(r.out,
+              "* * *\r\n Error in \"bad.tlk\" file header!\r\n"
+              " This is not BioWare's TLK 3.0 file or file is corrupted.\r\n");
+    EXPECT_EQ(dir.Read("bad.tab"), "keep");
+  }
+}
+
+TEST(Lister, InputThatCannotBeOpened) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("adir"));
+  for (const char* name : {"missing.tlk", "adir", "no/such/dir.tlk"}) {
+    const RunResult r = RunPiped(ROLL, {name, "out.tab"}, dir.Path());
+    EXPECT_EQ(r.exit_code, 1) << name;
+    EXPECT_EQ(r.out, std::string("* * *\r\nError. Unable to open file \"") + name + "\"\r\n") << name;
+    EXPECT_NE(r.err.find(name), std::string::npos) << "stderr names the file: " << r.err;
+    EXPECT_FALSE(dir.Exists("out.tab"));
+  }
+}
+
+TEST(Lister, ReadOnlyTableCountsAsNotOpened) {
+  TempDir dir;
+  dir.Write("ro.tlk", ThreeEntries());
+  chmod(dir.File("ro.tlk").c_str(), 0444);
+  const RunResult r = RunPipedUnprivileged(ROLL, {"ro.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("Error. Unable to open file \"ro.tlk\""), std::string::npos);
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+}
+
+TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
+  const std::string table = ThreeEntries();
+  // Cut inside the header, and inside entry 2 (20 + 40 + 40 + 10 bytes).
+  {
+    TempDir dir;
+    dir.Write("s.tlk", table.substr(0, 19));
+    const RunResult r = RunPiped(ROLL, {"s.tlk"}, dir.Path());
+    EXPECT_EQ(r.exit_code, 100);
+    EXPECT_EQ(ScreenText(r.out).substr(0, 6), "* * *\n");
+    EXPECT_NE(r.out.find("* * *\r\nRuntime error 100 at "), std::string::npos) << r.out;
+    EXPECT_FALSE(dir.Exists("s.tab"));
+  }
+  {
+    TempDir dir;
+    dir.Write("s.tlk", table.substr(0, 110));
+    const RunResult r = RunPiped(ROLL, {"s.tlk"}, dir.Path());
+    EXPECT_EQ(r.exit_code, 100);
+    const std::string listing = THREE_LISTING;
+    EXPECT_EQ(dir.Read("s.tab"), listing.substr(0, listing.find("2\t7")));
+    const auto rows = RenderScreen(r.out);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[rows.size() - 3], "Progress:   67 %");
+    EXPECT_EQ(rows[rows.size() - 2].substr(0, 21), "Runtime error 100 at ");
+    EXPECT_NE(r.err.find("s.tlk"), std::string::npos);
+  }
+}
+
+TEST(Lister, CountsThatOverflowStopWith215) {
+  TempDir dir;
+  dir.Write("m.tlk", TlkBuilder().Count(std::numeric_limits<int32_t>::min()).Bytes());
+  const RunResult r = RunPiped(ROLL, {"m.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 215);
+  EXPECT_NE(r.out.find("  Entries Offset: 0x00000014\r\nRuntime error 215 at "), std::string::npos) << r.out;
+}
+
+TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
+  TestEntry e;
+  uint32_t bits = 0x7F800001u;
+  std::memcpy(&e.length, &bits, 4);
+  TempDir dir;
+  dir.Write("n.tlk", TlkBuilder().Add("a").AddEntry(e).Bytes());
+  const RunResult r = RunPiped(ROLL, {"n.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 207);
+  EXPECT_EQ(dir.Read("n.tab"), "ID\tFlags\tOffset\tSize\tSound\tLength\r\n0\t1\t00000000\t    1\t***\t0.000000\r\n");
+}
+
+TEST(Lister, OutputThatCannotBeCreatedOrWritten) {
+  TempDir dir;
+  dir.Write("d.tlk", ThreeEntries());
+  std::filesystem::create_directory(dir.File("adir"));
+  const struct {
+    const char* output;
+    int code;
+  } cases[] = {{"missing/x.tab", 3}, {"adir", 5}, {"/dev/full", 101}};
+  for (const auto& c : cases) {
+    const RunResult r = RunPiped(ROLL, {"d.tlk", c.output}, dir.Path());
+    EXPECT_EQ(r.exit_code, c.code) << c.output;
+    char want[32];
+    std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
+    EXPECT_NE(r.out.find(want), std::string::npos) << c.output << ": " << r.out;
+    EXPECT_NE(r.err.find(c.output), std::string::npos) << r.err;
+  }
+}
+
+TEST(Lister, OverwriteQuestionOnAPipe) {
+  const struct {
+    const char* answer;
+    bool overwritten;
+    int code;
+  } cases[] = {{"n\n", false, 0},     {"N\n", false, 0}, {"no\n", false, 0}, {"x\nY\n", true, 0},
+               {"yes\n", true, 0},    {"\nn\n", false, 0}, {"", false, 0},   {"\n\n", false, 0}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string table = ThreeEntries();
+    dir.Write("d.tlk", table);
+    dir.Write("d.tab", "old listing");
+    const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path(), c.answer);
+    EXPECT_EQ(r.exit_code, c.code) << c.answer;
+    EXPECT_EQ(dir.Read("d.tab"), c.overwritten ? THREE_LISTING : "old listing") << c.answer;
+    EXPECT_EQ(dir.Read("d.tlk"), table);
+    const std::string question = "* * *\r\nWarning!\r\nFile \"d.tab\" already exist. Overwrite it? (y/n)>";
+    EXPECT_EQ(r.out.substr(0, question.size()), question);
+    if (c.overwritten) EXPECT_NE(r.out.find("Done."), std::string::npos);
+    else EXPECT_EQ(r.out.find("Input:"), std::string::npos) << "nothing follows a declined question";
+  }
+}
+
+TEST(Lister, EndOfInputDeclinesTheQuestion) {
+  TempDir dir;
+  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("x.tab", "old");
+  const RunResult r = RunWithClosedInput(ROLL, {"d.tlk", "x.tab"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "* * *\r\nWarning!\r\nFile \"x.tab\" already exist. Overwrite it? (y/n)>\r\n");
+  EXPECT_EQ(r.err, "qwelroll: no answer; 'x.tab' left unchanged\n");
+  EXPECT_EQ(dir.Read("x.tab"), "old");
+}
+
+TEST(Lister, TranscriptOfAnAnsweredQuestion) {
+  TempDir dir;
+  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tab", "old");
+  const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path(), "x\nY\n");
+  const auto rows = RenderScreen(r.out);
+  ASSERT_GE(rows.size(), 6u);
+  EXPECT_EQ(rows[2], "File \"d.tab\" already exist. Overwrite it? (y/n)>x");
+  EXPECT_EQ(rows[3], "Y") << "the next line is read without a new prompt";
+  EXPECT_EQ(rows[4], "");
+  EXPECT_EQ(rows[5], "Input: d.tlk");
+}
+
+TEST(Lister, OutputThatIsTheInputIsRefused) {
+  TempDir dir;
+  const std::string table = ThreeEntries();
+  dir.Write("t.tlk", table);
+  std::filesystem::create_hard_link(dir.File("t.tlk"), dir.File("hard.tlk"));
+  std::filesystem::create_symlink("t.tlk", dir.File("soft.tlk"));
+  for (const char* out : {"t.tlk", "./t.tlk", "hard.tlk", "soft.tlk"}) {
+    const RunResult r = RunPiped(ROLL, {"t.tlk", out}, dir.Path(), "y\n");
+    EXPECT_EQ(r.exit_code, 1) << out;
+    EXPECT_NE(r.out.find(std::string("Error. Output file \"") + out + "\" is the input file.\r\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Overwrite"), std::string::npos) << "no question is asked";
+    EXPECT_EQ(dir.Read("t.tlk"), table) << out;
+  }
+}
+
+TEST(Lister, RunsWithClosedStandardStreams) {
+  TempDir dir;
+  dir.Write("d.tlk", ThreeEntries());
+  const RunResult r = RunWithClosedInput(ROLL, {"d.tlk"}, dir.Path(), true);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("d.tab"), THREE_LISTING) << "the table never becomes standard output";
+}
+
+TEST(Lister, OverwriteQuestionOnATerminal) {
+  for (const bool yes : {true, false}) {
+    TempDir dir;
+    dir.Write("d.tlk", ThreeEntries());
+    dir.Write("d.tab", "old");
+    const RunResult r = RunOnPty(ROLL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "q\r"}, {"q\r\n", yes ? "y\r" : "n\r"}});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(r.timed_out);
+    const auto rows = RenderScreen(r.out, true);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[2], "File \"d.tab\" already exist. Overwrite it? (y/n)>q");
+    EXPECT_EQ(rows[3], yes ? "y" : "n");
+    EXPECT_EQ(dir.Read("d.tab"), yes ? THREE_LISTING : "old");
+    if (yes) {
+      EXPECT_EQ(rows[4], "");
+      EXPECT_EQ(rows[5], "Input: d.tlk");
+      EXPECT_NE(std::find(rows.begin(), rows.end(), "Progress:  100 %"), rows.end()) << ScreenText(r.out, true);
+    }
+    EXPECT_EQ(r.echoctl_after, r.echoctl_before) << "terminal modes restored";
+    EXPECT_TRUE(r.icanon_after);
+    EXPECT_TRUE(r.echo_after);
+  }
+}
+
+// Every corpus table lists the way an independent reading of its bytes says.
+TEST(Lister, CorpusTablesListFieldByField) {
+  const std::filesystem::path corpus = QWEL_CORPUS_DIR;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int tables = 0;
+  for (const auto& f : std::filesystem::directory_iterator(corpus)) {
+    if (f.path().extension() != ".tlk") continue;
+    ++tables;
+    TempDir dir;
+    const std::string table = ReadFileBytes(f.path());
+    dir.Write("c.tlk", table);
+    const RunResult r = RunPiped(ROLL, {"c.tlk"}, dir.Path());
+    ASSERT_EQ(r.exit_code, 0) << f.path() << r.out;
+    const std::string listing = dir.Read("c.tab");
+    const int32_t count = TlkBuilder::Get(table, 12);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < listing.size();) {
+      const size_t end = listing.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      lines.push_back(listing.substr(at, end - at));
+      at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), static_cast<size_t>(count) + 1) << f.path();
+    for (int32_t i = 0; i < count; ++i) {
+      const size_t at = 20 + 40 * static_cast<size_t>(i);
+      std::vector<std::string> fields;
+      std::string line = lines[static_cast<size_t>(i) + 1];
+      for (size_t tab; (tab = line.find('\t')) != std::string::npos; line.erase(0, tab + 1))
+        fields.push_back(line.substr(0, tab));
+      fields.push_back(line);
+      ASSERT_EQ(fields.size(), 6u) << f.path() << " entry " << i;
+      EXPECT_EQ(fields[0], std::to_string(i));
+      EXPECT_EQ(fields[1], std::to_string(TlkBuilder::Get(table, at)));
+      char hex[9];
+      std::snprintf(hex, sizeof hex, "%08X", static_cast<uint32_t>(TlkBuilder::Get(table, at + 28)));
+      EXPECT_EQ(fields[2], hex);
+      const std::string size = std::to_string(TlkBuilder::Get(table, at + 32));
+      EXPECT_EQ(fields[3], std::string(size.size() < 5 ? 5 - size.size() : 0, ' ') + size);
+      std::string sound = table.substr(at + 4, 16);
+      sound = sound.substr(0, sound.find('\0'));
+      EXPECT_EQ(fields[4], sound.empty() ? "***" : sound) << f.path() << " entry " << i;
+      float length;
+      std::memcpy(&length, table.data() + at + 36, 4);
+      char want[64];
+      std::snprintf(want, sizeof want, "%.6f", static_cast<double>(length));  // no ties in these tables
+      EXPECT_EQ(fields[5], want) << f.path() << " entry " << i;
+    }
+  }
+  EXPECT_GT(tables, 0);
+}
+
+}  // namespace
+
 #endif

@@ -1,6 +1,7 @@
 #include "support/e2e_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -127,12 +128,16 @@ void Collect(pid_t pid, int out_fd, int err_fd, int in_fd, std::string input, do
 
 }  // namespace
 
-RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& input, double timeout_s) {
+namespace {
+RunResult RunPipedImpl(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                       const std::string& input, double timeout_s, bool unprivileged) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   const pid_t pid = fork();
   if (pid == 0) {
+    if (unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(125);
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -145,6 +150,17 @@ RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args,
   RunResult r;
   Collect(pid, out[0], err[0], in[1], input, timeout_s, r);
   return r;
+}
+}  // namespace
+
+RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& input, double timeout_s) {
+  return RunPipedImpl(exe, args, cwd, input, timeout_s, false);
+}
+
+RunResult RunPipedUnprivileged(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                               const std::string& input, double timeout_s) {
+  return RunPipedImpl(exe, args, cwd, input, timeout_s, true);
 }
 
 RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,

@@ -18,6 +18,10 @@ struct RunResult {
 // Standard input is a pipe holding `input` (then closed); stdout and stderr are pipes.
 RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input = "", double timeout_s = 60);
+// The same as an unprivileged user (uid and gid 65534) when running as root,
+// so that file modes count; as the current user otherwise.
+RunResult RunPipedUnprivileged(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                               const std::string& input = "", double timeout_s = 60);
 // The same with standard input closed; `closed_fds` also closes 1 and 2 when asked.
 RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                              bool close_output_too = false, double timeout_s = 60);
