@@ -1,0 +1,348 @@
+#include "compiler/string_compilation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "common/buffered_io.h"
+#include "common/common_routines.h"
+#include "common/console.h"
+#include "common/run_error.h"
+#include "common/source_text.h"
+
+namespace {
+
+constexpr size_t COMPILE_ENTRY_BUFFER = 1 << 20;
+constexpr size_t COMPILE_TEXT_BUFFER = 1 << 20;
+constexpr int COMPILE_INDEX_COLUMN = 2;
+
+struct Compilation {
+  Compilation(BinFile& src, BinFile& out, const TlkHeader& hdr)
+      : source(src),
+        output(out),
+        h(hdr),
+        entries(out, TLK_HEADER_SIZE, COMPILE_ENTRY_BUFFER),
+        texts(out, hdr.EntriesOffset, COMPILE_TEXT_BUFFER) {}
+
+  BinFile& source;
+  BinFile& output;
+  const TlkHeader& h;
+  SourceWindow window;
+  // Entries are written in index order and texts in block order, so each
+  // goes out through its own buffer at an advancing position.
+  OutBuffer entries;  // at EntryPos(NextIndex)
+  OutBuffer texts;    // at EntriesOffset + TextOffset
+  TlkEntry entry{};   // the entry under construction
+  int32_t NextIndex = 0;
+  int32_t LastIndex = -1;
+  int32_t TextOffset = 0;
+  uint16_t BlockStart = 0;
+  uint16_t TextStart = 0;
+  uint16_t BodyEnd = 0;
+  int32_t row_index = 0;  // NextIndex when the current block's search began
+  std::string word, arg;
+};
+
+enum class Search { Found, NoMoreBlocks, TooLong };
+enum class Body { Complete, NoEndLine, TooLong, LongSoundName };
+
+// Directive words compare with A to Z lower-cased; other bytes as they are.
+bool WordIs(const std::string& w, std::string_view keyword) {
+  const size_t n = keyword.size();
+  if (w.size() != n) return false;
+  for (size_t k = 0; k < n; ++k) {
+    char c = w[k];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != keyword[k]) return false;
+  }
+  return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Optional sign, digits with an optional point (digits on at least one
+// side of it), optional exponent.
+bool IsDecimalNumber(const std::string& w) {
+  size_t i = 0;
+  if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < w.size() && IsDigit(w[i])) ++i, ++digits;
+  if (i < w.size() && w[i] == '.') {
+    ++i;
+    while (i < w.size() && IsDigit(w[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
+    ++i;
+    if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+    size_t exp_digits = 0;
+    while (i < w.size() && IsDigit(w[i])) ++i, ++exp_digits;
+    if (exp_digits == 0) return false;
+  }
+  return i == w.size();
+}
+
+// ShowProgress draws exactly when the truncated percentage changes; the same
+// figure is formed here so that the index can be drawn just before it.
+bool PercentWillChange(int32_t i, int32_t last) {
+  const double a = static_cast<double>(i) + 1.0;
+  const double b = static_cast<double>(last) + 1.0;
+  if (b == 0.0) return true;
+  const auto p = static_cast<float>(a / b * 100.0);
+  return std::trunc(static_cast<double>(p)) != static_cast<double>(LastShownPercentage());
+}
+
+// The index on the progress row. Drawn for every block it would cost more
+// than the compilation; drawn only before the percentage changes, before a
+// message on the row and after the last block, the row ends the same.
+void DrawRowIndex(const Compilation& c) {
+  ConsoleMoveToColumn(COMPILE_INDEX_COLUMN);
+  std::string s;
+  AppendInt(s, c.row_index);
+  s += ':';
+  ConsoleWrite(s);
+}
+
+void WriteEntry(Compilation& c, const TlkEntry& e) {
+  uint8_t rec[TLK_ENTRY_SIZE];
+  EncodeEntry(e, rec);
+  c.entries.Append(rec, sizeof rec);
+}
+
+// BlankEntry for every index from NextIndex up to n - 1.
+void WriteBlanksUpTo(Compilation& c, int32_t n) {
+  uint8_t rec[TLK_ENTRY_SIZE];
+  EncodeEntry(BlankEntry, rec);
+  for (; c.NextIndex < n; ++c.NextIndex) c.entries.Append(rec, sizeof rec);
+}
+
+void CloseOutput(Compilation& c) {
+  c.entries.Flush();
+  c.texts.Flush();
+  CloseFile(c.output);
+}
+
+// An error in the source: the message on the progress row behind the index,
+// the output closed as far as written.
+int StopOnRow(Compilation& c, const std::string& message) {
+  DrawRowIndex(c);
+  ConsoleWrite(message);
+  ConsoleLineEnd();
+  CloseOutput(c);
+  CloseFile(c.source);
+  return 1;
+}
+
+std::string StringError(int32_t n, const char* what) {
+  std::string s = "Error! String ";
+  AppendInt(s, n);
+  return s + what;
+}
+
+void ShowBlockProgress(Compilation& c) {
+  if (PercentWillChange(c.NextIndex, c.h.StringCount)) DrawRowIndex(c);
+  ShowProgress(c.NextIndex, c.h.StringCount);
+}
+
+// The next index line. Lines with other words are passed over; without a
+// complete word the window slides to the directive (or past everything).
+Search FindIndexLine(Compilation& c, int32_t& n) {
+  SourceScanner& s = c.window.scanner;
+  for (;;) {
+    c.BlockStart = s.FindDirective();
+    if (!s.TakeDirectiveWord(c.word)) {
+      if (c.window.SourceEnded) return Search::NoMoreBlocks;
+      // An '@' at position 0 whose word still runs to the window's end.
+      if (c.BlockStart == 0) return Search::TooLong;
+      SlideWindow(c.window, c.BlockStart);
+      continue;
+    }
+    if (ReadIndexWord(c.word, n)) return Search::Found;
+  }
+}
+
+// From the index line to the end line. A block that does not fit into the
+// rest of the window is read again from its index line at position 0.
+Body ReadBlockBody(Compilation& c, int32_t n) {
+  SourceScanner& s = c.window.scanner;
+  for (;;) {
+    c.TextStart = s.SkipToNextLine();
+    c.BodyEnd = s.FindDirective();
+    if (!s.TakeDirectiveWord(c.word)) {
+      if (c.window.SourceEnded) return Body::NoEndLine;
+      if (c.BlockStart == 0) return Body::TooLong;
+      SlideWindow(c.window, c.BlockStart);
+      c.BlockStart = 0;
+      continue;
+    }
+    if (WordIs(c.word, SOURCE_WORD_END)) return Body::Complete;
+    if (WordIs(c.word, SOURCE_WORD_SOUND)) {
+      s.SkipWord();
+      if (s.TakeWord(c.arg)) {
+        // The field has 16 bytes and the entry's other fields follow it.
+        if (c.arg.size() > TLK_RESREF_SIZE) return Body::LongSoundName;
+        std::memcpy(c.entry.SoundResRef, c.arg.data(), c.arg.size());
+        c.entry.Flags |= FLAG_SOUND | FLAG_LENGTH;
+      }
+    } else if (WordIs(c.word, SOURCE_WORD_LENG)) {
+      s.SkipWord();
+      if (s.TakeWord(c.arg) && !ReadSoundLength(c.arg, c.entry.SoundLength)) {
+        std::string why = "the sound length of string ";
+        AppendInt(why, n);
+        RunErrorWhy(RTE_FLOAT_OVERFLOW, why + " lies beyond the range of a single");
+      }
+    }
+  }
+}
+
+// The text runs from TextStart to the last byte before the line ends that
+// precede the end line; it goes out straight from the window.
+void WriteText(Compilation& c) {
+  if (c.BodyEnd == c.TextStart) return;
+  SourceScanner& s = c.window.scanner;
+  s.SetPos(c.BodyEnd);
+  const uint16_t last = s.BackToLineEnd();
+  const int32_t size = last - c.TextStart + 1;
+  const int32_t at = AddChecked(c.h.EntriesOffset, c.TextOffset);
+  const int32_t after = AddChecked(at, size);
+  c.texts.Append(s.PtrAt(c.TextStart), static_cast<size_t>(size));
+  c.entry.StringOffset = c.TextOffset;
+  c.entry.StringSize = size;
+  c.entry.Flags |= FLAG_TEXT;
+  c.TextOffset = after - c.h.EntriesOffset;
+}
+
+int CompileBlock(Compilation& c) {
+  c.entry = BlankEntry;
+  int32_t n = 0;
+  switch (FindIndexLine(c, n)) {
+    case Search::Found:
+      break;
+    case Search::NoMoreBlocks:
+      // The count came from a line that is not an index line (a text line,
+      // one behind a lone CR): the rest of the table is empty.
+      WriteBlanksUpTo(c, c.h.StringCount);
+      ShowBlockProgress(c);
+      return 0;
+    case Search::TooLong:
+      return StopOnRow(c, StringError(c.NextIndex, " is too long."));
+  }
+  if (n <= c.LastIndex || n >= c.h.StringCount) return StopOnRow(c, "Error! Wrong order of strings.");
+  WriteBlanksUpTo(c, n);
+  switch (ReadBlockBody(c, n)) {
+    case Body::Complete:
+      break;
+    case Body::NoEndLine:
+      // Every entry of the table is written all the same.
+      WriteBlanksUpTo(c, c.h.StringCount);
+      return StopOnRow(c, StringError(n, " has no end line."));
+    case Body::TooLong:
+      return StopOnRow(c, StringError(n, " is too long."));
+    case Body::LongSoundName:
+      return StopOnRow(c, StringError(n, ": sound name longer than 16 bytes."));
+  }
+  WriteText(c);
+  WriteEntry(c, c.entry);
+  // The end line is passed over as the next search would pass it.
+  c.window.scanner.SetPos(static_cast<uint16_t>(c.BodyEnd + 1));
+  c.LastIndex = n;
+  ++c.NextIndex;
+  ShowBlockProgress(c);
+  return 0;
+}
+
+}  // namespace
+
+void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from) {
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[SCANNER_WINDOW_SIZE]);
+  if (!buf) RunError(RTE_NO_MEMORY);
+  const size_t got = ReadAt(source, from, buf.get(), SCANNER_LIMIT);
+  w.scanner.AttachBuffer(std::move(buf));
+  w.scanner.SetDataEnd(static_cast<uint16_t>(got));
+  w.source = &source;
+  w.next_read = from + static_cast<int64_t>(got);
+  // A short source is all in the window: without this, a block with no
+  // end line would slide the window forever.
+  w.SourceEnded = got < SCANNER_LIMIT;
+}
+
+void SlideWindow(SourceWindow& w, uint16_t keep) {
+  SourceScanner& s = w.scanner;
+  uint8_t* b = s.PtrAt(0);
+  const uint16_t end = s.GetDataEnd();
+  const uint16_t k = std::min(keep, end);
+  // Only an LF before it makes position 0 a line start: an '@' in the
+  // middle of a line must not become a directive because a slide fell there.
+  if (k > 0) s.SetZeroStartsLine(b[k - 1] == '\n');
+  std::memmove(b, b + k, end - k);
+  size_t have = end - k;
+  if (!w.SourceEnded && have < SCANNER_LIMIT) {
+    const size_t want = SCANNER_LIMIT - have;
+    const size_t got = ReadAt(*w.source, w.next_read, b + have, want);
+    w.next_read += static_cast<int64_t>(got);
+    have += got;
+    if (got < want) w.SourceEnded = true;
+  }
+  s.SetDataEnd(static_cast<uint16_t>(have));
+  s.SetPos(0);
+}
+
+bool ReadIndexWord(const std::string& word, int32_t& n) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+  int base = 10;
+  if (i < word.size() && word[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == word.size()) return false;
+  int64_t v = 0;
+  for (; i < word.size(); ++i) {
+    const int d = base == 16 ? HexValue(word[i]) : (IsDigit(word[i]) ? word[i] - '0' : -1);
+    if (d < 0) return false;
+    v = v * base + d;
+    if (v > int64_t{INT32_MAX} + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) return false;
+  n = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ReadSoundLength(const std::string& word, float& length) {
+  length = 0.0f;
+  if (!IsDecimalNumber(word)) return true;
+  // strtof rounds correctly to the nearest single (the C locale's point).
+  const float v = std::strtof(word.c_str(), nullptr);
+  if (std::isinf(v)) return false;
+  length = v;
+  return true;
+}
+
+int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
+  uint8_t raw[TLK_HEADER_SIZE];
+  EncodeHeader(h, raw);
+  WriteAt(output, 0, raw, sizeof raw);
+  Compilation c(source, output, h);
+  OpenWindow(c.window, source, COMPILE_SOURCE_START);
+  bool any = false;
+  while (c.NextIndex < h.StringCount) {
+    any = true;
+    c.row_index = c.NextIndex;
+    const int code = CompileBlock(c);
+    if (code != 0) return code;
+  }
+  if (any) DrawRowIndex(c);
+  CloseOutput(c);
+  return 0;
+}
