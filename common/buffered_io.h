@@ -38,6 +38,13 @@ class OutBuffer {
 
   void Append(const void* data, size_t n, SourceLoc loc = SourceLoc::current());
   void Append(std::string_view s, SourceLoc loc = SourceLoc::current()) { Append(s.data(), s.size(), loc); }
+  // Room for up to n bytes (n at most the capacity) to be written in place
+  // and then kept with Commit.
+  char* Reserve(size_t n, SourceLoc loc = SourceLoc::current()) {
+    if (used_ + n > buf_.size()) Flush(loc);
+    return reinterpret_cast<char*>(buf_.data() + used_);
+  }
+  void Commit(size_t n) { used_ += n; }
   void Flush(SourceLoc loc = SourceLoc::current());
   // Flushes, then continues at another position.
   void MoveTo(int64_t pos, SourceLoc loc = SourceLoc::current());

@@ -13,6 +13,8 @@ uint8_t g_last_shown = 0;
 char g_empty_sound[TLK_RESREF_SIZE];
 }  // namespace
 
+ProgressSpan g_progress_span;
+
 void InitCommon() {
   std::memset(g_empty_sound, 0, sizeof g_empty_sound);
   BlankEntry.Flags = 0;
@@ -24,46 +26,38 @@ void InitCommon() {
   BlankEntry.SoundLength = 0.0f;
 }
 
-// Indices for which the truncated percentage is known to equal the one last
-// shown: a in [a_low, a_high) with this b. The figure only grows with a, so
-// most calls of a long run need no division at all.
-struct ProgressSpan {
-  int32_t b = 0;
-  int64_t a_low = 1, a_high = 0;  // empty
-};
-ProgressSpan g_span;
 
 uint8_t LastShownPercentage() { return g_last_shown; }
 void SetLastShownPercentage(uint8_t p) {
   g_last_shown = p;
-  g_span = ProgressSpan{};
+  g_progress_span = ProgressSpan{};
 }
 
 // The decision to draw uses the truncated percentage, the figure drawn is
 // the rounded one: 12.5 shows " 13" while 12 is remembered.
-void ShowProgress(int32_t i, int32_t last, SourceLoc loc) {
+void UpdateProgress(int32_t i, int32_t last, SourceLoc loc) {
   const int32_t a = AddChecked(i, 1, loc);
   const int32_t b = AddChecked(last, 1, loc);
-  if (b == g_span.b && a >= g_span.a_low && a < g_span.a_high) return;
   if (b == 0) RunError(RTE_DIVISION_BY_ZERO, loc);
   // Formed in double, then rounded to single: 29/100*100 lies just below 29
   // in double and is exactly 29 in single.
   const auto p = static_cast<float>(static_cast<double>(a) / static_cast<double>(b) * 100.0);
   const double t = std::trunc(static_cast<double>(p));
   if (t >= 0 && t < 255 && b > 0 && a >= 0) {
-    // Below (t + 0.999) percent the single-precision figure stays under t + 1
-    // (its rounding error near 255 is about 1e-5), so t cannot change there.
-    g_span.b = b;
-    g_span.a_low = a;
-    g_span.a_high = static_cast<int64_t>((t + 0.999) * static_cast<double>(b) / 100.0);
+    // The figure never falls as i grows, and below (t + 0.999) percent the
+    // single-precision figure stays under t + 1 (its rounding error near 255
+    // is about 1e-5): t cannot change between here and there.
+    g_progress_span.last = last;
+    g_progress_span.i_low = i;
+    g_progress_span.i_high = static_cast<int64_t>((t + 0.999) * static_cast<double>(b) / 100.0) - 1;
   } else {
-    g_span = ProgressSpan{};
+    g_progress_span = ProgressSpan{};
   }
   if (t == static_cast<double>(g_last_shown)) return;
   ConsoleMoveToColumn(12);
   ConsoleWrite(FormatReal(p, 3, 0) + " %");
   if (t < 0 || t > 255) {
-    g_span = ProgressSpan{};
+    g_progress_span = ProgressSpan{};
     RunError(RTE_RANGE, loc);
   }
   g_last_shown = static_cast<uint8_t>(t);
@@ -122,7 +116,7 @@ size_t IntText(char* buf, int64_t v) {
   // The magnitude as unsigned, so the lowest value needs no special case.
   uint64_t n = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   size_t digits = 1;
-  for (uint64_t m = n; m >= 10; m /= 10) ++digits;
+  for (uint64_t m = 10; digits < 20 && n >= m; m *= 10) ++digits;
   len += digits;
   char* p = buf + len;
   while (n >= 100) {

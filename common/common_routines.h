@@ -14,10 +14,23 @@ extern TlkEntry BlankEntry;
 // Prepares BlankEntry; the first call of every program.
 void InitCommon();
 
+// Indices i for which the percentage is known to truncate to the one last
+// shown, for this last: i in [i_low, i_high). Called once per entry, the
+// progress mostly needs no division at all.
+struct ProgressSpan {
+  int32_t last = -2;
+  int64_t i_low = 1, i_high = 0;  // empty
+};
+extern ProgressSpan g_progress_span;
+void UpdateProgress(int32_t i, int32_t last, SourceLoc loc);
+
 // Redraws the percentage (i+1)/(last+1) at columns 12-16 of the current
 // console row when its truncated value changes. 215 on overflow, 200 when
 // last is -1, 201 when the truncated figure leaves 0..255.
-void ShowProgress(int32_t i, int32_t last, SourceLoc loc = SourceLoc::current());
+inline void ShowProgress(int32_t i, int32_t last, SourceLoc loc = SourceLoc::current()) {
+  if (last == g_progress_span.last && i >= g_progress_span.i_low && i < g_progress_span.i_high) return;
+  UpdateProgress(i, last, loc);
+}
 // The last percentage drawn (never reset during a run).
 uint8_t LastShownPercentage();
 void SetLastShownPercentage(uint8_t p);  // for tests

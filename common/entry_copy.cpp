@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr size_t COPY_ENTRY_BLOCK = 256 << 10;   // entries read at once from a source
-constexpr size_t COPY_TEXT_BLOCK = 512 << 10;    // texts read ahead from a source
-constexpr size_t COPY_TEXT_JUMP = 16 << 10;      // read after a jump to a far text
-constexpr size_t COPY_WRITE_BUFFER = 1 << 20;    // per destination region
+constexpr size_t COPY_ENTRY_BLOCK = 128 << 10;   // entries read at once from a source
+constexpr size_t COPY_TEXT_BLOCK = 256 << 10;    // texts read ahead from a source
+constexpr size_t COPY_TEXT_JUMP = 1 << 10;       // read after a jump to a far text
+constexpr size_t COPY_WRITE_BUFFER = 512 << 10;    // per destination region
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
 
@@ -30,14 +30,17 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 class TextFetcher {
  public:
   const uint8_t* Fetch(const BinFile& f, int64_t pos, size_t n, int32_t i) {
-    if (pos >= at_ && pos + static_cast<int64_t>(n) <= at_ + static_cast<int64_t>(have_))
+    if (pos >= at_ && pos + static_cast<int64_t>(n) <= at_ + static_cast<int64_t>(have_)) {
+      used_ += n;
       return buf_.data() + (pos - at_);
+    }
     if (buf_.empty()) buf_.resize(COPY_TEXT_BLOCK);
-    const bool onward = have_ > 0 && pos >= at_ && pos <= at_ + static_cast<int64_t>(have_);
+    const bool onward = have_ > 0 && pos >= at_ && pos <= at_ + static_cast<int64_t>(have_) && used_ * 2 >= have_;
     const size_t want = onward ? COPY_TEXT_BLOCK : std::max(n, COPY_TEXT_JUMP);
     at_ = pos;
     have_ = 0;
     have_ = ReadAt(f, pos, buf_.data(), want);
+    used_ = n;
     if (have_ < n)
       RunErrorWhy(RTE_READ, "cannot read the text of entry " + FormatInt(i) + " of " + Quoted(f.name) +
                                 ": the file ends before byte " + FormatInt(pos + static_cast<int64_t>(n)));
@@ -48,6 +51,7 @@ class TextFetcher {
   std::vector<uint8_t> buf_;
   int64_t at_ = 0;  // file position of buf_[0]
   size_t have_ = 0;
+  size_t used_ = 0;
 };
 
 }  // namespace
@@ -160,6 +164,15 @@ const uint8_t* ReadSourceEntry(TlkFile& source, int32_t i) {
   return TakeEntry(*s.entries, source.File, i);
 }
 
+const uint8_t* TryReadSourceEntry(TlkFile& source, int32_t i) {
+  EntryCopyState& s = StateOf(source);
+  const int64_t pos = TLK_HEADER_SIZE + int64_t(TLK_ENTRY_SIZE) * i;
+  if (pos < 0 || pos > INT32_MAX) return nullptr;
+  if (!s.entries) s.entries = std::make_unique<BlockReader>(source.File, pos, COPY_ENTRY_BLOCK);
+  s.entries->Seek(pos);
+  return s.entries->Take(TLK_ENTRY_SIZE);
+}
+
 void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_t count) {
   EntryCopyState& s = StateOf(source);
   EntryCopyState& d = StateOf(destination);
@@ -170,7 +183,9 @@ void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_
   uint8_t rec[TLK_ENTRY_SIZE];
   for (int32_t i = first; i <= last; ++i) {
     ShowProgress(i, progress_last);
-    std::memcpy(rec, ReadSourceEntry(source, i), TLK_ENTRY_SIZE);
+    // The first entry places the reader; the rest follow it in order.
+    const uint8_t* in = i == first ? ReadSourceEntry(source, i) : TakeEntry(*s.entries, source.File, i);
+    std::memcpy(rec, in, TLK_ENTRY_SIZE);
     const int32_t size = GetInt32LE(rec + ENTRY_SIZE_AT);
     int32_t flags = 0;
     int32_t offset = 0;
@@ -195,7 +210,8 @@ void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_
     if (rec[ENTRY_RESREF_AT] != 0) flags |= FLAG_SOUND | FLAG_LENGTH;
     PutInt32LE(rec + ENTRY_FLAGS_AT, flags);
     PutInt32LE(rec + ENTRY_OFFSET_AT, offset);
-    WriteDestinationEntry(destination, d, i, rec);
+    if (i == first) WriteDestinationEntry(destination, d, i, rec);
+    else d.entry_out->Append(rec, TLK_ENTRY_SIZE);
   }
   d.next_index = last + 1;
 }

@@ -48,6 +48,8 @@ void WriteBlankEntries(TlkFile& destination, int32_t from, int32_t to);
 // 32 bits, 100 when the file ends inside it). The pointer holds 40 bytes and
 // lasts until the next read of this table.
 const uint8_t* ReadSourceEntry(TlkFile& source, int32_t i);
+// The same, but nullptr where ReadSourceEntry would stop the run.
+const uint8_t* TryReadSourceEntry(TlkFile& source, int32_t i);
 
 // Writes out what the buffers hold, then closes the file.
 void CloseTlkFile(TlkFile& table);

@@ -63,14 +63,129 @@ uint64_t RoundDiv(u128 num, u128 den) {
   return static_cast<uint64_t>(q + ((twice > den || (twice == den && (q & 1))) ? 1 : 0));
 }
 
+constexpr uint64_t POW10_64[19] = {1ull,
+                                   10ull,
+                                   100ull,
+                                   1000ull,
+                                   10000ull,
+                                   100000ull,
+                                   1000000ull,
+                                   10000000ull,
+                                   100000000ull,
+                                   1000000000ull,
+                                   10000000000ull,
+                                   100000000000ull,
+                                   1000000000000ull,
+                                   10000000000000ull,
+                                   100000000000000ull,
+                                   1000000000000000ull,
+                                   10000000000000000ull,
+                                   100000000000000000ull,
+                                   1000000000000000000ull};
+
+const char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// v / 10^k and its remainder, with a constant divisor in each case: a
+// division by a variable would cost more than the rest of the formatting.
+uint64_t DivPow10(uint64_t v, int k, uint64_t& rem) {
+  switch (k) {
+#define QWEL_DIV_CASE(n)         \
+  case n:                        \
+    rem = v % POW10_64[n];       \
+    return v / POW10_64[n];
+    QWEL_DIV_CASE(0) QWEL_DIV_CASE(1) QWEL_DIV_CASE(2) QWEL_DIV_CASE(3) QWEL_DIV_CASE(4) QWEL_DIV_CASE(5)
+    QWEL_DIV_CASE(6) QWEL_DIV_CASE(7) QWEL_DIV_CASE(8) QWEL_DIV_CASE(9) QWEL_DIV_CASE(10) QWEL_DIV_CASE(11)
+    QWEL_DIV_CASE(12) QWEL_DIV_CASE(13) QWEL_DIV_CASE(14) QWEL_DIV_CASE(15) QWEL_DIV_CASE(16)
+    QWEL_DIV_CASE(17) QWEL_DIV_CASE(18)
+#undef QWEL_DIV_CASE
+    default:
+      rem = v;
+      return 0;
+  }
+}
+
+// Exactly `count` decimal digits of v (leading zeros), into buf.
+void WriteDigits(char* buf, uint64_t v, int count) {
+  int i = count;
+  while (i >= 2) {
+    const auto two = static_cast<size_t>(v % 100) * 2;
+    v /= 100;
+    buf[--i] = DIGIT_PAIRS[two + 1];
+    buf[--i] = DIGIT_PAIRS[two];
+  }
+  if (i == 1) buf[0] = static_cast<char>('0' + v % 10);
+}
+
+// The decimal digits of v, no leading zeros; returns how many.
+size_t WriteNumber(char* buf, uint64_t v) {
+  int count = 1;
+  while (count < 19 && v >= POW10_64[count]) ++count;
+  if (count == 19 && v >= POW10_64[18]) count = 20;
+  WriteDigits(buf, v, count);
+  return static_cast<size_t>(count);
+}
+
 int FloorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
-// Copies text into buf behind the spaces that pad it to w; returns the length.
-size_t Pad(char* buf, const char* text, size_t len, int w) {
-  size_t at = 0;
-  while (static_cast<int>(at + len) < w) buf[at++] = ' ';
-  std::memcpy(buf + at, text, len);
-  return at + len;
+// The digits kept at d decimals, q = |x| * 10^d rounded half up, computed
+// straight from the binary value. That equals rounding to 18 significant
+// digits first and then at the d-th decimal, except when the fraction of
+// |x| * 10^d lies just below one half, within half a unit of the digits
+// that the 18-digit rounding drops: false there, and for values too large
+// for this shortcut, so that the exact path decides.
+bool FixedFast(uint32_t bits, int d, uint64_t& q) {
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  const uint32_t frac = bits & 0x7FFFFF;
+  if (d > 9 || biased == 0xFF) return false;
+  const uint32_t m = biased == 0 ? frac : (frac | 0x800000u);
+  const int k = biased == 0 ? -149 : biased - 150;
+  const int b = k + (31 - __builtin_clz(m));
+  const int e_est = FloorDiv(1233 * b, 4096);  // the decimal exponent is e_est or one more
+  int g = 15 - e_est - d;  // fewest digits the 18-digit rounding can drop
+  if (g < 1) return false;
+  if (g > 18) g = 18;  // a wider band than needed: only more cases left to the exact path
+  const uint64_t v = uint64_t(m) * POW10_64[d];  // below 2^54
+  if (k >= 0) {
+    q = v << k;  // an integer below 10^16: nothing to round
+    return true;
+  }
+  const int sh = -k;
+  if (sh >= 64) {
+    q = 0;  // |x| * 10^d below 2^-10
+    return true;
+  }
+  const uint64_t r = v & ((uint64_t(1) << sh) - 1);
+  q = v >> sh;
+  const uint64_t half = uint64_t(1) << (sh - 1);
+  if (r >= half) {
+    ++q;
+    return true;
+  }
+  // Just below one half: r / 2^sh >= 1/2 - 10^-g / 2.
+  const u128 lhs = u128(r) * 2 * POW10_64[g];
+  const u128 rhs = u128(POW10_64[g] - 1) << sh;
+  return lhs < rhs;
+}
+
+
+// Pads the len bytes at buf on the left with spaces to w; returns the new
+// length. The text is built in place: a copy from a byte-wise filled stack
+// buffer stalls on store forwarding.
+size_t Pad(char* buf, size_t len, int w) {
+  if (static_cast<int>(len) >= w) return len;
+  const size_t pad = static_cast<size_t>(w) - len;
+  std::memmove(buf + pad, buf, len);
+  std::memset(buf, ' ', pad);
+  return len + pad;
+}
+
+size_t Word(char* buf, const char* word, int w) {
+  const size_t len = std::strlen(word);
+  std::memcpy(buf, word, len);
+  return Pad(buf, len, w);
 }
 
 }  // namespace
@@ -107,14 +222,14 @@ size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
   const bool negative = (bits >> 31) != 0;
   if (((bits >> 23) & 0xFF) == 0xFF) {
     if ((bits & 0x7FFFFF) == 0) {
-      return Pad(out, negative ? "-INF" : "INF", negative ? 4 : 3, w);
+      return Word(out, negative ? "-INF" : "INF", w);
     }
     if ((bits & 0x400000) == 0) RunError(RTE_FLOAT_INVALID, loc);  // signalling NaN
-    return Pad(out, "NAN", 3, w);
+    return Word(out, "NAN", w);
   }
   if ((bits & 0x7FFFFFFFu) == 0) {
     // Zero, the most common sound length: "0", the decimals, the sign kept.
-    char text[24];
+    char* text = out;
     size_t t = 0;
     if (negative) text[t++] = '-';
     text[t++] = '0';
@@ -122,30 +237,29 @@ size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
       text[t++] = '.';
       for (int k = 0; k < d; ++k) text[t++] = '0';
     }
-    return Pad(out, text, t, w);
+    return Pad(out, t, w);
+  }
+  uint64_t fast_q;
+  if (FixedFast(bits, d, fast_q)) {
+    char* text = out;
+    size_t t = 0;
+    if (negative) text[t++] = '-';
+    uint64_t decimals;
+    t += WriteNumber(text + t, DivPow10(fast_q, d, decimals));
+    if (d > 0) {
+      text[t++] = '.';
+      WriteDigits(text + t, decimals, d);
+      t += static_cast<size_t>(d);
+    }
+    return Pad(out, t, w);
   }
   const RealDigits rd = SignificantDigits(x);
-  char digits[19] = {};
-  int len = 0;  // digits of D in use
   int e = rd.e;
-  if (rd.n != 0) {
-    // Two digits a step: the 18 digits are written for every listed length.
-    static const char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    uint64_t n = rd.n;
-    for (int i = 16; i >= 0; i -= 2) {
-      const auto two = static_cast<size_t>(n % 100) * 2;
-      n /= 100;
-      digits[i] = pairs[two];
-      digits[i + 1] = pairs[two + 1];
-    }
-    len = 18;
-  }
-  char text[64];
+  char* text = out;
   size_t t = 0;
   if (e >= 36) {
+    char digits[18];
+    WriteDigits(digits, rd.n, 18);
     text[t++] = negative ? '-' : ' ';
     text[t++] = digits[0];
     text[t++] = '.';
@@ -153,50 +267,48 @@ size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
     t += 17;
     text[t++] = 'E';
     text[t++] = '+';
-    const int mag = e;
-    text[t++] = static_cast<char>('0' + mag / 1000 % 10);
-    text[t++] = static_cast<char>('0' + mag / 100 % 10);
-    text[t++] = static_cast<char>('0' + mag / 10 % 10);
-    text[t++] = static_cast<char>('0' + mag % 10);
-    return Pad(out, text, t, w);
+    WriteDigits(text + t, static_cast<uint64_t>(e), 4);
+    t += 4;
+    return Pad(out, t, w);
   }
+  // The digits kept after rounding at the d-th decimal, as one number q:
+  // the text is q * 10^-s (s < 0: q followed by -s zeros). Cutting D to k
+  // digits and rounding up when the first digit cut is 5 or more is a
+  // division with the remainder compared to half the divisor; a carry out of
+  // the first digit simply makes q a power of ten.
   const int k = d + e + 1;  // digits of D before the cut
-  if (len > 0) {
-    if (k < 0) {
-      len = 0;
-    } else if (k < 18) {
-      const bool up = digits[k] >= '5';
-      len = k;
-      if (up) {
-        int i = k - 1;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-        if (i >= 0) {
-          ++digits[i];
-        } else {
-          digits[0] = '1';
-          len = 1;
-          ++e;
-        }
-      }
-    }
-  }
-  auto digit = [&](int i) { return i < len ? digits[i] : '0'; };
-  if (negative) text[t++] = '-';
-  int next = 0;  // next digit of D to write
-  if (e < 0) {
-    text[t++] = '0';
+  uint64_t q;
+  int s;
+  if (k < 0) {
+    q = 0;
+    s = d;
+  } else if (k < 18) {
+    uint64_t rem;
+    q = DivPow10(rd.n, 18 - k, rem);
+    if (rem >= POW10_64[18 - k] / 2) ++q;
+    s = d;
   } else {
-    for (; next <= e; ++next) text[t++] = digit(next);
+    q = rd.n;
+    s = 17 - e;
+  }
+  if (negative) text[t++] = '-';
+  uint64_t decimals = 0;
+  if (s < 0) {
+    t += WriteNumber(text + t, q);
+    std::memset(text + t, '0', static_cast<size_t>(-s));
+    t += static_cast<size_t>(-s);
+  } else {
+    t += WriteNumber(text + t, DivPow10(q, s, decimals));
   }
   if (d > 0) {
     text[t++] = '.';
-    int written = 0;
-    if (e < -1) {
-      for (; written < -e - 1 && written < d; ++written) text[t++] = '0';
-    }
-    for (; written < d; ++written) text[t++] = digit(next++);
+    const int shown = s > 0 ? s : 0;  // decimals that come from q
+    WriteDigits(text + t, decimals, shown);
+    t += static_cast<size_t>(shown);
+    std::memset(text + t, '0', static_cast<size_t>(d - shown));
+    t += static_cast<size_t>(d - shown);
   }
-  return Pad(out, text, t, w);
+  return Pad(out, t, w);
 }
 
 void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc) {

@@ -193,6 +193,14 @@ TEST(FormatReal, AgreesWithExactDecimalArithmetic) {
     for (int delta = -3; delta <= 3; ++delta) patterns.push_back(FloatBits(v) + static_cast<uint32_t>(delta));
   }
   for (int i = 0; i < 4000; ++i) patterns.push_back(FloatBits(static_cast<float>(i) / 8.0f + 0.0000005f));
+  // Halves at the 6th and 3rd decimal and their neighbours, where the shortcut
+  // for short forms hands over to the exact path.
+  for (int i = 0; i < 3000; ++i) {
+    for (const double unit : {1e-6, 1e-3}) {
+      const float v = static_cast<float>((i * 7919 % 100000 + 0.5) * unit);
+      for (int delta = -2; delta <= 2; ++delta) patterns.push_back(FloatBits(v) + static_cast<uint32_t>(delta));
+    }
+  }
   int checked = 0;
   for (const uint32_t bits : patterns) {
     const float x = FloatFromBits(bits);

@@ -45,6 +45,10 @@ inline bool SourceEntryWritten(const TlkEntry& e) { return e.StringSize != 0 || 
 // SoundLength is not zero (-0.0 counts as zero). A SoundLength that is not a
 // number cannot be compared: run-time error 207.
 void AppendEntryHead(std::string& out, int32_t i, const TlkEntry& e, SourceLoc loc = SourceLoc::current());
+// The same head written into buf (SOURCE_HEAD_MAX bytes), for the entry
+// whose index in decimal is `index` (at most 11 characters); returns its length.
+constexpr size_t SOURCE_HEAD_MAX = 192;
+size_t EntryHeadText(char* buf, std::string_view index, const TlkEntry& e, SourceLoc loc = SourceLoc::current());
 
 // The text as written: the stored bytes up to the first NUL among them.
 std::string_view SourceTextOf(std::string_view stored);

@@ -7,19 +7,31 @@
 
 const char LISTING_COLUMNS[] = "ID\tFlags\tOffset\tSize\tSound\tLength\r\n";
 
-size_t ListingLine(char* buf, int32_t i, const TlkEntry& e) {
-  size_t n = IntText(buf, i);
+size_t ListingLine(char* buf, const IndexText& index, const TlkEntry& e) {
+  std::memcpy(buf, index.Data(), index.Size());
+  size_t n = index.Size();
   buf[n++] = '\t';
-  n += IntText(buf + n, e.Flags);
+  if (e.Flags >= 0 && e.Flags <= 9) buf[n++] = static_cast<char>('0' + e.Flags);  // the usual 0, 1, 6, 7
+  else n += IntText(buf + n, e.Flags);
   buf[n++] = '\t';
   HexText(buf + n, e.StringOffset);
   n += 8;
   buf[n++] = '\t';
-  char size[24];
-  const size_t len = IntText(size, e.StringSize);
-  for (size_t pad = len; pad < 5; ++pad) buf[n++] = ' ';
-  std::memcpy(buf + n, size, len);
-  n += len;
+  if (e.StringSize >= 0 && e.StringSize < 100000) {
+    // Right-aligned in the 5 columns.
+    int32_t v = e.StringSize;
+    for (int k = 4; k >= 0; --k) {
+      buf[n + static_cast<size_t>(k)] = (v != 0 || k == 4) ? static_cast<char>('0' + v % 10) : ' ';
+      v /= 10;
+    }
+    n += 5;
+  } else {
+    char size[24];
+    const size_t len = IntText(size, e.StringSize);
+    for (size_t pad = len; pad < 5; ++pad) buf[n++] = ' ';
+    std::memcpy(buf + n, size, len);
+    n += len;
+  }
   buf[n++] = '\t';
   if (HasSound(e)) {
     const auto name = SoundName(e);

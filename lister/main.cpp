@@ -73,12 +73,12 @@ void ListEntries() {
   OutBuffer out(run.output, 0, LISTER_WRITE_BUFFER);
   out.Append(LISTING_COLUMNS);
   BlockReader entries(run.input, TLK_HEADER_SIZE, LISTER_READ_BLOCK);
-  char line[LISTING_LINE_MAX];
   TlkEntry e;
-  for (int32_t i = 0; i <= run.last; ++i) {
+  IndexText index;
+  for (int32_t i = 0; i <= run.last; ++i, index.Next()) {
     DecodeEntry(TakeEntry(entries, run.input, i), e);
-    // A line reaches the buffer only whole, so a stop leaves whole lines.
-    out.Append(line, ListingLine(line, i, e));
+    // A line is kept only once whole, so a stop leaves whole lines.
+    out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), index, e));
     ShowProgress(i, run.last);
   }
   out.Flush();
