@@ -53,7 +53,24 @@ void StopProgram(int code) {
   ConsoleTerminate(code);
 }
 
-void RunError(int code, SourceLoc loc) {
+namespace {
+
+// Plain words for a stop that no file operation explains.
+const char* Meaning(int code) {
+  switch (code) {
+    case RTE_READ: return "a read came up short";
+    case RTE_WRITE: return "a write failed";
+    case RTE_DIVISION_BY_ZERO: return "division by zero";
+    case RTE_RANGE: return "a value is outside the range it must fit";
+    case RTE_NO_MEMORY: return "no memory left";
+    case RTE_FLOAT_OVERFLOW: return "floating-point overflow";
+    case RTE_FLOAT_INVALID: return "invalid floating-point operation (a NaN)";
+    case RTE_OVERFLOW: return "a count, index or position does not fit 32 bits";
+    default: return "a file cannot be opened or created";
+  }
+}
+
+[[noreturn]] void Report(int code, SourceLoc loc) {
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %s.", code, RunErrorLocation(loc).c_str());
   if (ConsoleColumn() > 1) ConsoleEmergencyWrite("\r\n");
@@ -62,9 +79,18 @@ void RunError(int code, SourceLoc loc) {
   StopProgram(code);
 }
 
+}  // namespace
+
+void RunError(int code, SourceLoc loc) {
+  char what[32];
+  std::snprintf(what, sizeof what, "run-time error %d: ", code);
+  Diagnose(what + std::string(Meaning(code)));
+  Report(code, loc);
+}
+
 void RunErrorWhy(int code, const std::string& why, SourceLoc loc) {
   Diagnose(why);
-  RunError(code, loc);
+  Report(code, loc);
 }
 
 void SetProgramName(const char* name) { g_program = name; }
