@@ -13,17 +13,6 @@
 
 namespace {
 
-// Runs f and returns the exit code of the stop it caused (-1 when none).
-template <typename F>
-int StopCode(F f) {
-  try {
-    f();
-  } catch (const ProgramStop& s) {
-    return s.code;
-  }
-  return -1;
-}
-
 // A progress row as the callers start it. Redrawn figures stand at columns
 // 12-14, one column right of the caller's "0".
 void StartRow() {

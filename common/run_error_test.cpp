@@ -14,16 +14,6 @@
 
 namespace {
 
-template <typename F>
-int StopCode(F f) {
-  try {
-    f();
-  } catch (const ProgramStop& s) {
-    return s.code;
-  }
-  return -1;
-}
-
 TEST(RunError, ReportsCodeAndLocationOnARowOfItsOwn) {
   FakeConsoleReset();
   ConsoleWrite("Progress:  12 %");

@@ -9,6 +9,17 @@ struct ProgramStop {
   int code;
 };
 
+// Runs f and returns the exit code of the stop it caused, or -1 when it returned.
+template <typename F>
+int StopCode(F f) {
+  try {
+    f();
+  } catch (const ProgramStop& s) {
+    return s.code;
+  }
+  return -1;
+}
+
 void FakeConsoleReset();                        // empty output, no input, column 1
 const std::string& FakeConsoleOutput();         // every byte written so far
 const std::string& FakeConsoleDiagnostics();    // what went to standard error
