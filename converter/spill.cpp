@@ -5,25 +5,56 @@
 #include "common/buffered_io.h"
 #include "common/common_routines.h"
 #include "common/source_text.h"
-#include "common/table_input.h"
+#include "converter/file_view.h"
 #include "converter/text_reader.h"
 
-void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t block) {
-  OutBuffer out(output, 0, block);
-  std::string head;
-  AppendSourceStart(head, h);
-  out.Append(head);
+namespace {
+
+const uint8_t* EntryBytes(FileView& entries, const BinFile& f, int32_t i) {
+  const int32_t pos = EntryPos(i);
+  const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE);
+  if (!p)
+    RunErrorWhy(RTE_READ, "cannot read entry " + FormatInt(i) + " of '" + f.name + "': the file ends before byte " +
+                              FormatInt(int64_t(pos) + TLK_ENTRY_SIZE));
+  return p;
+}
+
+// The decimal text of the loop index, counted up in place: the digits that
+// FormatInt gives, without a division per entry.
+class IndexText {
+ public:
+  std::string_view Text() const { return {digits_ + first_, DIGITS_MAX - first_}; }
+  void Next() {
+    size_t k = DIGITS_MAX;
+    while (k > first_ && digits_[k - 1] == '9') digits_[--k] = '0';
+    if (k == first_) digits_[--first_] = '1';
+    else ++digits_[k - 1];
+  }
+
+ private:
+  static constexpr size_t DIGITS_MAX = 10;  // 2147483647
+  char digits_[DIGITS_MAX] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  size_t first_ = DIGITS_MAX - 1;
+};
+
+}  // namespace
+
+void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window) {
+  OutBuffer out(output, 0, SPILL_WRITE_BUFFER);
+  std::string start;
+  AppendSourceStart(start, h);
+  out.Append(start);
   const int32_t last = SubChecked(h.StringCount, 1);
-  BlockReader entries(input, TLK_HEADER_SIZE, block);
-  TextReader texts(input, h.EntriesOffset, block);
+  FileView entries(input, window);
+  TextReader texts(input, h.EntriesOffset, window);
   TlkEntry e;
-  for (int32_t i = 0; i <= last; ++i) {
+  char head[SOURCE_HEAD_MAX];
+  IndexText index;
+  for (int32_t i = 0; i <= last; ++i, index.Next()) {
     ShowProgress(i, last);
-    DecodeEntry(TakeEntry(entries, input, i), e);
+    DecodeEntry(EntryBytes(entries, input, i), e);
     if (!SourceEntryWritten(e)) continue;
-    head.clear();
-    AppendEntryHead(head, i, e);
-    out.Append(head);
+    out.Append(head, EntryHeadText(head, index.Text(), e));
     out.Append(SourceTextOf(texts.Text(i, e)));
     out.Append(SOURCE_ENTRY_TAIL);
   }

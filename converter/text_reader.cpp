@@ -15,11 +15,11 @@ namespace {
 
 }  // namespace
 
-TextReader::TextReader(const BinFile& file, int32_t entries_offset, size_t block_size)
-    : file_(file), entries_offset_(entries_offset), block_size_(block_size), blocks_(file, entries_offset, block_size) {}
+TextReader::TextReader(const BinFile& file, int32_t entries_offset, size_t window)
+    : file_(file), entries_offset_(entries_offset), view_(file, window) {}
 
 std::string_view TextReader::Text(int32_t i, const TlkEntry& e, SourceLoc loc) {
-  // The position is formed (and checked) even for an entry without text.
+  // The position is formed, and checked, for an entry without text as well.
   int32_t pos;
   if (__builtin_add_overflow(entries_offset_, e.StringOffset, &pos))
     RunErrorWhy(RTE_OVERFLOW,
@@ -33,14 +33,7 @@ std::string_view TextReader::Text(int32_t i, const TlkEntry& e, SourceLoc loc) {
                 loc);
   if (e.StringSize == 0) return {};
   if (pos < 0) TextOutsideFile(file_, i, pos, e.StringSize, loc);
-  const auto n = static_cast<size_t>(e.StringSize);
-  if (n > block_size_) {
-    long_text_.resize(n);
-    if (ReadAt(file_, pos, long_text_.data(), n, loc) != n) TextOutsideFile(file_, i, pos, e.StringSize, loc);
-    return {reinterpret_cast<const char*>(long_text_.data()), n};
-  }
-  if (blocks_.Position() != pos) blocks_.Seek(pos);
-  const uint8_t* p = blocks_.Take(n, loc);
+  const uint8_t* p = view_.Bytes(pos, static_cast<size_t>(e.StringSize), loc);
   if (!p) TextOutsideFile(file_, i, pos, e.StringSize, loc);
-  return {reinterpret_cast<const char*>(p), n};
+  return {reinterpret_cast<const char*>(p), static_cast<size_t>(e.StringSize)};
 }

@@ -1,0 +1,41 @@
+// Read-only access to runs of a file's bytes without a copy for each run:
+// a window of the file, mapped into memory where the system allows it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/files.h"
+#include "common/run_error.h"
+
+class FileView {
+ public:
+  // `window`: bytes held at a time, a multiple of 64 KiB.
+  FileView(const BinFile& file, size_t window);
+  ~FileView();
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+
+  // The n bytes at pos (pos >= 0), valid until the next call; nullptr when
+  // the file, at its size when the view was made, ends before pos + n. A
+  // run at or ahead of the window moves the window forward; any other run
+  // is read on its own. A read error is 100.
+  const uint8_t* Bytes(int64_t pos, size_t n, SourceLoc loc = SourceLoc::current());
+
+ private:
+  void Slide(int64_t pos, SourceLoc loc);
+  void Unmap();
+
+  const BinFile& file_;
+  int64_t size_;
+  size_t window_;
+  bool started_ = false;
+  bool mapping_ = true;  // false once the system refused a mapping
+  int64_t start_ = 0, end_ = 0;  // file range held
+  const uint8_t* data_ = nullptr;  // its bytes
+  void* map_ = nullptr;
+  size_t map_length_ = 0;
+  std::vector<uint8_t> read_;  // the window, when it is read instead
+  std::vector<uint8_t> side_;  // a run read on its own
+};

@@ -1,0 +1,93 @@
+// File views on Linux: windows mapped with mmap, read with pread where the
+// system refuses a mapping.
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "converter/file_view.h"
+
+namespace {
+
+// A mapped file that shrinks under the program raises SIGBUS at the next
+// touch of a lost page. The fault strikes inside a plain read of mapped
+// bytes (a copy, a search, a decode), never inside the allocator or a
+// buffer's bookkeeping, so the usual report and stop are safe to run from
+// the handler: the output written so far is kept, and the run ends with the
+// code of a short read.
+SourceLoc g_mapped_at;
+bool g_handler_set = false;
+
+void OnBusError(int) {
+  RunErrorWhy(RTE_READ, "the input file was cut short while it was being read", g_mapped_at);
+}
+
+void CatchBusErrors() {
+  if (g_handler_set) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnBusError;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGBUS, &sa, nullptr);
+  g_handler_set = true;
+}
+
+int64_t PageSize() {
+  static const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+  return page;
+}
+
+}  // namespace
+
+FileView::FileView(const BinFile& file, size_t window) : file_(file), size_(FileSize(file)), window_(window) {}
+
+FileView::~FileView() { Unmap(); }
+
+void FileView::Unmap() {
+  if (map_) ::munmap(map_, map_length_);
+  map_ = nullptr;
+  map_length_ = 0;
+}
+
+const uint8_t* FileView::Bytes(int64_t pos, size_t n, SourceLoc loc) {
+  static const uint8_t none = 0;
+  if (pos < 0 || pos > size_ || static_cast<int64_t>(n) > size_ - pos) return nullptr;
+  if (n == 0) return &none;
+  if (started_ && pos >= start_ && pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
+  // A window holds any run of up to half its size that starts in its first page.
+  const bool ahead = !started_ || (pos >= start_ && pos < end_ + static_cast<int64_t>(window_));
+  if (ahead && n <= window_ / 2) {
+    Slide(pos, loc);
+    if (pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
+    return nullptr;  // the file has shrunk since the view was made
+  }
+  side_.resize(n);
+  if (ReadAt(file_, pos, side_.data(), n, loc) != n) return nullptr;
+  return side_.data();
+}
+
+void FileView::Slide(int64_t pos, SourceLoc loc) {
+  started_ = true;
+  Unmap();
+  start_ = pos - pos % PageSize();
+  const int64_t to = std::min(size_, start_ + static_cast<int64_t>(window_));
+  const auto length = static_cast<size_t>(to - start_);
+  if (mapping_) {
+    // Populated at once: one call sets up the whole window instead of a
+    // fault for every few pages.
+    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file_.fd, static_cast<off_t>(start_));
+    if (m != MAP_FAILED) {
+      g_mapped_at = loc;
+      CatchBusErrors();
+      map_ = m;
+      map_length_ = length;
+      data_ = static_cast<const uint8_t*>(m);
+      end_ = to;
+      return;
+    }
+    mapping_ = false;
+  }
+  read_.resize(window_);
+  end_ = start_ + static_cast<int64_t>(ReadAt(file_, start_, read_.data(), length, loc));
+  data_ = read_.data();
+}
