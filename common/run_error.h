@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 enum : int {
@@ -21,7 +20,17 @@ enum : int {
   EXIT_INTERRUPTED = 255,
 };
 
-using SourceLoc = std::source_location;
+// The call site of a routine that can fail, taken as a default argument
+// (std::source_location is not available with every compiler we build with).
+struct SourceLoc {
+  const char* file;
+  unsigned line_number;
+  static constexpr SourceLoc current(const char* f = __builtin_FILE(), unsigned l = __builtin_LINE()) {
+    return {f, l};
+  }
+  constexpr const char* file_name() const { return file; }
+  constexpr unsigned line() const { return line_number; }
+};
 
 // Writes "Runtime error NNN at SSSS:LLLL." on a row of its own and ends the
 // process with exit code `code`. SSSS names the source file, LLLL the line.

@@ -1,0 +1,117 @@
+#include <string>
+
+#include "common/buffered_io.h"
+#include "common/command_line.h"
+#include "common/common_routines.h"
+#include "common/console.h"
+#include "common/files.h"
+#include "common/output_checks.h"
+#include "common/table_input.h"
+#include "lister/lister.h"
+#include "lister/listing.h"
+
+namespace {
+
+constexpr size_t LISTER_READ_BLOCK = 1 << 20;
+constexpr size_t LISTER_WRITE_BUFFER = 1 << 20;
+
+struct ListerRun {
+  std::string input_name;
+  std::string output_name;
+  BinFile input;
+  BinFile output;
+  TlkHeader header{};
+  int32_t last = -1;
+};
+ListerRun run;
+
+int ShowUsage() {
+  ConsoleWrite("Print: QWELROLL dialog.tlk [output.tab]");
+  ConsoleLineEnd();
+  return 0;
+}
+
+bool OpenInput() {
+  int err = 0;
+  if (OpenReadWrite(run.input, run.input_name, &err)) return true;
+  ConsoleWrite("Error. Unable to open file \"" + run.input_name + "\"");
+  ConsoleLineEnd();
+  Diagnose("cannot open '" + run.input_name + "' for reading and writing: " + ErrorText(err));
+  return false;
+}
+
+bool HeaderAccepted() {
+  run.header = ReadTlkHeader(run.input);
+  if (TlkHeaderAccepted(run.header)) return true;
+  ConsoleWrite(" Error in \"" + run.input_name + "\" file header!");
+  ConsoleLineEnd();
+  ConsoleWrite(" This is not BioWare's TLK 3.0 file or file is corrupted.");
+  ConsoleLineEnd();
+  return false;
+}
+
+bool MayOverwrite() {
+  if (!OutputExists(run.output_name)) return true;
+  ConsoleWrite("Warning!");
+  ConsoleLineEnd();
+  ConsoleWrite("File \"" + run.output_name + "\" already exist. Overwrite it? (y/n)>");
+  return AnswerOverwrite(run.output_name);
+}
+
+void ShowSummary() {
+  ShowTableSummary("Input: ", run.input_name, run.input, run.header);
+  run.last = SubChecked(run.header.StringCount, 1);
+  ConsoleWrite("Output: " + run.output_name);
+  ConsoleLineEnd();
+  ConsoleLineEnd();
+  ConsoleWrite("Run...");
+  ConsoleLineEnd();
+  ConsoleWrite("Progress:   0 %");
+}
+
+void ListEntries() {
+  OutBuffer out(run.output, 0, LISTER_WRITE_BUFFER);
+  out.Append(LISTING_COLUMNS);
+  BlockReader entries(run.input, TLK_HEADER_SIZE, LISTER_READ_BLOCK);
+  TlkEntry e;
+  IndexText index;
+  for (int32_t i = 0; i <= run.last; ++i, index.Next()) {
+    DecodeEntry(TakeEntry(entries, run.input, i), e);
+    // A line is kept only once whole, so a stop leaves whole lines.
+    out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), index, e));
+    ShowProgress(i, run.last);
+  }
+  out.Flush();
+}
+
+int Finish() {
+  ConsoleLineEnd();
+  CloseFile(run.input);
+  CloseFile(run.output);
+  ConsoleWrite("Done.");
+  ConsoleLineEnd();
+  return 0;
+}
+
+}  // namespace
+
+int RunLister(const CommandLine& args) {
+  // A run stopped in-process (tests, fuzzing) may have left its files open.
+  CloseFile(run.input);
+  CloseFile(run.output);
+  run = ListerRun{};
+  ConsoleWrite("* * *");
+  ConsoleLineEnd();
+  if (args.Count() == 0) return ShowUsage();
+  run.input_name = args.Get(1);
+  run.output_name = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.input_name) + ".tab";
+  if (!OpenInput()) return 1;
+  if (!HeaderAccepted()) return 1;  // a table it could not list is no success
+  if (RefuseOutputIsInput(run.output_name, run.input_name)) return 1;
+  if (!MayOverwrite()) return 0;
+  ConsoleLineEnd();
+  CreateFile(run.output, run.output_name);
+  ShowSummary();
+  ListEntries();
+  return Finish();
+}
