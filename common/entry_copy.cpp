@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr size_t COPY_ENTRY_BLOCK = 128 << 10;   // entries read at once from a source
-constexpr size_t COPY_TEXT_BLOCK = 256 << 10;    // texts read ahead from a source
-constexpr size_t COPY_TEXT_JUMP = 1 << 10;       // read after a jump to a far text
-constexpr size_t COPY_WRITE_BUFFER = 512 << 10;    // per destination region
+constexpr size_t COPY_ENTRY_BLOCK = 64 << 10;   // entries read at once from a source
+constexpr size_t COPY_TEXT_BLOCK = 128 << 10;    // texts read ahead from a source
+constexpr size_t COPY_TEXT_NEAR = 2 << 10;       // texts this close on average are read ahead
+constexpr size_t COPY_WRITE_BUFFER = 256 << 10;    // per destination region
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
 
@@ -24,23 +24,26 @@ constexpr size_t ENTRY_SIZE_AT = 32;
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
-// Texts of a source: read ahead in large blocks while they come in file
-// order, in small reads after a jump, so that a table whose texts lie in
-// another order does not read a whole block for each of them.
+// Texts of a source. Where the texts asked for lie close together (a table
+// copied in file order) they are read ahead in large blocks; where they are
+// far apart (a table that gives only a few texts, or keeps them in another
+// order) each is read alone, since skipping over the rest costs more than
+// the extra read.
 class TextFetcher {
  public:
   const uint8_t* Fetch(const BinFile& f, int64_t pos, size_t n, int32_t i) {
-    if (pos >= at_ && pos + static_cast<int64_t>(n) <= at_ + static_cast<int64_t>(have_)) {
-      used_ += n;
+    ++asked_;
+    if (pos >= at_ && pos + static_cast<int64_t>(n) <= at_ + static_cast<int64_t>(have_))
       return buf_.data() + (pos - at_);
-    }
     if (buf_.empty()) buf_.resize(COPY_TEXT_BLOCK);
-    const bool onward = have_ > 0 && pos >= at_ && pos <= at_ + static_cast<int64_t>(have_) && used_ * 2 >= have_;
-    const size_t want = onward ? COPY_TEXT_BLOCK : std::max(n, COPY_TEXT_JUMP);
+    // Bytes passed per text asked since the last read decide the next read.
+    const int64_t span = pos + static_cast<int64_t>(n) - at_;
+    const bool close = have_ > 0 && span > 0 && span <= static_cast<int64_t>(asked_ * COPY_TEXT_NEAR);
+    const size_t want = close ? COPY_TEXT_BLOCK : n;
     at_ = pos;
     have_ = 0;
+    asked_ = 0;
     have_ = ReadAt(f, pos, buf_.data(), want);
-    used_ = n;
     if (have_ < n)
       RunErrorWhy(RTE_READ, "cannot read the text of entry " + FormatInt(i) + " of " + Quoted(f.name) +
                                 ": the file ends before byte " + FormatInt(pos + static_cast<int64_t>(n)));
@@ -51,7 +54,7 @@ class TextFetcher {
   std::vector<uint8_t> buf_;
   int64_t at_ = 0;  // file position of buf_[0]
   size_t have_ = 0;
-  size_t used_ = 0;
+  size_t asked_ = 0;  // texts asked for since the last read
 };
 
 }  // namespace
@@ -121,11 +124,12 @@ int32_t SearchTextEnd(TlkFile& dest, EntryCopyState& d, int32_t below) {
   }
 }
 
-void WriteDestinationEntry(TlkFile& dest, EntryCopyState& d, int32_t i, const uint8_t* rec) {
+// Places the destination's entry buffer at entry i.
+OutBuffer& EntriesAt(TlkFile& dest, EntryCopyState& d, int32_t i) {
   const int32_t pos = EntryPos(i);
   if (!d.entry_out) d.entry_out = std::make_unique<OutBuffer>(dest.File, pos, COPY_WRITE_BUFFER);
   if (d.entry_out->Position() != pos) d.entry_out->MoveTo(pos);
-  d.entry_out->Append(rec, TLK_ENTRY_SIZE);
+  return *d.entry_out;
 }
 
 // Copies between calls are known to continue one another when they start
@@ -137,6 +141,48 @@ void BeginAt(EntryCopyState& d, int32_t first) {
   } else if (first != d.next_index) {
     d.ends_known = false;
   }
+}
+
+BlockReader& SourceEntriesAt(TlkFile& source, EntryCopyState& s, int32_t i) {
+  const int32_t pos = EntryPos(i);
+  if (!s.entries) s.entries = std::make_unique<BlockReader>(source.File, pos, COPY_ENTRY_BLOCK);
+  s.entries->Seek(pos);
+  return *s.entries;
+}
+
+// Copies source entry i, whose 40 bytes are `in`, with its text, into the
+// destination's buffers at `out`, which stands at entry i.
+inline void CopyOne(TlkFile& source, EntryCopyState& s, TlkFile& dest, EntryCopyState& d, OutBuffer& out,
+                    int32_t i, const uint8_t* in) {
+  const int32_t size = GetInt32LE(in + ENTRY_SIZE_AT);
+  int32_t flags = 0;
+  int32_t offset = 0;
+  if (size != 0) {
+    flags = FLAG_TEXT;
+    if (i == 0) offset = 0;
+    else if (d.ends_known) offset = d.text_end;
+    else offset = SearchTextEnd(dest, d, i);
+    if (size < 0 || size > COPY_MAX_TEXT)
+      RunErrorWhy(RTE_RANGE, "entry " + FormatInt(i) + " of " + Quoted(source.File.name) + " claims a text of " +
+                                 FormatInt(size) + " bytes; a text holds 1 to 65535 bytes");
+    const int32_t from = AddChecked(s.header.EntriesOffset, GetInt32LE(in + ENTRY_OFFSET_AT));
+    const int32_t to = AddChecked(d.header.EntriesOffset, offset);
+    const int32_t end = AddChecked(to, size);
+    const auto n = static_cast<size_t>(size);
+    const uint8_t* text = s.texts.Fetch(source.File, from, n, i);
+    if (!d.text_out) d.text_out = std::make_unique<OutBuffer>(dest.File, to, COPY_WRITE_BUFFER);
+    if (d.text_out->Position() != to) d.text_out->MoveTo(to);
+    std::memcpy(d.text_out->Reserve(n), text, n);
+    d.text_out->Commit(n);
+    d.text_end = SubChecked(end, d.header.EntriesOffset);
+    d.ends_known = true;
+  }
+  if (in[ENTRY_RESREF_AT] != 0) flags |= FLAG_SOUND | FLAG_LENGTH;
+  auto* rec = reinterpret_cast<uint8_t*>(out.Reserve(TLK_ENTRY_SIZE));
+  std::memcpy(rec, in, TLK_ENTRY_SIZE);
+  PutInt32LE(rec + ENTRY_FLAGS_AT, flags);
+  PutInt32LE(rec + ENTRY_OFFSET_AT, offset);
+  out.Commit(TLK_ENTRY_SIZE);
 }
 
 }  // namespace
@@ -156,23 +202,6 @@ void StartDestination(TlkFile& destination, const TlkHeader& h) {
   destination.Copy = std::move(d);
 }
 
-const uint8_t* ReadSourceEntry(TlkFile& source, int32_t i) {
-  EntryCopyState& s = StateOf(source);
-  const int32_t pos = EntryPos(i);
-  if (!s.entries) s.entries = std::make_unique<BlockReader>(source.File, pos, COPY_ENTRY_BLOCK);
-  s.entries->Seek(pos);
-  return TakeEntry(*s.entries, source.File, i);
-}
-
-const uint8_t* TryReadSourceEntry(TlkFile& source, int32_t i) {
-  EntryCopyState& s = StateOf(source);
-  const int64_t pos = TLK_HEADER_SIZE + int64_t(TLK_ENTRY_SIZE) * i;
-  if (pos < 0 || pos > INT32_MAX) return nullptr;
-  if (!s.entries) s.entries = std::make_unique<BlockReader>(source.File, pos, COPY_ENTRY_BLOCK);
-  s.entries->Seek(pos);
-  return s.entries->Take(TLK_ENTRY_SIZE);
-}
-
 void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_t count) {
   EntryCopyState& s = StateOf(source);
   EntryCopyState& d = StateOf(destination);
@@ -180,38 +209,35 @@ void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_
   if (last < first) return;
   BeginAt(d, first);
   const int32_t progress_last = SubChecked(d.header.StringCount, 1);
-  uint8_t rec[TLK_ENTRY_SIZE];
+  ShowProgress(first, progress_last);
+  BlockReader& in = SourceEntriesAt(source, s, first);
+  OutBuffer& out = EntriesAt(destination, d, first);
+  for (int32_t i = first;; ++i) {
+    CopyOne(source, s, destination, d, out, i, TakeEntry(in, source.File, i));
+    if (i == last) break;
+    ShowProgress(i + 1, progress_last);
+  }
+  d.next_index = last + 1;
+}
+
+void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination, int32_t first, int32_t count) {
+  EntryCopyState& p = StateOf(preferred);
+  EntryCopyState& o = StateOf(other);
+  EntryCopyState& d = StateOf(destination);
+  const int32_t last = SubChecked(AddChecked(first, count), 1);
+  if (last < first) return;
+  BeginAt(d, first);
+  const int32_t progress_last = SubChecked(d.header.StringCount, 1);
+  BlockReader& in = SourceEntriesAt(preferred, p, first);
+  OutBuffer& out = EntriesAt(destination, d, first);
   for (int32_t i = first; i <= last; ++i) {
+    const uint8_t* e = TakeEntry(in, preferred.File, i);
     ShowProgress(i, progress_last);
-    // The first entry places the reader; the rest follow it in order.
-    const uint8_t* in = i == first ? ReadSourceEntry(source, i) : TakeEntry(*s.entries, source.File, i);
-    std::memcpy(rec, in, TLK_ENTRY_SIZE);
-    const int32_t size = GetInt32LE(rec + ENTRY_SIZE_AT);
-    int32_t flags = 0;
-    int32_t offset = 0;
-    if (size != 0) {
-      flags = FLAG_TEXT;
-      if (i == 0) offset = 0;
-      else if (d.ends_known) offset = d.text_end;
-      else offset = SearchTextEnd(destination, d, first);
-      if (size < 0 || size > COPY_MAX_TEXT)
-        RunErrorWhy(RTE_RANGE, "entry " + FormatInt(i) + " of " + Quoted(source.File.name) + " claims a text of " +
-                                   FormatInt(size) + " bytes; a text holds 1 to 65535 bytes");
-      const int32_t from = AddChecked(s.header.EntriesOffset, GetInt32LE(rec + ENTRY_OFFSET_AT));
-      const int32_t to = AddChecked(d.header.EntriesOffset, offset);
-      const int32_t end = AddChecked(to, size);
-      const uint8_t* text = s.texts.Fetch(source.File, from, static_cast<size_t>(size), i);
-      if (!d.text_out) d.text_out = std::make_unique<OutBuffer>(destination.File, to, COPY_WRITE_BUFFER);
-      if (d.text_out->Position() != to) d.text_out->MoveTo(to);
-      d.text_out->Append(text, static_cast<size_t>(size));
-      d.text_end = SubChecked(end, d.header.EntriesOffset);
-      d.ends_known = true;
+    if (GetInt32LE(e + ENTRY_SIZE_AT) != 0) {
+      CopyOne(preferred, p, destination, d, out, i, e);
+    } else {
+      CopyOne(other, o, destination, d, out, i, TakeEntry(SourceEntriesAt(other, o, i), other.File, i));
     }
-    if (rec[ENTRY_RESREF_AT] != 0) flags |= FLAG_SOUND | FLAG_LENGTH;
-    PutInt32LE(rec + ENTRY_FLAGS_AT, flags);
-    PutInt32LE(rec + ENTRY_OFFSET_AT, offset);
-    if (i == first) WriteDestinationEntry(destination, d, i, rec);
-    else d.entry_out->Append(rec, TLK_ENTRY_SIZE);
   }
   d.next_index = last + 1;
 }
@@ -222,7 +248,8 @@ void WriteBlankEntries(TlkFile& destination, int32_t from, int32_t to) {
   BeginAt(d, from);
   uint8_t rec[TLK_ENTRY_SIZE];
   EncodeEntry(BlankEntry, rec);
-  for (int32_t i = from; i < to; ++i) WriteDestinationEntry(destination, d, i, rec);
+  OutBuffer& out = EntriesAt(destination, d, from);
+  for (int32_t i = from; i < to; ++i) out.Append(rec, TLK_ENTRY_SIZE);
   d.next_index = to;
 }
 

@@ -41,15 +41,14 @@ void StartDestination(TlkFile& destination, const TlkHeader& h);
 // system's error code); its header is read from the file on first use.
 void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_t count);
 
+// For each index i from first to first + count - 1, the same as
+// CopyEntryRange(preferred, destination, i, 1) when entry i of `preferred`
+// has a text, else CopyEntryRange(other, destination, i, 1); entry i of
+// `preferred` is read before the progress figure for i is drawn.
+void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination, int32_t first, int32_t count);
+
 // Writes BlankEntry as destination entries from .. to - 1, without progress.
 void WriteBlankEntries(TlkFile& destination, int32_t from, int32_t to);
-
-// Source entry i through the copy's read buffer (215 for a position beyond
-// 32 bits, 100 when the file ends inside it). The pointer holds 40 bytes and
-// lasts until the next read of this table.
-const uint8_t* ReadSourceEntry(TlkFile& source, int32_t i);
-// The same, but nullptr where ReadSourceEntry would stop the run.
-const uint8_t* TryReadSourceEntry(TlkFile& source, int32_t i);
 
 // Writes out what the buffers hold, then closes the file.
 void CloseTlkFile(TlkFile& table);

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t ENTRY_SIZE_AT = 32;
-
 void Refuse(const char* message) {
   ConsoleWrite(message);
   ConsoleLineEnd();
@@ -32,10 +30,7 @@ bool UpdateStrings(TlkFile& lower, TlkFile& upper, TlkFile& output) {
   h.EntriesOffset = EntryPos(std::max(uh.StringCount, 0));
   StartDestination(output, h);
   const int32_t low = std::max(lh.StringCount, 0);
-  for (int32_t i = 0; i < low; ++i) {
-    const bool lower_has_text = GetInt32LE(ReadSourceEntry(lower, i) + ENTRY_SIZE_AT) != 0;
-    CopyEntryRange(lower_has_text ? lower : upper, output, i, 1);
-  }
+  CopyPreferringText(lower, upper, output, 0, low);
   CopyEntryRange(upper, output, low, SubChecked(uh.StringCount, low));
   return true;
 }
