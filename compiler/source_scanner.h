@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <string_view>
 
 constexpr uint16_t SCANNER_WINDOW_SIZE = 32768;
 // L: no scan reaches this index; the window's last byte, always NUL.
@@ -49,13 +49,13 @@ class SourceScanner {
   uint16_t SkipToNextLine();
   // Back to the last byte before the line ends that precede the current line.
   uint16_t BackToLineEnd();
-  // Copies the next word from Pos on (blanks before it skipped) into `word`;
-  // false when there is none, or when it runs into L (it may go on beyond
-  // the window). Pos does not move.
-  bool TakeWord(std::string& word) const;
+  // The next word from Pos on (blanks before it skipped): its bytes in the
+  // window, valid until the window moves. False when there is none, or when
+  // it runs into L (it may go on beyond the window). Pos does not move.
+  bool TakeWord(std::string_view& word) const;
   // From Pos, finds the next '@', moves Pos just past it and takes the word
   // there; false (Pos unchanged) when there is no '@'.
-  bool TakeDirectiveWord(std::string& word);
+  bool TakeDirectiveWord(std::string_view& word);
 
  private:
   std::unique_ptr<uint8_t[]> Buffer;

@@ -1,6 +1,7 @@
 #include "compiler/string_compilation.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,14 +43,15 @@ struct Compilation {
   uint16_t TextStart = 0;
   uint16_t BodyEnd = 0;
   int32_t row_index = 0;  // NextIndex when the current block's search began
-  std::string word, arg;
+  int32_t redraw_at = 0;  // the first NextIndex at which the percentage changes
+  std::string_view word, arg;  // in the window
 };
 
 enum class Search { Found, NoMoreBlocks, TooLong };
 enum class Body { Complete, NoEndLine, TooLong, LongSoundName };
 
 // Directive words compare with A to Z lower-cased; other bytes as they are.
-bool WordIs(const std::string& w, std::string_view keyword) {
+bool WordIs(std::string_view w, std::string_view keyword) {
   const size_t n = keyword.size();
   if (w.size() != n) return false;
   for (size_t k = 0; k < n; ++k) {
@@ -69,36 +71,103 @@ int HexValue(char c) {
   return -1;
 }
 
-// Optional sign, digits with an optional point (digits on at least one
-// side of it), optional exponent.
-bool IsDecimalNumber(const std::string& w) {
+// A "@leng" word read in one pass: optional sign, digits with an optional
+// point (digits on at least one side of it), optional exponent. m holds the
+// first 19 significant digits, the value is m * 10^e10 (the digits cut off
+// only add below the 19th).
+struct DecimalWord {
+  bool negative = false;
+  uint64_t m = 0;
+  int e10 = 0;
+};
+
+bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
+  constexpr int KEPT_DIGITS = 19;
+  constexpr int EXPONENT_CAP = 100000;  // far beyond any single; no overflow
   size_t i = 0;
-  if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < w.size() && IsDigit(w[i])) ++i, ++digits;
+  if (i < w.size() && (w[i] == '+' || w[i] == '-')) d.negative = w[i++] == '-';
+  int kept = 0, digits = 0;
+  for (; i < w.size() && IsDigit(w[i]); ++i, ++digits) {
+    if (kept < KEPT_DIGITS) {
+      d.m = d.m * 10 + static_cast<uint64_t>(w[i] - '0');
+      if (d.m != 0) ++kept;
+    } else {
+      ++d.e10;
+    }
+  }
   if (i < w.size() && w[i] == '.') {
-    ++i;
-    while (i < w.size() && IsDigit(w[i])) ++i, ++digits;
+    for (++i; i < w.size() && IsDigit(w[i]); ++i, ++digits) {
+      if (kept < KEPT_DIGITS) {
+        d.m = d.m * 10 + static_cast<uint64_t>(w[i] - '0');
+        if (d.m != 0) ++kept;
+        --d.e10;
+      }
+    }
   }
   if (digits == 0) return false;
   if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
     ++i;
-    if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
-    size_t exp_digits = 0;
-    while (i < w.size() && IsDigit(w[i])) ++i, ++exp_digits;
+    bool minus = false;
+    if (i < w.size() && (w[i] == '+' || w[i] == '-')) minus = w[i++] == '-';
+    int x = 0, exp_digits = 0;
+    for (; i < w.size() && IsDigit(w[i]); ++i, ++exp_digits) x = std::min(x * 10 + (w[i] - '0'), EXPONENT_CAP);
     if (exp_digits == 0) return false;
+    d.e10 += minus ? -x : x;
   }
   return i == w.size();
 }
 
-// ShowProgress draws exactly when the truncated percentage changes; the same
-// figure is formed here so that the index can be drawn just before it.
-bool PercentWillChange(int32_t i, int32_t last) {
+// The nearest single to m * 10^e10 by double arithmetic, where that is sure:
+// m and the power of ten are each rounded once (powers up to 10^22 are
+// exact), so d lies within 2^-51 of the value, and unless a halfway point
+// between two singles lies that close, the single nearest to d is the one
+// nearest to the value. False where it is not sure; the caller then reads
+// the word exactly.
+bool QuickSingle(const DecimalWord& w, float& out) {
+  static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int POW10_MAX = 22;
+  if (w.m == 0) {
+    out = w.negative ? -0.0f : 0.0f;
+    return true;
+  }
+  if (w.e10 < -POW10_MAX || w.e10 > POW10_MAX) return false;
+  double d = static_cast<double>(w.m);
+  d = w.e10 < 0 ? d / POW10[-w.e10] : d * POW10[w.e10];
+  if (!(d >= static_cast<double>(FLT_MIN) && d <= static_cast<double>(FLT_MAX))) return false;
+  const float f = static_cast<float>(d);
+  const double here = f;
+  const double up = std::nextafter(f, HUGE_VALF);
+  const double down = std::nextafter(f, 0.0f);
+  const double margin = d * 0x1p-45;
+  if (std::fabs(d - (here + up) / 2) <= margin || std::fabs(d - (here + down) / 2) <= margin) return false;
+  out = w.negative ? -f : f;
+  return true;
+}
+
+// The truncated percentage that ShowProgress(i, last) forms.
+double TruncatedPercent(int32_t i, int32_t last) {
   const double a = static_cast<double>(i) + 1.0;
   const double b = static_cast<double>(last) + 1.0;
-  if (b == 0.0) return true;
-  const auto p = static_cast<float>(a / b * 100.0);
-  return std::trunc(static_cast<double>(p)) != static_cast<double>(LastShownPercentage());
+  return std::trunc(static_cast<double>(static_cast<float>(a / b * 100.0)));
+}
+
+// The lowest i from `from` on at which ShowProgress(i, last) redraws: its
+// truncated percentage differs from the one shown. The figure never falls
+// as i grows, so a binary search finds the first one above it. INT32_MAX
+// when none up to last will.
+int32_t NextRedraw(int32_t from, int32_t last) {
+  const auto shown = static_cast<double>(LastShownPercentage());
+  if (from > last) return INT32_MAX;
+  if (TruncatedPercent(from, last) != shown) return from;
+  if (TruncatedPercent(last, last) <= shown) return INT32_MAX;
+  int32_t lo = from, hi = last;  // t(lo) is the one shown, t(hi) above it
+  while (hi - lo > 1) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (TruncatedPercent(mid, last) > shown) hi = mid;
+    else lo = mid;
+  }
+  return hi;
 }
 
 // The index on the progress row. Drawn for every block it would cost more
@@ -148,9 +217,13 @@ std::string StringError(int32_t n, const char* what) {
   return s + what;
 }
 
+// ShowProgress draws nothing for the blocks before redraw_at, so it is
+// called from there on only: the index goes on the row just before it.
 void ShowBlockProgress(Compilation& c) {
-  if (PercentWillChange(c.NextIndex, c.h.StringCount)) DrawRowIndex(c);
+  if (c.NextIndex < c.redraw_at) return;
+  DrawRowIndex(c);
   ShowProgress(c.NextIndex, c.h.StringCount);
+  c.redraw_at = NextRedraw(c.NextIndex + 1, c.h.StringCount);
 }
 
 // The next index line. Lines with other words are passed over; without a
@@ -296,7 +369,7 @@ void SlideWindow(SourceWindow& w, uint16_t keep) {
   s.SetPos(0);
 }
 
-bool ReadIndexWord(const std::string& word, int32_t& n) {
+bool ReadIndexWord(std::string_view word, int32_t& n) {
   size_t i = 0;
   bool negative = false;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
@@ -319,11 +392,15 @@ bool ReadIndexWord(const std::string& word, int32_t& n) {
   return true;
 }
 
-bool ReadSoundLength(const std::string& word, float& length) {
+bool ReadSoundLength(std::string_view word, float& length) {
   length = 0.0f;
-  if (!IsDecimalNumber(word)) return true;
-  // strtof rounds correctly to the nearest single (the C locale's point).
-  const float v = std::strtof(word.c_str(), nullptr);
+  DecimalWord d;
+  if (!ReadDecimalWord(word, d)) return true;
+  if (QuickSingle(d, length)) return true;
+  // strtof rounds exactly (the C locale's point); it also tells an
+  // overflow from a value too small for a normal single.
+  const std::string copy(word);
+  const float v = std::strtof(copy.c_str(), nullptr);
   if (std::isinf(v)) return false;
   length = v;
   return true;
@@ -335,6 +412,7 @@ int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
   WriteAt(output, 0, raw, sizeof raw);
   Compilation c(source, output, h);
   OpenWindow(c.window, source, COMPILE_SOURCE_START);
+  c.redraw_at = NextRedraw(1, h.StringCount);
   bool any = false;
   while (c.NextIndex < h.StringCount) {
     any = true;

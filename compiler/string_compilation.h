@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/files.h"
 #include "common/tlk_format.h"
@@ -40,9 +41,9 @@ int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h);
 // The index of an index line: the whole word is an optional sign and
 // decimal digits, or a sign, '$' and hexadecimal digits, whose value fits
 // a signed 32-bit integer.
-bool ReadIndexWord(const std::string& word, int32_t& n);
+bool ReadIndexWord(std::string_view word, int32_t& n);
 
 // The "@leng" word as the nearest single: 0.0 when the whole word is not a
 // decimal number (sign, digits with a point, exponent); false when its value
 // lies beyond the single range.
-bool ReadSoundLength(const std::string& word, float& length);
+bool ReadSoundLength(std::string_view word, float& length);
