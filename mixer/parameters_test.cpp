@@ -1,0 +1,151 @@
+#include "mixer/parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(IsSwitch, DashAlwaysSlashOnlyWithoutAFurtherSlash) {
+  const struct {
+    const char* p;
+    bool is_switch;
+  } cases[] = {{"-U", true},      {"/U", true},          {"/r1:2", true},   {"-", true},
+               {"/", true},       {"-R/1:2", true},      {"/tmp/a.tlk", false}, {"/R1:2/", false},
+               {"//", false},     {"a.tlk", false},      {"", false},       {"U", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsSwitch(c.p), c.is_switch) << c.p;
+}
+
+TEST(ParseRangeNumber, SignsDecimalAndDollarHexWithin32Bits) {
+  const struct {
+    const char* s;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"100", true, 100},
+      {"+7", true, 7},
+      {"-7", true, -7},
+      {"$1F", true, 31},
+      {"$ff", true, 255},
+      {"-$10", true, -16},
+      {"+$7FFFFFFF", true, INT_MAX},
+      {"2147483647", true, INT_MAX},
+      {"-2147483648", true, INT_MIN},
+      {"-$80000000", true, INT_MIN},
+      {"000000000000000000012", true, 12},
+      {"2147483648", false, 0},
+      {"$80000000", false, 0},
+      {"$FFFFFFFF", false, 0},
+      {"99999999999999999999", false, 0},
+      {"", false, 0},
+      {"+", false, 0},
+      {"$", false, 0},
+      {"-$", false, 0},
+      {"$-1", false, 0},
+      {"1a", false, 0},
+      {"0x10", false, 0},
+      {"1:2", false, 0},
+      {" 1", false, 0},
+      {"--1", false, 0},
+      {"$G", false, 0},
+  };
+  for (const auto& c : cases) {
+    int32_t v = 12345;
+    EXPECT_EQ(ParseRangeNumber(c.s, v), c.ok) << c.s;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.s;
+    }
+  }
+}
+
+struct Reading {
+  ParameterFault fault;
+  std::string parameter;
+  MixParameters p;
+};
+
+Reading Read(const std::vector<std::string>& words) {
+  Reading r;
+  const ParameterReading got = ReadParameters(CommandLine(words), r.p);
+  r.fault = got.fault;
+  r.parameter = got.parameter;
+  return r;
+}
+
+TEST(ReadParameters, SwitchAnywhereAmongTheNames) {
+  const struct {
+    std::vector<std::string> words;
+    MixMode mode;
+    bool switch_met;
+    int names;
+    const char *lower, *upper, *output;
+    int32_t from, count;
+  } cases[] = {
+      {{}, MixMode::None, false, 0, "", "", "", 0, 0},
+      {{"a.tlk", "b.tlk"}, MixMode::None, false, 2, "a.tlk", "b.tlk", "", 0, 0},
+      {{"-U", "a", "b"}, MixMode::Update, true, 2, "a", "b", "", 0, 0},
+      {{"a", "/u", "b", "c"}, MixMode::Update, true, 3, "a", "b", "c", 0, 0},
+      {{"a", "b", "-Uanything"}, MixMode::Update, true, 2, "a", "b", "", 0, 0},
+      {{"-R100:200", "a", "b"}, MixMode::Replace, true, 2, "a", "b", "", 100, 200},
+      {{"a", "/r$10:-$2", "b"}, MixMode::Replace, true, 2, "a", "b", "", 16, -2},
+      {{"a", "b", "c", "-r+1:0"}, MixMode::Replace, true, 3, "a", "b", "c", 1, 0},
+      {{"/tmp/low.tlk", "/tmp/up.tlk", "/tmp/out.tlk"}, MixMode::None, false, 3, "/tmp/low.tlk", "/tmp/up.tlk",
+       "/tmp/out.tlk", 0, 0},
+      {{"-R1:2", "/work/a b.tlk", "/c/d.tlk"}, MixMode::Replace, true, 2, "/work/a b.tlk", "/c/d.tlk", "", 1, 2},
+      {{"a", "b", "c", "d", "e"}, MixMode::None, false, 5, "a", "b", "c", 0, 0},
+      {{"-X", "a", "b"}, MixMode::None, true, 2, "a", "b", "", 0, 0},
+      {{"-", "a", "b"}, MixMode::None, true, 2, "a", "b", "", 0, 0},
+      {{"/", "a", "b"}, MixMode::None, true, 2, "a", "b", "", 0, 0},
+      {{"-U"}, MixMode::Update, true, 0, "", "", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& w : c.words) label += " " + w;
+    const Reading r = Read(c.words);
+    EXPECT_EQ(r.fault, ParameterFault::None) << label;
+    EXPECT_EQ(r.p.mode, c.mode) << label;
+    EXPECT_EQ(r.p.switch_met, c.switch_met) << label;
+    EXPECT_EQ(r.p.names, c.names) << label;
+    EXPECT_EQ(r.p.lower_name, c.lower) << label;
+    EXPECT_EQ(r.p.upper_name, c.upper) << label;
+    EXPECT_EQ(r.p.output_name, c.output) << label;
+    EXPECT_EQ(r.p.from, c.from) << label;
+    EXPECT_EQ(r.p.count, c.count) << label;
+  }
+}
+
+TEST(ReadParameters, StopsAtASecondSwitchOrABadReplaceSwitch) {
+  const struct {
+    std::vector<std::string> words;
+    ParameterFault fault;
+    const char* parameter;
+  } cases[] = {
+      {{"-U", "-U", "a", "b"}, ParameterFault::SecondSwitch, "-U"},
+      {{"a", "-R1:2", "b", "/U"}, ParameterFault::SecondSwitch, "/U"},
+      {{"-X", "a", "-R1:2"}, ParameterFault::SecondSwitch, "-R1:2"},
+      {{"-", "/"}, ParameterFault::SecondSwitch, "/"},
+      // A name in the root directory, written without a further '/', is a switch.
+      {{"-U", "a", "/b.tlk"}, ParameterFault::SecondSwitch, "/b.tlk"},
+      {{"-R", "a", "b"}, ParameterFault::BadParameter, "-R"},
+      {{"-R100", "a", "b"}, ParameterFault::BadParameter, "-R100"},
+      {{"-R:5", "a", "b"}, ParameterFault::BadParameter, "-R:5"},
+      {{"-R5:", "a", "b"}, ParameterFault::BadParameter, "-R5:"},
+      {{"-R1:2:3", "a", "b"}, ParameterFault::BadParameter, "-R1:2:3"},
+      {{"-R2147483648:1", "a", "b"}, ParameterFault::BadParameter, "-R2147483648:1"},
+      {{"-r1:x", "a", "b"}, ParameterFault::BadParameter, "-r1:x"},
+      // The first fault ends the reading: what follows is not looked at.
+      {{"-Rbad", "-U", "a"}, ParameterFault::BadParameter, "-Rbad"},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& w : c.words) label += " " + w;
+    const Reading r = Read(c.words);
+    EXPECT_EQ(r.fault, c.fault) << label;
+    EXPECT_EQ(r.parameter, c.parameter) << label;
+  }
+}
+
+}  // namespace
