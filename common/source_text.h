@@ -33,6 +33,12 @@ constexpr std::string_view SOURCE_LAST_LINE = ";end of file";  // no line end be
 constexpr int SOURCE_LENG_WIDTH = 1;
 constexpr int SOURCE_LENG_DECIMALS = 18;
 
+// FormatReal(x, 1, 18) written into buf (SOURCE_LENG_MAX bytes); returns its
+// length. The same text, made faster for the usual magnitudes: it runs for
+// every entry with a sound length.
+constexpr size_t SOURCE_LENG_MAX = 96;
+size_t LengText(char* buf, float x, SourceLoc loc = SourceLoc::current());
+
 // "@tlk" and the ";Header: " summary line, each with its line end.
 void AppendSourceStart(std::string& out, const TlkHeader& h);
 

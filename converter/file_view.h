@@ -21,18 +21,21 @@ class FileView {
   // the file, at its size when the view was made, ends before pos + n. A
   // run at or ahead of the window moves the window forward; any other run
   // is read on its own. A read error is 100.
-  const uint8_t* Bytes(int64_t pos, size_t n, SourceLoc loc = SourceLoc::current());
+  const uint8_t* Bytes(int64_t pos, size_t n, SourceLoc loc = SourceLoc::current()) {
+    if (pos >= start_ && pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
+    return Fetch(pos, n, loc);
+  }
 
  private:
+  const uint8_t* Fetch(int64_t pos, size_t n, SourceLoc loc);
   void Slide(int64_t pos, SourceLoc loc);
   void Unmap();
 
   const BinFile& file_;
   int64_t size_;
   size_t window_;
-  bool started_ = false;
   bool mapping_ = true;  // false once the system refused a mapping
-  int64_t start_ = 0, end_ = 0;  // file range held
+  int64_t start_ = -1, end_ = -1;  // file range held; none at first
   const uint8_t* data_ = nullptr;  // its bytes
   void* map_ = nullptr;
   size_t map_length_ = 0;

@@ -49,13 +49,12 @@ void FileView::Unmap() {
   map_length_ = 0;
 }
 
-const uint8_t* FileView::Bytes(int64_t pos, size_t n, SourceLoc loc) {
+const uint8_t* FileView::Fetch(int64_t pos, size_t n, SourceLoc loc) {
   static const uint8_t none = 0;
   if (pos < 0 || pos > size_ || static_cast<int64_t>(n) > size_ - pos) return nullptr;
   if (n == 0) return &none;
-  if (started_ && pos >= start_ && pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
   // A window holds any run of up to half its size that starts in its first page.
-  const bool ahead = !started_ || (pos >= start_ && pos < end_ + static_cast<int64_t>(window_));
+  const bool ahead = start_ < 0 || (pos >= start_ && pos < end_ + static_cast<int64_t>(window_));
   if (ahead && n <= window_ / 2) {
     Slide(pos, loc);
     if (pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
@@ -67,7 +66,6 @@ const uint8_t* FileView::Bytes(int64_t pos, size_t n, SourceLoc loc) {
 }
 
 void FileView::Slide(int64_t pos, SourceLoc loc) {
-  started_ = true;
   Unmap();
   start_ = pos - pos % PageSize();
   const int64_t to = std::min(size_, start_ + static_cast<int64_t>(window_));

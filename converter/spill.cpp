@@ -1,11 +1,14 @@
 #include "converter/spill.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/buffered_io.h"
 #include "common/common_routines.h"
 #include "common/source_text.h"
 #include "converter/file_view.h"
+#include "converter/text_copy.h"
 #include "converter/text_reader.h"
 
 namespace {
@@ -48,16 +51,24 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
   TlkEntry e;
-  char head[SOURCE_HEAD_MAX];
+  // One piece goes out per block written: the tail of the block before it
+  // (none before the first), its head and its text.
+  std::vector<char> piece(SOURCE_ENTRY_TAIL.size() + SOURCE_HEAD_MAX + SPILL_TEXT_SIZE_MAX + 16);
+  std::memcpy(piece.data(), SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+  char* const head = piece.data() + SOURCE_ENTRY_TAIL.size();
+  size_t from = SOURCE_ENTRY_TAIL.size();
   IndexText index;
   for (int32_t i = 0; i <= last; ++i, index.Next()) {
     ShowProgress(i, last);
     DecodeEntry(EntryBytes(entries, input, i), e);
     if (!SourceEntryWritten(e)) continue;
-    out.Append(head, EntryHeadText(head, index.Text(), e));
-    out.Append(SourceTextOf(texts.Text(i, e)));
-    out.Append(SOURCE_ENTRY_TAIL);
+    size_t n = EntryHeadText(head, index.Text(), e);
+    const std::string_view stored = texts.Text(i, e);
+    n += CopyUpToNul(head + n, stored.data(), stored.size());
+    out.Append(piece.data() + from, SOURCE_ENTRY_TAIL.size() - from + n);
+    from = 0;
   }
+  if (from == 0) out.Append(SOURCE_ENTRY_TAIL);
   out.Append(SOURCE_LAST_LINE);
   out.Flush();
 }
