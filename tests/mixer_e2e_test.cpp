@@ -1,0 +1,407 @@
+// qwelfuse run as a user runs it: the mixed table, the console rows and the exit code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/e2e_run.h"
+#include "support/screen.h"
+#include "support/tlk_builder.h"
+
+#ifdef QWELFUSE_PATH
+
+namespace {
+
+const std::string FUSE = QWELFUSE_PATH;
+
+const std::vector<std::string> BANNER = {
+    "QWELFUSE: Talk Table File Mixer, v.1.04",
+    "Makes a new talk table from a lower and an upper one; both are left unchanged."};
+
+const std::vector<std::string> USAGE = {
+    "",
+    "Usage:  QWELFUSE [-U|-R<from>:<count>] lowfile upfile [output]",
+    " -U   (default)   = Update lowfile",
+    " -R<from>:<count> = Replace some strings in \"lowfile\"",
+    "",
+    "Examples:",
+    " QWELFUSE lower.tlk upper.tlk",
+    " QWELFUSE -R100:200 lower.tlk upper.tlk",
+    "",
+    "Remarks:",
+    " This program will create new file named by default as \"MixedX.tlk\".",
+    " \"Update lowfile\" means that all strings that not exist in \"lowfile\"",
+    " will be taken from \"upfile\". String Count of \"upfile\" must be higher",
+    " than of \"lowfile\". (It is reason why this parameters called this way)",
+    " Press any key...",
+    // The farewell starts below the end of " Press any key...".
+    "                 Sorry, if my English wasn't very good :)"};
+
+const std::vector<std::string> CLOSING = {"Done. Press any key...", "                      Have a nice DOS. ;)"};
+
+std::string Hex8(int32_t v) {
+  char b[9];
+  std::snprintf(b, sizeof b, "%08X", static_cast<unsigned>(v));
+  return b;
+}
+
+// The seven summary rows of a table as the mixer shows it.
+std::vector<std::string> Summary(const std::string& name, const std::string& bytes) {
+  return {"  Name: " + name,
+          "  Size: " + std::to_string(bytes.size()) + " bytes",
+          "  -= HEADER =-",
+          "  Format: TLK V3.0",
+          "  Language ID: " + std::to_string(TlkBuilder::Get(bytes, 8)),
+          "  String Count: " + std::to_string(TlkBuilder::Get(bytes, 12)),
+          "  Entries Offset: 0x" + Hex8(TlkBuilder::Get(bytes, 16))};
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::vector<std::string> Inputs(const std::string& low_name, const std::string& low, const std::string& up_name,
+                                const std::string& up) {
+  return Join({{"Lower File:"}, Summary(low_name, low), {"Upper File:"}, Summary(up_name, up)});
+}
+
+std::string Rows(const std::vector<std::string>& rows) {
+  std::string s;
+  for (size_t i = 0; i < rows.size(); ++i) s += (i ? "\n" : "") + rows[i];
+  return s;
+}
+
+// The rows seen, without the empty one below the last line end.
+std::vector<std::string> Seen(const RunResult& r, bool pty = false) {
+  std::vector<std::string> rows = RenderScreen(r.out, pty);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+std::string Screen(const RunResult& r, bool pty = false) { return Rows(Seen(r, pty)); }
+
+// Lower: a text, a sound without text, a text with a sound. Upper: four
+// texts and another language.
+std::string Lower() { return TlkBuilder().Add("Hello").Add("", "vs_low").Add("Low two", "vs_l2", 2.0f).Bytes(); }
+std::string Upper() {
+  return TlkBuilder().Language(5).Add("Up zero").Add("Up one", "vs_up", 1.5f).Add("Up two").Add("Up three\r\n").Bytes();
+}
+std::string Updated() {
+  return TlkBuilder().Language(5).Add("Hello").Add("Up one", "vs_up", 1.5f).Add("Low two", "vs_l2", 2.0f)
+      .Add("Up three\r\n").Bytes();
+}
+// -R1:2: upper entries 1 and 2; the range reaches one entry behind the lower table.
+std::string Replaced12() {
+  return TlkBuilder().Add("Hello").Add("Up one", "vs_up", 1.5f).Add("Up two").Bytes();
+}
+
+struct Dir {
+  TempDir dir;
+  Dir() {
+    dir.Write("low.tlk", Lower());
+    dir.Write("up.tlk", Upper());
+  }
+  void InputsUnchanged() const {
+    EXPECT_EQ(dir.Read("low.tlk"), Lower()) << "the lower table is only read";
+    EXPECT_EQ(dir.Read("up.tlk"), Upper()) << "the upper table is only read";
+  }
+};
+
+TEST(Mixer, UpdatesOnAPipe) {
+  Dir d;
+  const RunResult r = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(d.dir.Read("out.tlk"), Updated());
+  d.InputsUnchanged();
+  EXPECT_EQ(Screen(r), Rows(Join({BANNER, Inputs("low.tlk", Lower(), "up.tlk", Upper()),
+                                  {"Output: out.tlk", " Concatenating files", " Progress: 100 %"}, CLOSING})));
+  // The figure is redrawn from column 12 with backspaces, never escape sequences.
+  EXPECT_NE(r.out.find(" Progress:  25 %\b\b\b\b\b 50 %"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
+  Dir d;
+  d.dir.Write("Mixed0.tlk", "taken");
+  const RunResult r = RunPiped(FUSE, {"low.tlk", "-r1:2", "up.tlk"}, d.dir.Path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(d.dir.Read("Mixed1.tlk"), Replaced12());
+  EXPECT_EQ(d.dir.Read("Mixed0.tlk"), "taken");
+  d.InputsUnchanged();
+  EXPECT_EQ(Screen(r), Rows(Join({BANNER, Inputs("low.tlk", Lower(), "up.tlk", Upper()),
+                                  {"Output: Mixed1.tlk", " Replacing strings from 1 to 2", " Progress: 100 %"},
+                                  CLOSING})));
+}
+
+TEST(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
+  Dir d;
+  const std::string low = d.dir.File("low.tlk"), up = d.dir.File("up.tlk"), out = d.dir.File("out.tlk");
+  const RunResult r = RunPiped(FUSE, {low, up, "/R$1:+2", out}, "/");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(d.dir.Read("out.tlk"), Replaced12());
+  EXPECT_NE(Screen(r).find("  Name: " + low + "\n"), std::string::npos);
+  EXPECT_NE(Screen(r).find("Output: " + out + "\n Replacing strings from 1 to 2\n"), std::string::npos);
+}
+
+TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
+  Dir d;
+  d.dir.Write("out.tlk", "old");
+  const RunResult r = RunOnPty(FUSE, {"-U", "low.tlk", "up.tlk", "out.tlk"}, d.dir.Path(),
+                               {{"Overwrite it? (Y/N)", "xy"}, {"Done. Press any key...", "q"}});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(d.dir.Read("out.tlk"), Updated());
+  d.InputsUnchanged();
+  EXPECT_EQ(Screen(r, true), Rows(Join({BANNER, Inputs("low.tlk", Lower(), "up.tlk", Upper()),
+                                        {"Output: out.tlk", "File \"out.tlk\" already exist. Overwrite it? (Y/N) Y",
+                                         " Concatenating files", " Progress: 100 %"},
+                                        CLOSING})));
+  EXPECT_TRUE(r.echo_after && r.icanon_after) << "the terminal is left as it was found";
+}
+
+TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
+  Dir d;
+  d.dir.Write("out.tlk", "keep me");
+  const RunResult pty = RunOnPty(FUSE, {"-R0:1", "low.tlk", "up.tlk", "out.tlk"}, d.dir.Path(),
+                                 {{"Overwrite it? (Y/N)", "n"}});
+  EXPECT_EQ(pty.exit_code, 0) << pty.out;
+  EXPECT_EQ(d.dir.Read("out.tlk"), "keep me");
+  const auto rows = Seen(pty, true);
+  EXPECT_EQ(rows.back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N") << "nothing after the answer";
+  // Without a terminal the end of input is the answer N.
+  const RunResult piped = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
+  EXPECT_EQ(piped.exit_code, 0);
+  EXPECT_EQ(d.dir.Read("out.tlk"), "keep me");
+  EXPECT_EQ(Seen(piped).back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N");
+  d.InputsUnchanged();
+}
+
+TEST(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
+  TempDir dir;
+  dir.Write("a.tlk", Lower());
+  const std::vector<std::vector<std::string>> cases = {{}, {"a.tlk"}, {"-U", "a.tlk"}, {"-X", "a.tlk", "a.tlk"},
+                                                       {"a.tlk", "/", "a.tlk"}};
+  for (const auto& args : cases) {
+    const RunResult r = RunPiped(FUSE, args, dir.Path());
+    EXPECT_EQ(r.exit_code, 1) << args.size();
+    EXPECT_EQ(Screen(r), Rows(Join({BANNER, USAGE}))) << args.size();
+  }
+  const RunResult pty = RunOnPty(FUSE, {}, dir.Path(), {{"Press any key...", " "}});
+  EXPECT_EQ(pty.exit_code, 1);
+  EXPECT_EQ(Screen(pty, true), Rows(Join({BANNER, USAGE})));
+  EXPECT_EQ(dir.Exists("Mixed0.tlk"), false);
+}
+
+TEST(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> args;
+    const char* row;
+  } cases[] = {
+      {{"-U", "-U", "none.tlk", "none2.tlk"}, "Only -U or -R<from>:<count> key is valid"},
+      {{"none.tlk", "-R1:2", "none2.tlk", "/u"}, "Only -U or -R<from>:<count> key is valid"},
+      {{"-R100", "none.tlk", "none2.tlk"}, " Bad parameter -R100"},
+      {{"-R:5", "none.tlk", "none2.tlk"}, " Bad parameter -R:5"},
+      {{"-R5:", "none.tlk", "none2.tlk"}, " Bad parameter -R5:"},
+      {{"-R1:2:3", "none.tlk", "none2.tlk"}, " Bad parameter -R1:2:3"},
+      {{"-R4294967296:1", "none.tlk", "none2.tlk"}, " Bad parameter -R4294967296:1"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunPiped(FUSE, c.args, dir.Path());
+    EXPECT_EQ(r.exit_code, 1) << c.row;
+    EXPECT_EQ(Screen(r), Rows(Join({BANNER, {c.row}}))) << c.row;
+  }
+}
+
+TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
+  Dir d;
+  d.dir.Write("bad.tlk", "TLKXV3.0" + std::string(12, '\0'));
+  d.dir.Write("short.tlk", "TLK V3.0");
+  {
+    const RunResult r = RunPiped(FUSE, {"none.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(Screen(r), Rows(Join({BANNER, {"Lower File:", "ERROR! Can not open the file \"none.tlk\"."}})));
+    EXPECT_NE(r.err.find("none.tlk"), std::string::npos) << "the reason goes to standard error";
+  }
+  {
+    const RunResult r = RunPiped(FUSE, {"low.tlk", "none.tlk", "out.tlk"}, d.dir.Path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(Screen(r), Rows(Join({BANNER, {"Lower File:"}, Summary("low.tlk", Lower()),
+                                    {"Upper File:", "ERROR! Can not open the file \"none.tlk\"."}})));
+  }
+  {
+    const RunResult r = RunPiped(FUSE, {"bad.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(Screen(r), Rows(Join({BANNER, {"Lower File:", "ERROR! Bad format or corrupted file."}})));
+  }
+  {
+    const RunResult r = RunPiped(FUSE, {"low.tlk", "short.tlk", "out.tlk"}, d.dir.Path());
+    EXPECT_EQ(r.exit_code, 100);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\r\nUpper File:\r\nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
+        << r.out;
+  }
+  EXPECT_FALSE(d.dir.Exists("out.tlk"));
+  d.InputsUnchanged();
+}
+
+TEST(Mixer, AReadOnlyInputCountsAsOneThatCannotBeOpened) {
+  Dir d;
+  chmod(d.dir.Path().c_str(), 0777);
+  chmod(d.dir.File("low.tlk").c_str(), 0666);
+  chmod(d.dir.File("up.tlk").c_str(), 0444);
+  const RunResult r = RunPipedUnprivileged(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_EQ(Seen(r).back(), "ERROR! Can not open the file \"up.tlk\".");
+  EXPECT_FALSE(d.dir.Exists("out.tlk"));
+  d.InputsUnchanged();
+}
+
+TEST(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
+  Dir d;
+  ASSERT_EQ(link(d.dir.File("up.tlk").c_str(), d.dir.File("hard.tlk").c_str()), 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* output;
+  } cases[] = {
+      {{"low.tlk", "up.tlk", "./low.tlk"}, "./low.tlk"},
+      {{"-R0:1", "low.tlk", "up.tlk", "hard.tlk"}, "hard.tlk"},
+      {{"low.tlk", "low.tlk", "low.tlk"}, "low.tlk"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunPiped(FUSE, c.args, d.dir.Path(), "y");
+    EXPECT_EQ(r.exit_code, 1) << c.output;
+    const auto rows = Seen(r);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2], std::string("Output: ") + c.output);
+    EXPECT_EQ(rows.back(), std::string("Error. Output file \"") + c.output + "\" is the input file.");
+    d.InputsUnchanged();
+  }
+}
+
+TEST(Mixer, ModeErrorsStandOnTheProgressRowAndLeaveAnEmptyOutput) {
+  Dir d;
+  const struct {
+    std::vector<std::string> args;
+    const char* mode_row;
+    const char* progress_row;
+  } cases[] = {
+      {{"up.tlk", "low.tlk", "out.tlk"}, " Concatenating files",
+       " Progress:ERROR: Second file must have more strings then first"},
+      {{"-R3:2", "low.tlk", "up.tlk", "out.tlk"}, " Replacing strings from 3 to 4",
+       " Progress: Unable to copy string. Index out of range."},
+      {{"-R-1:1", "low.tlk", "up.tlk", "out.tlk"}, " Replacing strings from -1 to -1",
+       " Progress: Unable to copy string. Index out of range."},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(d.dir.File("out.tlk"));
+    const RunResult r = RunPiped(FUSE, c.args, d.dir.Path());
+    EXPECT_EQ(r.exit_code, 1) << c.mode_row;
+    const auto rows = Seen(r);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2], c.mode_row);
+    EXPECT_EQ(rows.back(), c.progress_row);
+    EXPECT_EQ(d.dir.Read("out.tlk"), "") << c.mode_row;
+    d.InputsUnchanged();
+  }
+}
+
+TEST(Mixer, ReplaceWithCountZeroShowsTheEmptyRange) {
+  Dir d;
+  const RunResult r = RunPiped(FUSE, {"-R2:0", "low.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(Screen(r).find("\n Replacing strings from 2 to 1\n"), std::string::npos) << Screen(r);
+  EXPECT_EQ(d.dir.Read("out.tlk"), Lower());
+}
+
+// Texts of a table by index, read the way every reader reads them.
+struct Decoded {
+  int32_t count = 0, language = 0;
+  std::vector<std::string> texts, sounds;
+  std::vector<int32_t> flags;
+};
+Decoded Decode(const std::string& b) {
+  Decoded d;
+  d.language = TlkBuilder::Get(b, 8);
+  d.count = TlkBuilder::Get(b, 12);
+  const int32_t eo = TlkBuilder::Get(b, 16);
+  for (int32_t i = 0; i < d.count; ++i) {
+    const size_t at = 20 + 40 * static_cast<size_t>(i);
+    const int32_t off = TlkBuilder::Get(b, at + 28), size = TlkBuilder::Get(b, at + 32);
+    d.texts.push_back(size ? b.substr(static_cast<size_t>(eo + off), static_cast<size_t>(size)) : "");
+    d.sounds.push_back(b.substr(at + 4, 16).c_str());
+    d.flags.push_back(TlkBuilder::Get(b, at));
+  }
+  return d;
+}
+
+// The writers' layout: texts back to back in index order behind the entries.
+void ExpectPacked(const std::string& b, const std::string& what) {
+  const int32_t count = TlkBuilder::Get(b, 12);
+  int64_t next = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t at = 20 + 40 * static_cast<size_t>(i);
+    const int32_t size = TlkBuilder::Get(b, at + 32);
+    EXPECT_EQ(TlkBuilder::Get(b, at + 28), size ? next : 0) << what << " entry " << i;
+    next += size;
+  }
+  EXPECT_EQ(static_cast<int64_t>(b.size()), TlkBuilder::Get(b, 16) + next) << what;
+}
+
+TEST(Mixer, MixesTheCorpusTables) {
+  const std::string corpus = QWEL_CORPUS_DIR;
+  if (!std::filesystem::exists(corpus + "/kaed_custom.tlk")) GTEST_SKIP() << "no corpus at " << corpus;
+  const char* names[] = {"prc_morninglord.tlk", "nwnpy_dialog.tlk", "k1cp_append_fr.tlk", "kaed_custom.tlk"};
+  TempDir dir;
+  for (const char* n : names) dir.Write(n, ReadFileBytes(corpus + "/" + n));
+  for (const char* low : names) {
+    for (const char* up : names) {
+      const std::string lb = dir.Read(low), ub = dir.Read(up);
+      const Decoded l = Decode(lb), u = Decode(ub);
+      const std::string label = std::string(low) + " + " + up;
+      std::vector<std::string> args = {low, up, "out.tlk"};
+      std::vector<std::string> replace_args = {"-R1:3", low, up, "rep.tlk"};
+      std::filesystem::remove(dir.File("out.tlk"));
+      std::filesystem::remove(dir.File("rep.tlk"));
+      const RunResult r = RunPiped(FUSE, args, dir.Path());
+      const RunResult rr = RunPiped(FUSE, replace_args, dir.Path());
+      EXPECT_EQ(dir.Read(low), lb) << label;
+      EXPECT_EQ(dir.Read(up), ub) << label;
+      if (u.count < l.count) {
+        EXPECT_EQ(r.exit_code, 1) << label;
+      } else {
+        ASSERT_EQ(r.exit_code, 0) << label << r.out;
+        const std::string ob = dir.Read("out.tlk");
+        const Decoded o = Decode(ob);
+        EXPECT_EQ(o.count, u.count) << label;
+        EXPECT_EQ(o.language, u.language) << label;
+        EXPECT_EQ(TlkBuilder::Get(ob, 16), 20 + 40 * u.count) << label;
+        for (int32_t i = 0; i < o.count; ++i) {
+          const auto k = static_cast<size_t>(i);
+          const bool from_lower = i < l.count && !l.texts[k].empty();
+          EXPECT_EQ(o.texts[k], from_lower ? l.texts[k] : u.texts[k]) << label << " entry " << i;
+          EXPECT_EQ(o.sounds[k], from_lower ? l.sounds[k] : u.sounds[k]) << label << " entry " << i;
+          EXPECT_EQ(o.flags[k], (o.texts[k].empty() ? 0 : 1) | (o.sounds[k].empty() ? 0 : 6)) << label << " " << i;
+        }
+        ExpectPacked(ob, label);
+      }
+      ASSERT_EQ(rr.exit_code, 0) << label << rr.out;
+      const Decoded o = Decode(dir.Read("rep.tlk"));
+      EXPECT_EQ(o.count, std::max(l.count, 4)) << label;
+      for (int32_t i = 0; i < o.count; ++i) {
+        const auto k = static_cast<size_t>(i);
+        EXPECT_EQ(o.texts[k], i >= 1 && i < 4 ? u.texts[k] : l.texts[k]) << label << " entry " << i;
+      }
+      ExpectPacked(dir.Read("rep.tlk"), label + " replaced");
+    }
+  }
+}
+
+}  // namespace
+
+#endif
