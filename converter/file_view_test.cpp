@@ -1,0 +1,74 @@
+#include "converter/file_view.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/fake_console.h"
+
+namespace {
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& bytes) {
+    char tmpl[] = "/tmp/qwel-unit-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    path_ = tmpl;
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE();
+    close(fd);
+  }
+  ~TempFile() { unlink(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string Bytes(const uint8_t* p, size_t n) { return p ? std::string(reinterpret_cast<const char*>(p), n) : "<none>"; }
+
+constexpr size_t WINDOW = 64 * 1024;
+
+class FileViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 300000; ++i) data_ += static_cast<char>((i * 7 + i / 251) % 256);
+    file_ = std::make_unique<TempFile>(data_);
+    ASSERT_TRUE(OpenReadOnly(f_, file_->Path()));
+  }
+  void TearDown() override { CloseFile(f_); }
+  std::string At(int64_t pos, size_t n) const { return data_.substr(static_cast<size_t>(pos), n); }
+
+  std::string data_;
+  std::unique_ptr<TempFile> file_;
+  BinFile f_;
+};
+
+TEST_F(FileViewTest, WalksForwardAcrossWindows) {
+  FileView v(f_, WINDOW);
+  for (int64_t pos = 20; pos + 40 <= 300000; pos += 40) ASSERT_EQ(Bytes(v.Bytes(pos, 40), 40), At(pos, 40)) << pos;
+}
+
+TEST_F(FileViewTest, ServesRunsInAnyOrderAndOfAnySize) {
+  FileView v(f_, WINDOW);
+  const struct {
+    int64_t pos;
+    size_t n;
+  } runs[] = {{100000, 500},  {100500, 30},     {99000, 100},       // behind the window
+              {250000, 16},   {100530, 40000},  {299990, 10},       // far ahead, then back
+              {0, 1},         {1000, WINDOW},   {5, 299995},        // larger than half a window
+              {131072, 65534}, {196600, 20}};
+  for (const auto& r : runs) EXPECT_EQ(Bytes(v.Bytes(r.pos, r.n), r.n), At(r.pos, r.n)) << r.pos << " " << r.n;
+}
+
+TEST_F(FileViewTest, HasNothingPastTheEndOfTheFile) {
+  FileView v(f_, WINDOW);
+  EXPECT_EQ(v.Bytes(299999, 2), nullptr);
+  EXPECT_EQ(v.Bytes(300000, 1), nullptr);
+  EXPECT_EQ(v.Bytes(int64_t(1) << 40, 1), nullptr);
+  EXPECT_EQ(v.Bytes(-1, 1), nullptr);
+  EXPECT_EQ(Bytes(v.Bytes(299999, 1), 1), At(299999, 1));
+  EXPECT_NE(v.Bytes(300000, 0), nullptr);
+}
+
+}  // namespace
