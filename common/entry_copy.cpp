@@ -13,6 +13,8 @@ namespace {
 constexpr size_t COPY_ENTRY_BLOCK = 64 << 10;   // entries read at once from a source
 constexpr size_t COPY_TEXT_BLOCK = 128 << 10;    // texts read ahead from a source
 constexpr size_t COPY_TEXT_NEAR = 2 << 10;       // texts this close on average are read ahead
+constexpr size_t COPY_TEXT_EVIDENCE = 4;         // texts seen before reading ahead
+constexpr size_t COPY_TEXT_HISTORY = 256;        // texts after which the estimate starts anew
 constexpr size_t COPY_WRITE_BUFFER = 256 << 10;    // per destination region
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
@@ -26,9 +28,10 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 // Texts of a source. Where the texts asked for lie close together (a table
 // copied in file order) they are read ahead in large blocks; where they are
-// far apart (a table that gives only a few texts, or keeps them in another
-// order) each is read alone, since skipping over the rest costs more than
-// the extra read.
+// far apart (a table that gives only a few of its texts, or keeps them in
+// another order) each is read alone, since copying what lies between costs
+// more than the extra read. The estimate covers the texts asked for since
+// `mark_`, at least a few of them.
 class TextFetcher {
  public:
   const uint8_t* Fetch(const BinFile& f, int64_t pos, size_t n, int32_t i) {
@@ -36,14 +39,16 @@ class TextFetcher {
     if (pos >= at_ && pos + static_cast<int64_t>(n) <= at_ + static_cast<int64_t>(have_))
       return buf_.data() + (pos - at_);
     if (buf_.empty()) buf_.resize(COPY_TEXT_BLOCK);
-    // Bytes passed per text asked since the last read decide the next read.
-    const int64_t span = pos + static_cast<int64_t>(n) - at_;
-    const bool close = have_ > 0 && span > 0 && span <= static_cast<int64_t>(asked_ * COPY_TEXT_NEAR);
-    const size_t want = close ? COPY_TEXT_BLOCK : n;
+    const int64_t span = pos + static_cast<int64_t>(n) - mark_;
+    const bool close = pos >= mark_ && asked_ >= COPY_TEXT_EVIDENCE &&
+                       span <= static_cast<int64_t>(asked_ * COPY_TEXT_NEAR);
+    if (close || pos < mark_ || asked_ >= COPY_TEXT_HISTORY) {
+      mark_ = pos;
+      asked_ = 1;
+    }
     at_ = pos;
     have_ = 0;
-    asked_ = 0;
-    have_ = ReadAt(f, pos, buf_.data(), want);
+    have_ = ReadAt(f, pos, buf_.data(), close ? COPY_TEXT_BLOCK : n);
     if (have_ < n)
       RunErrorWhy(RTE_READ, "cannot read the text of entry " + FormatInt(i) + " of " + Quoted(f.name) +
                                 ": the file ends before byte " + FormatInt(pos + static_cast<int64_t>(n)));
@@ -54,7 +59,8 @@ class TextFetcher {
   std::vector<uint8_t> buf_;
   int64_t at_ = 0;  // file position of buf_[0]
   size_t have_ = 0;
-  size_t asked_ = 0;  // texts asked for since the last read
+  int64_t mark_ = 0;  // where the texts counted in asked_ begin
+  size_t asked_ = 0;
 };
 
 }  // namespace
