@@ -1,0 +1,481 @@
+// qwelspill run as a user runs it: the source text, the console rows and the exit code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/e2e_run.h"
+#include "support/screen.h"
+#include "support/tlk_builder.h"
+
+#ifdef QWELSPILL_PATH
+
+namespace {
+
+const std::string SPILL = QWELSPILL_PATH;
+
+std::string ThreeEntries() { return TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes(); }
+
+const char THREE_SOURCE[] =
+    "@tlk\n"
+    ";Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n"
+    "\n@0\nHello\n@end\n"
+    "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"
+    ";end of file";
+
+// An existing output that a refused or declined run must leave as it is.
+const std::string OLD_OUTPUT = std::string("old\0text\xff\n", 10);
+
+std::string Summary(const std::string& input, size_t size, int count, const std::string& offset) {
+  return "Input: " + input + "\r\n  Size: " + std::to_string(size) +
+         " bytes\r\n  -= HEADER =-\r\n  Format: TLK V3.0\r\n  Language ID: 0\r\n  String Count: " +
+         std::to_string(count) + "\r\n  Entries Offset: 0x" + offset + "\r\n";
+}
+
+std::string RunLines(const std::string& output) { return "Output: " + output + "\r\n\r\nRun...\r\n"; }
+
+TEST(Converter, WritesTheSourceTextAndShowsTheRun) {
+  TempDir dir;
+  const std::string table = ThreeEntries();
+  dir.Write("d.tlk", table);
+  const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(dir.Read("d.txt"), THREE_SOURCE);
+  EXPECT_EQ(dir.Read("d.tlk"), table) << "the input is only read";
+  EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
+                                           RunLines("d.txt") + "Progress:  100 %\r\nDone.\r\n"));
+  EXPECT_NE(r.out.find("Progress:   0 %\b\b\b\b 33 %\b\b\b\b\b 67 %"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Converter, UsageWithoutArguments) {
+  TempDir dir;
+  const RunResult r = RunPiped(SPILL, {}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "* * *\r\nQwelSpill: TLK to ASCII utility\r\n"
+            "Free to use and share; provided as is, without any warranty.\r\n"
+            "\r\nUsage: QWELSPILL dialog.tlk [outfile]\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(Converter, NamesTheOutputAfterTheInputOrTheSecondArgument) {
+  const struct {
+    std::vector<std::string> args;
+    const char* input;
+    const char* output;
+  } cases[] = {{{"dialog.tlk"}, "dialog.tlk", "dialog.txt"},
+               {{"DIALOG"}, "DIALOG", "DIALOG.txt"},
+               {{"verylongname.tlk"}, "verylongname.tlk", "verylong.txt"},
+               {{"a.b.c"}, "a.b.c", "a.txt"},
+               {{"ab/dialog.tlk"}, "ab/dialog.tlk", "ab/dialo.txt"},  // the directory counts toward the 8
+               {{"d.tlk", "out.src", "third"}, "d.tlk", "out.src"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("ab"));
+    dir.Write(c.input, ThreeEntries());
+    const RunResult r = RunPiped(SPILL, c.args, dir.Path());
+    EXPECT_EQ(r.exit_code, 0) << c.input << r.out;
+    EXPECT_EQ(dir.Read(c.output), THREE_SOURCE) << c.input << " -> " << c.output;
+    EXPECT_NE(r.out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(dir.Exists("third"));
+  }
+}
+
+TEST(Converter, TablesWithoutBlocksGiveOnlyTheFraming) {
+  TempDir dir;
+  dir.Write("e.tlk", TlkBuilder().Bytes());
+  RunResult r = RunPiped(SPILL, {"e.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("e.txt"), "@tlk\n;Header: TLK V3.0, lang 0, 0 entries, ofs 0x00000014\n;end of file");
+  EXPECT_NE(r.out.find("Run...\r\nProgress:   0 %\r\nDone.\r\n"), std::string::npos) << r.out;
+  TestEntry flagged;  // Flags say text, but there is none
+  flagged.flags = 1;  // the text flag
+  TestEntry length_only;
+  length_only.length = 3.5f;
+  dir.Write("n.tlk", TlkBuilder().AddBlank().AddEntry(flagged).AddEntry(length_only).Count(-3).Bytes());
+  r = RunPiped(SPILL, {"n.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("n.txt"), "@tlk\n;Header: TLK V3.0, lang 0, -3 entries, ofs 0x0000008C\n;end of file");
+  dir.Write("m.tlk", TlkBuilder().AddBlank().AddEntry(flagged).AddEntry(length_only).Bytes());
+  r = RunPiped(SPILL, {"m.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("m.txt"), "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n;end of file");
+}
+
+TEST(Converter, RefusesAForeignHeaderTypeBeforeVersion) {
+  const struct {
+    const char* type;
+    const char* version;
+    int code;
+    const char* message;
+  } cases[] = {{"tlk ", "V3.0", 10, "Error. Bad file format"},
+               {"XXXX", "YYYY", 10, "Error. Bad file format"},
+               {"TLK ", "V3.1", 11, "Error. Only TLK v3.0 (NWN) supported"},
+               {"TLK ", "v3.0", 11, "Error. Only TLK v3.0 (NWN) supported"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string table = TlkBuilder().Type(c.type).Version(c.version).Add("x").Bytes();
+    dir.Write("bad.tlk", table);
+    dir.Write("bad.txt", OLD_OUTPUT);
+    const RunResult r = RunPiped(SPILL, {"bad.tlk"}, dir.Path(), "y\n");
+    EXPECT_EQ(r.exit_code, c.code) << c.type << c.version;
+    EXPECT_EQ(r.out, std::string("* * *\r\n") + c.message + "\r\n");
+    EXPECT_EQ(dir.Read("bad.txt"), OLD_OUTPUT);
+    EXPECT_EQ(dir.Read("bad.tlk"), table);
+  }
+}
+
+TEST(Converter, AFileShorterThanTheHeaderStopsBeforeAnyOutput) {
+  for (const size_t size : {0, 4, 8, 19}) {
+    TempDir dir;
+    const std::string table = ThreeEntries().substr(0, size);
+    dir.Write("s.tlk", table);
+    RunResult r = RunPiped(SPILL, {"s.tlk"}, dir.Path(), "y\n");
+    EXPECT_EQ(r.exit_code, 100) << size;
+    EXPECT_EQ(r.out.rfind("* * *\r\nRuntime error 100 at ", 0), 0u) << size << ": " << r.out;
+    const auto rows = RenderScreen(r.out);
+    EXPECT_TRUE(rows.size() == 2 || (rows.size() == 3 && rows[2].empty())) << "nothing else: " << r.out;
+    EXPECT_FALSE(dir.Exists("s.txt"));
+    dir.Write("s.txt", OLD_OUTPUT);
+    r = RunPiped(SPILL, {"s.tlk"}, dir.Path(), "y\n");
+    EXPECT_EQ(r.exit_code, 100);
+    EXPECT_EQ(r.out.find("Overwrite"), std::string::npos);
+    EXPECT_EQ(dir.Read("s.txt"), OLD_OUTPUT) << "an existing output is never opened";
+    EXPECT_EQ(dir.Read("s.tlk"), table);
+  }
+}
+
+TEST(Converter, InputThatCannotBeOpened) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("adir"));
+  for (const char* name : {"missing.tlk", "adir", "no/such/dir.tlk"}) {
+    const RunResult r = RunPiped(SPILL, {name, "out.txt"}, dir.Path());
+    EXPECT_EQ(r.exit_code, 1) << name;
+    EXPECT_EQ(r.out, "* * *\r\nError. Can not open input file.\r\n") << name;
+    EXPECT_NE(r.err.find(name), std::string::npos) << "stderr names the file: " << r.err;
+    EXPECT_FALSE(dir.Exists("out.txt"));
+  }
+}
+
+TEST(Converter, ReadOnlyTableCountsAsNotOpened) {
+  TempDir dir;
+  dir.Write("ro.tlk", ThreeEntries());
+  chmod(dir.File("ro.tlk").c_str(), 0444);
+  const RunResult r = RunPipedUnprivileged(SPILL, {"ro.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_EQ(r.out, "* * *\r\nError. Can not open input file.\r\n");
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir.Exists("ro.txt"));
+}
+
+TEST(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
+  TempDir dir;
+  const std::string table = ThreeEntries();
+  dir.Write("t.tlk", table);
+  std::filesystem::create_hard_link(dir.File("t.tlk"), dir.File("hard.tlk"));
+  std::filesystem::create_symlink("t.tlk", dir.File("soft.tlk"));
+  for (const char* out : {"t.tlk", "./t.tlk", "hard.tlk", "soft.tlk"}) {
+    const RunResult r = RunPiped(SPILL, {"t.tlk", out}, dir.Path(), "y\n");
+    EXPECT_EQ(r.exit_code, 1) << out;
+    EXPECT_EQ(r.out, "* * *\r\n" + Summary("t.tlk", table.size(), 3, "0000008C") + "Error. Output file \"" + out +
+                         "\" is the input file.\r\n");
+    EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
+    EXPECT_EQ(dir.Read("t.tlk"), table) << out;
+  }
+  // The default name can be the input too: a table named with .txt.
+  dir.Write("x.txt", table);
+  const RunResult r = RunPiped(SPILL, {"x.txt"}, dir.Path(), "y\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("Error. Output file \"x.txt\" is the input file.\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.Read("x.txt"), table);
+}
+
+TEST(Converter, OverwriteQuestionOnAPipe) {
+  const struct {
+    const char* answer;
+    bool overwritten;
+  } cases[] = {{"n\n", false},  {"N\n", false}, {"no\n", false},  {"x\nY\n", true}, {"yes\n", true},
+               {"\nn\n", false}, {"", false},   {"\n\n", false}, {"abc y\n", true}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string table = ThreeEntries();
+    dir.Write("d.tlk", table);
+    dir.Write("d.txt", OLD_OUTPUT);
+    const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path(), c.answer);
+    EXPECT_EQ(r.exit_code, 0) << c.answer;
+    EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? THREE_SOURCE : OLD_OUTPUT) << c.answer;
+    EXPECT_EQ(dir.Read("d.tlk"), table);
+    const std::string question = "* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
+                                 "File \"d.txt\" already exist. Overwrite it? (y/n)>";
+    EXPECT_EQ(r.out.substr(0, question.size()), question);
+    if (c.overwritten) {
+      EXPECT_NE(r.out.find("Done."), std::string::npos);
+    } else {
+      EXPECT_EQ(r.out.find("Output:"), std::string::npos) << "nothing follows a declined question";
+    }
+  }
+}
+
+TEST(Converter, EndOfInputDeclinesTheQuestion) {
+  TempDir dir;
+  const std::string table = ThreeEntries();
+  dir.Write("d.tlk", table);
+  dir.Write("x.txt", OLD_OUTPUT);
+  const RunResult r = RunWithClosedInput(SPILL, {"d.tlk", "x.txt"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
+                       "File \"x.txt\" already exist. Overwrite it? (y/n)>\r\n");
+  EXPECT_EQ(r.err, "qwelspill: no answer; 'x.txt' left unchanged\n");
+  EXPECT_EQ(dir.Read("x.txt"), OLD_OUTPUT);
+}
+
+TEST(Converter, TranscriptOfAnAnsweredQuestion) {
+  TempDir dir;
+  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.txt", OLD_OUTPUT);
+  const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path(), "x\nY\n");
+  const auto rows = RenderScreen(r.out);
+  ASSERT_GE(rows.size(), 14u) << r.out;
+  EXPECT_EQ(rows[8], "File \"d.txt\" already exist. Overwrite it? (y/n)>x");
+  EXPECT_EQ(rows[9], "Y") << "the next line is read without a new prompt";
+  EXPECT_EQ(rows[10], "Output: d.txt");
+}
+
+TEST(Converter, OverwriteQuestionOnATerminal) {
+  const struct {
+    std::vector<PtyStep> keys;
+    bool overwritten;
+    std::vector<std::string> typed;  // rows of the answer
+  } cases[] = {{{{"(y/n)>", "x\r"}, {"x\r\n", "Y\r"}}, true, {"x", "Y"}},
+               {{{"(y/n)>", "no\r"}}, false, {"no"}}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string table = ThreeEntries();
+    dir.Write("d.tlk", table);
+    dir.Write("d.txt", OLD_OUTPUT);
+    const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), c.keys);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(r.timed_out);
+    const auto rows = RenderScreen(r.out, true);
+    ASSERT_GE(rows.size(), 9 + c.typed.size()) << ScreenText(r.out, true);
+    EXPECT_EQ(rows[8], "File \"d.txt\" already exist. Overwrite it? (y/n)>" + c.typed[0]);
+    for (size_t k = 1; k < c.typed.size(); ++k) EXPECT_EQ(rows[8 + k], c.typed[k]);
+    EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? THREE_SOURCE : OLD_OUTPUT);
+    EXPECT_EQ(dir.Read("d.tlk"), table);
+    if (c.overwritten) {
+      EXPECT_EQ(rows[8 + c.typed.size()], "Output: d.txt");
+      EXPECT_NE(std::find(rows.begin(), rows.end(), "Progress:  100 %"), rows.end()) << ScreenText(r.out, true);
+      EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end());
+    } else {
+      EXPECT_EQ(r.out.find("Output:"), std::string::npos);
+    }
+    EXPECT_EQ(r.echoctl_after, r.echoctl_before) << "terminal modes restored";
+    EXPECT_TRUE(r.icanon_after);
+    EXPECT_TRUE(r.echo_after);
+  }
+}
+
+TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
+  TempDir dir;
+  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.txt", OLD_OUTPUT);
+  const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "\x03"}});
+  EXPECT_EQ(r.exit_code, 255);
+  // The terminal echoes the control byte itself (invisible); the program writes ^C.
+  std::string out = r.out;
+  out.erase(std::remove(out.begin(), out.end(), '\x03'), out.end());
+  EXPECT_NE(out.find("(y/n)>^C\r"), std::string::npos) << out;
+  EXPECT_EQ(dir.Read("d.txt"), OLD_OUTPUT);
+}
+
+TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
+  TestEntry huge;
+  huge.raw_place = true;
+  huge.size = 70000;
+  TestEntry nan;
+  nan.sound = "s";
+  nan.length = std::numeric_limits<float>::quiet_NaN();
+  const std::string three = ThreeEntries();
+  const struct {
+    const char* what;
+    std::string table;
+    int code;
+    bool first_block;  // entry 0 is complete before the stop
+  } cases[] = {{"cut inside the second text", three.substr(0, three.size() - 1), 100, true},
+               {"cut inside the entry table", three.substr(0, 110), 100, false},
+               {"text size beyond 65534", TlkBuilder().Add("Hello").AddEntry(huge).Bytes(), 201, true},
+               {"sound length not a number", TlkBuilder().Add("Hello").AddEntry(nan).Bytes(), 207, true}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("e.tlk", c.table);
+    const RunResult r = RunPiped(SPILL, {"e.tlk"}, dir.Path());
+    EXPECT_EQ(r.exit_code, c.code) << c.what;
+    const auto rows = RenderScreen(r.out);
+    char want[32];
+    std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
+    const auto report = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) { return row.rfind(want, 0) == 0; });
+    ASSERT_NE(report, rows.end()) << c.what << "\n" << ScreenText(r.out);
+    ASSERT_NE(report, rows.begin());
+    EXPECT_EQ(report[-1].substr(0, 9), "Progress:") << c.what << "\n" << ScreenText(r.out);
+    EXPECT_EQ(report + 1 == rows.end() || (report + 2 == rows.end() && report[1].empty()), true) << "the report ends the run";
+    const std::string text = dir.Read("e.txt");
+    EXPECT_EQ(text.rfind("@tlk\n;Header: TLK V3.0, lang 0, ", 0), 0u) << c.what << ": " << text;
+    EXPECT_EQ(text.find(";end of file"), std::string::npos) << c.what;
+    if (c.first_block) {
+      EXPECT_NE(text.find("\n@0\nHello"), std::string::npos) << c.what << ": the first block is kept";
+    }
+    EXPECT_NE(r.err, "") << c.what << ": stderr says why";
+    EXPECT_EQ(dir.Read("e.tlk"), c.table);
+  }
+}
+
+TEST(Converter, ACountWithoutALastIndexStopsWith215) {
+  TempDir dir;
+  dir.Write("m.tlk", TlkBuilder().Count(std::numeric_limits<int32_t>::min()).Bytes());
+  const RunResult r = RunPiped(SPILL, {"m.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 215);
+  EXPECT_NE(r.out.find("Progress:   0 %\r\nRuntime error 215 at "), std::string::npos) << r.out;
+  EXPECT_EQ(dir.Read("m.txt"), "@tlk\n;Header: TLK V3.0, lang 0, -2147483648 entries, ofs 0x00000014\n");
+}
+
+TEST(Converter, OutputThatCannotBeCreatedOrWritten) {
+  TempDir dir;
+  dir.Write("d.tlk", ThreeEntries());
+  std::filesystem::create_directory(dir.File("adir"));
+  const struct {
+    const char* output;
+    int code;
+  } cases[] = {{"missing/x.txt", 3}, {"adir", 5}, {"/dev/full", 101}};
+  for (const auto& c : cases) {
+    const RunResult r = RunPiped(SPILL, {"d.tlk", c.output}, dir.Path());
+    EXPECT_EQ(r.exit_code, c.code) << c.output;
+    char want[32];
+    std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
+    EXPECT_NE(r.out.find(want), std::string::npos) << c.output << ": " << r.out;
+    EXPECT_NE(r.err.find(c.output), std::string::npos) << r.err;
+  }
+}
+
+TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
+  TempDir dir;
+  dir.Write("d.tlk", ThreeEntries());
+  chmod(dir.File("d.tlk").c_str(), 0666);
+  std::filesystem::create_directory(dir.File("ro"));
+  chmod(dir.File("ro").c_str(), 0555);
+  const RunResult r = RunPipedUnprivileged(SPILL, {"d.tlk", "ro/x.txt"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 5) << r.out << r.err;
+  EXPECT_NE(r.out.find("Runtime error 005 at "), std::string::npos) << r.out;
+  EXPECT_FALSE(dir.Exists("ro/x.txt"));
+}
+
+TEST(Converter, RunsWithClosedStandardStreams) {
+  TempDir dir;
+  dir.Write("d.tlk", ThreeEntries());
+  const RunResult r = RunWithClosedInput(SPILL, {"d.tlk"}, dir.Path(), true);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("d.txt"), THREE_SOURCE);
+}
+
+// The source text checked against a reading of the table's bytes made here:
+// every entry with text or a sound name in index order, its sound name, its
+// length (read back from the 18-decimal form to the same bits) and its text.
+void ExpectSourceOfTable(const std::string& table, const std::string& text, const std::string& what) {
+  const auto get = [&](size_t at) { return TlkBuilder::Get(table, at); };
+  const int32_t count = get(12), offset = get(16);
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<uint32_t>(offset));
+  std::string expect = "@tlk\n;Header: TLK V3.0, lang " + std::to_string(get(8)) + ", " + std::to_string(count) +
+                       " entries, ofs 0x" + hex + "\n";
+  size_t at = 0;
+  const auto take = [&](const std::string& piece) {
+    ASSERT_EQ(text.compare(at, piece.size(), piece), 0)
+        << what << ": at byte " << at << " expected [" << piece.substr(0, 60) << "] found ["
+        << text.substr(at, 60) << "]";
+    at += piece.size();
+  };
+  take(expect);
+  int blocks = 0;
+  for (int32_t i = 0; i < count && !::testing::Test::HasFatalFailure(); ++i) {
+    const size_t e = 20 + 40 * static_cast<size_t>(i);
+    const std::string sound = table.substr(e + 4, 16).substr(0, table.substr(e + 4, 16).find('\0'));
+    const int32_t place = get(e + 28), size = get(e + 32);
+    float length;
+    std::memcpy(&length, table.data() + e + 36, 4);
+    if (size == 0 && sound.empty()) continue;
+    ++blocks;
+    take("\n@" + std::to_string(i) + "\n");
+    if (!sound.empty()) take("@sound " + sound + "\n");
+    if (length != 0.0f) {
+      take("@leng ");
+      const size_t end = text.find('\n', at);
+      ASSERT_NE(end, std::string::npos);
+      const std::string number = text.substr(at, end - at);
+      const size_t point = number.find('.');
+      EXPECT_TRUE(point != std::string::npos && number.size() - point - 1 == 18) << what << ": " << number;
+      if (std::fabs(length) >= 1e-10f) {
+        EXPECT_EQ(std::strtof(number.c_str(), nullptr), length) << what << ": " << number;
+      }
+      at = end + 1;
+    }
+    const std::string stored = table.substr(static_cast<size_t>(offset) + static_cast<size_t>(place),
+                                            static_cast<size_t>(size));
+    take(stored.substr(0, stored.find('\0')) + "\n@end\n");
+  }
+  take(";end of file");
+  EXPECT_EQ(at, text.size()) << what << ": nothing behind the last line";
+  EXPECT_GT(blocks, 0) << what;
+}
+
+TEST(Converter, CorpusTablesConvertAsTheirBytesSay) {
+  const std::filesystem::path corpus = QWEL_CORPUS_DIR;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int tables = 0;
+  for (const auto& f : std::filesystem::directory_iterator(corpus)) {
+    if (f.path().extension() != ".tlk") continue;
+    ++tables;
+    TempDir dir;
+    const std::string table = ReadFileBytes(f.path());
+    dir.Write("c.tlk", table);
+    const RunResult r = RunPiped(SPILL, {"c.tlk"}, dir.Path());
+    ASSERT_EQ(r.exit_code, 0) << f.path() << r.out << r.err;
+    ExpectSourceOfTable(table, dir.Read("c.txt"), f.path().filename().string());
+    EXPECT_EQ(dir.Read("c.tlk"), table) << f.path();
+  }
+  EXPECT_GT(tables, 0);
+}
+
+// A generated table against the generator's own source text of it: sound
+// lengths, CR LF and LF texts, 16-character names, accented bytes, and the
+// index counted through five digits.
+TEST(Converter, GeneratedTableGivesTheGeneratorsSourceText) {
+  const std::string gentlk = QWEL_GENTLK;
+  if (!std::filesystem::exists(gentlk)) GTEST_SKIP() << "no generator at " << gentlk;
+  if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+  TempDir dir;
+  for (const char* opt : {"", " --source"}) {
+    const std::string cmd = "python3 '" + gentlk + "' --entries 30000 --seed 3" + opt + " '" +
+                            dir.File(*opt ? "want.txt" : "g.tlk") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  const std::string table = dir.Read("g.tlk");
+  const RunResult r = RunPiped(SPILL, {"g.tlk"}, dir.Path());
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string text = dir.Read("g.txt");
+  EXPECT_TRUE(text == dir.Read("want.txt")) << "the source text differs from the generator's";
+  ExpectSourceOfTable(table, text, "generated");
+  EXPECT_EQ(dir.Read("g.tlk"), table);
+}
+
+}  // namespace
+
+#endif
