@@ -16,6 +16,7 @@ constexpr size_t COPY_TEXT_NEAR = 2 << 10;       // texts this close on average 
 constexpr size_t COPY_TEXT_EVIDENCE = 4;         // texts seen before reading ahead
 constexpr size_t COPY_TEXT_HISTORY = 256;        // texts after which the estimate starts anew
 constexpr size_t COPY_WRITE_BUFFER = 256 << 10;    // per destination region
+constexpr int64_t COPY_ENTRY_BATCH = 1024;       // source entries taken from the reader at once
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
 
@@ -156,6 +157,42 @@ BlockReader& SourceEntriesAt(TlkFile& source, EntryCopyState& s, int32_t i) {
   return *s.entries;
 }
 
+// The entries of a source from `i` to `last`, in index order, taken from
+// its reader a batch at a time. Where a batch would reach past the end of
+// the file or of 32-bit positions they come one by one, so that the stop
+// (100 or 215) comes at the entry that fails.
+class EntryWalk {
+ public:
+  EntryWalk(BlockReader& in, const BinFile& f, int32_t last) : in_(in), f_(f), last_(last) {}
+  const uint8_t* Next(int32_t i) {
+    if (left_ == 0) Refill(i);
+    --left_;
+    const uint8_t* e = at_;
+    at_ += TLK_ENTRY_SIZE;
+    return e;
+  }
+
+ private:
+  void Refill(int32_t i) {
+    const int64_t n = std::min<int64_t>(int64_t(last_) - i + 1, COPY_ENTRY_BATCH);
+    const int64_t top = TLK_HEADER_SIZE + int64_t(TLK_ENTRY_SIZE) * (int64_t(i) + n - 1);
+    if (n > 1 && i >= 0 && top <= INT32_MAX) {
+      at_ = in_.Take(static_cast<size_t>(n) * TLK_ENTRY_SIZE);
+      if (at_) {
+        left_ = n;
+        return;
+      }
+    }
+    at_ = TakeEntry(in_, f_, i);
+    left_ = 1;
+  }
+  BlockReader& in_;
+  const BinFile& f_;
+  int32_t last_;
+  const uint8_t* at_ = nullptr;
+  int64_t left_ = 0;
+};
+
 // Copies source entry i, whose 40 bytes are `in`, with its text, into the
 // destination's buffers at `out`, which stands at entry i.
 inline void CopyOne(TlkFile& source, EntryCopyState& s, TlkFile& dest, EntryCopyState& d, OutBuffer& out,
@@ -216,10 +253,10 @@ void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_
   BeginAt(d, first);
   const int32_t progress_last = SubChecked(d.header.StringCount, 1);
   ShowProgress(first, progress_last);
-  BlockReader& in = SourceEntriesAt(source, s, first);
+  EntryWalk in(SourceEntriesAt(source, s, first), source.File, last);
   OutBuffer& out = EntriesAt(destination, d, first);
   for (int32_t i = first;; ++i) {
-    CopyOne(source, s, destination, d, out, i, TakeEntry(in, source.File, i));
+    CopyOne(source, s, destination, d, out, i, in.Next(i));
     if (i == last) break;
     ShowProgress(i + 1, progress_last);
   }
@@ -234,12 +271,13 @@ void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination
   if (last < first) return;
   BeginAt(d, first);
   const int32_t progress_last = SubChecked(d.header.StringCount, 1);
-  BlockReader& in = SourceEntriesAt(preferred, p, first);
+  EntryWalk in(SourceEntriesAt(preferred, p, first), preferred.File, last);
   OutBuffer& out = EntriesAt(destination, d, first);
   for (int32_t i = first; i <= last; ++i) {
-    const uint8_t* e = TakeEntry(in, preferred.File, i);
+    const uint8_t* e = in.Next(i);
     ShowProgress(i, progress_last);
-    if (GetInt32LE(e + ENTRY_SIZE_AT) != 0) {
+    // One table in both roles: its entry i is the one already in hand.
+    if (GetInt32LE(e + ENTRY_SIZE_AT) != 0 || &other == &preferred) {
       CopyOne(preferred, p, destination, d, out, i, e);
     } else {
       CopyOne(other, o, destination, d, out, i, TakeEntry(SourceEntriesAt(other, o, i), other.File, i));
