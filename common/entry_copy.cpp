@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr size_t COPY_ENTRY_BLOCK = 64 << 10;   // entries read at once from a source
+constexpr size_t COPY_ENTRY_BLOCK = 64 << 10;    // entries read at once from a source
+constexpr int64_t COPY_ENTRY_BATCH = 1024;       // source entries taken from that block at once
 constexpr size_t COPY_TEXT_BLOCK = 128 << 10;    // texts read ahead from a source
 constexpr size_t COPY_TEXT_NEAR = 2 << 10;       // texts this close on average are read ahead
 constexpr size_t COPY_TEXT_EVIDENCE = 4;         // texts seen before reading ahead
 constexpr size_t COPY_TEXT_HISTORY = 256;        // texts after which the estimate starts anew
-constexpr size_t COPY_WRITE_BUFFER = 256 << 10;    // per destination region
-constexpr int64_t COPY_ENTRY_BATCH = 1024;       // source entries taken from the reader at once
+constexpr size_t COPY_WRITE_BUFFER = 256 << 10;  // per destination region
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
 
@@ -118,7 +118,8 @@ int32_t SearchTextEnd(TlkFile& dest, EntryCopyState& d, int32_t below) {
     const int32_t pos = EntryPos(low);
     const auto bytes = static_cast<size_t>(n) * TLK_ENTRY_SIZE;
     block.resize(bytes);
-    // The highest entry is read first, so a table that ends early fails there.
+    // A short read leaves out the highest entry of the block, the one the
+    // search looks at first: the table ends below it.
     if (ReadAt(dest.File, pos, block.data(), bytes) != bytes)
       RunErrorWhy(RTE_READ, "cannot read entry " + FormatInt(j) + " of " + Quoted(dest.File.name) +
                                 ": the file ends before byte " + FormatInt(int64_t(EntryPos(j)) + TLK_ENTRY_SIZE));
