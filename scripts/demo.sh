@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# The main job on the bundled sample: list it. Runs in a scratch directory,
+# The translator's workflow on the bundled sample, end to end:
+# list it, spill it to source text, edit the text in UTF-8 (iconv from and
+# back to the table's code page, Windows-1252), bind it into a table, fuse
+# that into the original and list the result. Works in a scratch directory,
 # so the sample itself is never changed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +12,30 @@ trap 'rm -rf "$work"' EXIT
 cp "$here/samples/sample.tlk" "$work/"
 cd "$work"
 
-echo "== qwelroll sample.tlk: list the entries"
+step() { printf '\n=== %s\n' "$*"; }
+
+step "qwelroll sample.tlk: list the entries"
 "$bin/qwelroll" sample.tlk </dev/null
-echo "-- sample.tab:"
 cat sample.tab
+
+step "qwelspill sample.tlk: the source text"
+"$bin/qwelspill" sample.tlk </dev/null
+step "iconv to UTF-8 and edit two texts"
+iconv -f WINDOWS-1252 -t UTF-8 sample.txt >sample.utf8.txt
+sed -i -e 's/^Café du Port$/Café du Port – Hafenwirtschaft/' \
+       -e 's/^Long Sword$/Épée longue/' sample.utf8.txt
+iconv -f UTF-8 -t WINDOWS-1252//TRANSLIT sample.utf8.txt >edited.txt
+diff sample.txt edited.txt || true
+
+step "qwelbind edited.txt: compile the edited source"
+"$bin/qwelbind" edited.txt </dev/null
+
+step "qwelfuse edited.tlk sample.tlk merged.tlk: the edited texts over the original"
+"$bin/qwelfuse" edited.tlk sample.tlk merged.tlk </dev/null
+
+step "qwelroll merged.tlk: check the result"
+"$bin/qwelroll" merged.tlk </dev/null
+cat merged.tab
+step "the edited texts, read back through qwelspill and iconv"
+"$bin/qwelspill" merged.tlk </dev/null >/dev/null
+iconv -f WINDOWS-1252 -t UTF-8 merged.txt | grep -E 'Café|Épée'
