@@ -1,5 +1,6 @@
 #include "converter/text_copy.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -23,6 +24,20 @@ size_t CopyUpToNul(char* dst, const char* src, size_t n) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v);
     const auto fresh = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) >> (i - at);
     return fresh ? i + static_cast<size_t>(__builtin_ctz(fresh)) : n;
+  }
+  if (n >= 8) {
+    // Two words that overlap; the lowest zero byte of a word is found
+    // exactly by the borrow trick (the false marks lie above it).
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+    constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    const uint64_t za = (a - ONES) & ~a & HIGHS;
+    if (za) return static_cast<size_t>(__builtin_ctzll(za)) / 8;
+    const uint64_t zb = (b - ONES) & ~b & HIGHS;
+    return zb ? n - 8 + static_cast<size_t>(__builtin_ctzll(zb)) / 8 : n;
   }
   for (; i < n; ++i) {
     if (src[i] == '\0') return i;
