@@ -63,11 +63,21 @@ void UpdateProgress(int32_t i, int32_t last, SourceLoc loc) {
   g_last_shown = static_cast<uint8_t>(t);
 }
 
+namespace {
+bool g_ask_hit_end = false;
+}  // namespace
+
+bool AskYesNoHitEndOfInput() { return g_ask_hit_end; }
+
 bool AskYesNo(const std::string& prompt) {
   ConsoleWrite(prompt);
+  g_ask_hit_end = false;
   for (;;) {
     int c = ConsoleReadKey();
-    if (c == CONSOLE_EOF) c = 'N';
+    if (c == CONSOLE_EOF) {
+      g_ask_hit_end = true;
+      c = 'N';
+    }
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (c == 'Y' || c == 'N') {
       ConsoleWrite(c == 'Y' ? " Y" : " N");

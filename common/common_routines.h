@@ -38,6 +38,8 @@ void SetLastShownPercentage(uint8_t p);  // for tests
 // Writes the prompt and waits for Y or N (either case); echoes " Y" or " N"
 // and a line end. The end of input counts as N.
 bool AskYesNo(const std::string& prompt);
+// True when the last AskYesNo answered N because standard input had ended.
+bool AskYesNoHitEndOfInput();
 
 // File position of entry i: 20 + 40 * i; 215 when it leaves 32 bits.
 int32_t EntryPos(int32_t i, SourceLoc loc = SourceLoc::current());

@@ -37,6 +37,8 @@ void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc
 // True when the name is a regular file (links followed) that opens for
 // reading. Never blocks: FIFOs and devices count as absent.
 bool OutputExists(const std::string& name);
+// The same test, opening for reading and writing (the mixer's test).
+bool OutputExistsReadWrite(const std::string& name);
 // True when both names denote one existing file (hard and symbolic links,
 // other spellings of the path).
 bool SameFile(const std::string& a, const std::string& b);

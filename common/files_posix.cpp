@@ -145,14 +145,19 @@ void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc
   }
 }
 
-bool OutputExists(const std::string& name) {
+namespace {
+bool RegularFileOpens(const std::string& name, int flags) {
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   return true;
 }
+}  // namespace
+
+bool OutputExists(const std::string& name) { return RegularFileOpens(name, O_RDONLY); }
+bool OutputExistsReadWrite(const std::string& name) { return RegularFileOpens(name, O_RDWR); }
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};

@@ -88,10 +88,10 @@ bool OutputIsInput() {
 }
 
 bool MayWriteOutput() {
-  BinFile f;
-  if (!OpenReadWrite(f, run.p.output_name)) return true;
-  CloseFile(f);
-  return AskYesNo("File \"" + run.p.output_name + "\" already exist. Overwrite it? (Y/N)");
+  if (!OutputExistsReadWrite(run.p.output_name)) return true;
+  if (AskYesNo("File \"" + run.p.output_name + "\" already exist. Overwrite it? (Y/N)")) return true;
+  if (AskYesNoHitEndOfInput()) Diagnose("no answer; '" + run.p.output_name + "' left unchanged");
+  return false;
 }
 
 // False after the mode's own message.

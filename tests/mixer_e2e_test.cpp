@@ -179,6 +179,8 @@ TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
   EXPECT_EQ(piped.exit_code, 0);
   EXPECT_EQ(d.dir.Read("out.tlk"), "keep me");
   EXPECT_EQ(Seen(piped).back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N");
+  EXPECT_EQ(piped.err, "qwelfuse: no answer; 'out.tlk' left unchanged\n");
+  EXPECT_EQ(pty.err, "") << "an answered question says nothing more";
   d.InputsUnchanged();
 }
 
