@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
+
+#include "common/source_text.h"
 
 constexpr uint16_t SCANNER_WINDOW_SIZE = 32768;
 // L: no scan reaches this index; the window's last byte, always NUL.
@@ -31,7 +34,7 @@ class SourceScanner {
   // Buffer[i]; an index outside the window is run-time error 201.
   uint8_t CharAt(uint16_t i) const;
   // The address of Buffer[i], or nullptr without a buffer or when i >= L.
-  uint8_t* PtrAt(uint16_t i);
+  uint8_t* PtrAt(uint16_t i) { return Buffer && i < SCANNER_LIMIT ? Buffer.get() + i : nullptr; }
 
   // Number of window bytes that hold source; when below L the source has
   // ended there, and the end of the data counts as a blank.
@@ -56,6 +59,14 @@ class SourceScanner {
   // From Pos, finds the next '@', moves Pos just past it and takes the word
   // there; false (Pos unchanged) when there is no '@'.
   bool TakeDirectiveWord(std::string_view& word);
+  // Whether a word taken from the window begins at Pos.
+  bool StartsAtPos(std::string_view word) const {
+    return reinterpret_cast<const uint8_t*>(word.data()) == Buffer.get() + Pos;
+  }
+  // The window position just behind a word taken from it.
+  uint16_t EndOf(std::string_view word) const {
+    return static_cast<uint16_t>(reinterpret_cast<const uint8_t*>(word.data() + word.size()) - Buffer.get());
+  }
 
  private:
   std::unique_ptr<uint8_t[]> Buffer;
@@ -68,3 +79,146 @@ class SourceScanner {
 // Removes the first n bytes of the NUL-terminated string s in place; a
 // string of n bytes or fewer becomes empty.
 void DeletePrefix(char* s, uint16_t n);
+
+// The scans are inline: the compilation makes several of them per line.
+
+// Blanks: TAB, LF, CR, space; line ends: LF, CR. Tested as bits of a mask,
+// without a table load in the scanning loops.
+constexpr uint64_t SCAN_BLANK_BITS = 1ull << '\t' | 1ull << '\n' | 1ull << '\r' | 1ull << ' ';
+constexpr uint64_t SCAN_LINE_END_BITS = 1ull << '\n' | 1ull << '\r';
+
+inline bool ScanIsBlank(uint8_t c) { return c <= ' ' && (SCAN_BLANK_BITS >> c & 1) != 0; }
+inline bool ScanIsLineEnd(uint8_t c) { return c <= '\r' && (SCAN_LINE_END_BITS >> c & 1) != 0; }
+
+inline uint16_t ScanPos(size_t i) { return static_cast<uint16_t>(i); }
+
+// The first LF or CR in [i, end), or end; eight bytes a step. The lowest
+// flagged byte of the zero-byte test is exact, which is the one taken.
+inline size_t ScanLineEnd(const uint8_t* b, size_t i, size_t end) {
+  constexpr uint64_t ONES = 0x0101010101010101u;
+  constexpr uint64_t HIGHS = 0x8080808080808080u;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, b + i, 8);
+    const uint64_t lf = x ^ (ONES * '\n');
+    const uint64_t cr = x ^ (ONES * '\r');
+    const uint64_t hit = ((lf - ONES) & ~lf & HIGHS) | ((cr - ONES) & ~cr & HIGHS);
+    if (hit != 0) return i + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
+  }
+  while (i < end && !ScanIsLineEnd(b[i])) ++i;
+  return i;
+}
+
+// The first blank in [i, end), or end. Blanks are among the bytes below 33;
+// the other control bytes there are passed over one by one.
+inline size_t ScanBlank(const uint8_t* b, size_t i, size_t end) {
+  constexpr uint64_t ONES = 0x0101010101010101u;
+  constexpr uint64_t HIGHS = 0x8080808080808080u;
+  while (i + 8 <= end) {
+    uint64_t x;
+    std::memcpy(&x, b + i, 8);
+    const uint64_t low = (x - ONES * 33) & ~x & HIGHS;
+    if (low == 0) {
+      i += 8;
+      continue;
+    }
+    i += static_cast<size_t>(__builtin_ctzll(low)) / 8;
+    if (ScanIsBlank(b[i])) return i;
+    ++i;
+  }
+  while (i < end && !ScanIsBlank(b[i])) ++i;
+  return i;
+}
+
+// The first '@' in [i, end), or end. The next eight bytes are probed first:
+// between blocks the next '@' is a few bytes away, and a call costs more.
+inline size_t ScanMark(const uint8_t* b, size_t i, size_t end) {
+  constexpr uint64_t ONES = 0x0101010101010101u;
+  constexpr uint64_t HIGHS = 0x8080808080808080u;
+  if (i + 8 <= end) {
+    uint64_t x;
+    std::memcpy(&x, b + i, 8);
+    const uint64_t y = x ^ (ONES * static_cast<uint8_t>(SOURCE_DIRECTIVE));
+    const uint64_t hit = (y - ONES) & ~y & HIGHS;
+    if (hit != 0) return i + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
+    i += 8;
+  }
+  if (i >= end) return end;
+  const void* p = std::memchr(b + i, SOURCE_DIRECTIVE, end - i);
+  return p ? static_cast<size_t>(static_cast<const uint8_t*>(p) - b) : end;
+}
+
+// memchr finds the candidates; texts hold few '@', lines many LFs.
+inline uint16_t SourceScanner::FindDirective() {
+  const uint8_t* b = Buffer.get();
+  const size_t end = DataEnd;
+  size_t i = Pos;
+  while (i < end) {
+    // Most searches start on the '@' itself.
+    if (b[i] != SOURCE_DIRECTIVE) {
+      i = ScanMark(b, i, end);
+      if (i >= end) break;
+    }
+    if (i == 0 ? ZeroStartsLine : b[i - 1] == '\n') break;
+    ++i;
+  }
+  Pos = i < end ? ScanPos(i) : SCANNER_LIMIT;
+  return Pos;
+}
+
+inline uint16_t SourceScanner::SkipWord() {
+  const uint8_t* b = Buffer.get();
+  size_t i = ScanBlank(b, Pos, DataEnd);
+  while (i < DataEnd && ScanIsBlank(b[i])) ++i;
+  Pos = ScanPos(i);
+  return Pos;
+}
+
+inline uint16_t SourceScanner::SkipToNextLine() {
+  const uint8_t* b = Buffer.get();
+  size_t i = Pos;
+  // Behind a word the line end usually follows at once.
+  if (i >= DataEnd || !ScanIsLineEnd(b[i])) i = ScanLineEnd(b, i, DataEnd);
+  while (i < DataEnd && ScanIsLineEnd(b[i])) ++i;
+  Pos = ScanPos(i);
+  return Pos;
+}
+
+inline uint16_t SourceScanner::BackToLineEnd() {
+  const uint8_t* b = Buffer.get();
+  size_t i = Pos;
+  // Bytes behind the data are never looked at; the end of the data is not
+  // a line end.
+  uint8_t c = i < DataEnd ? b[i] : 0;
+  while (!ScanIsLineEnd(c) && i > 0) c = b[--i];
+  while (ScanIsLineEnd(c) && i > 0) c = b[--i];
+  Pos = ScanPos(i);
+  return Pos;
+}
+
+inline bool SourceScanner::TakeWord(std::string_view& word) const {
+  const uint8_t* b = Buffer.get();
+  size_t i = Pos;
+  if (i >= DataEnd) return false;
+  while (i < DataEnd && ScanIsBlank(b[i])) ++i;
+  const size_t start = i;
+  i = ScanBlank(b, i, DataEnd);
+  // Up to L the word may continue beyond the window; an end of the data
+  // below L is the end of the source and ends the word as a blank would.
+  if (i >= SCANNER_LIMIT || i == start) return false;
+  word = std::string_view(reinterpret_cast<const char*>(b + start), i - start);
+  return true;
+}
+
+inline bool SourceScanner::TakeDirectiveWord(std::string_view& word) {
+  const uint8_t* b = Buffer.get();
+  const size_t i = Pos;
+  if (i >= DataEnd) return false;
+  size_t at = i;
+  if (b[i] != SOURCE_DIRECTIVE) {
+    at = ScanMark(b, i, DataEnd);
+    if (at >= DataEnd) return false;
+  }
+  Pos = ScanPos(at + 1);
+  return TakeWord(word);
+}

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr size_t COMPILE_ENTRY_BUFFER = 1 << 20;
-constexpr size_t COMPILE_TEXT_BUFFER = 1 << 20;
+constexpr size_t COMPILE_ENTRY_BUFFER = 1 << 18;
+constexpr size_t COMPILE_TEXT_BUFFER = 1 << 18;
 constexpr int COMPILE_INDEX_COLUMN = 2;
 
 struct Compilation {
@@ -50,16 +50,38 @@ struct Compilation {
 enum class Search { Found, NoMoreBlocks, TooLong };
 enum class Body { Complete, NoEndLine, TooLong, LongSoundName };
 
-// Directive words compare with A to Z lower-cased; other bytes as they are.
-bool WordIs(std::string_view w, std::string_view keyword) {
-  const size_t n = keyword.size();
-  if (w.size() != n) return false;
-  for (size_t k = 0; k < n; ++k) {
-    char c = w[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != keyword[k]) return false;
+enum class Keyword { Other, End, Sound, Leng };
+
+// Directive words compare with A to Z lower-cased and other bytes as they
+// are; the keywords are all letters, so OR-ing 0x20 into a byte matches
+// exactly their two cases. A word taken from the window ends below its last
+// byte, so four bytes from its start are always inside the window.
+uint32_t FirstFourLowered(const char* p) {
+  uint32_t u;
+  std::memcpy(&u, p, 4);
+  return u | 0x20202020u;
+}
+constexpr uint32_t Packed(std::string_view w) {
+  uint32_t u = 0;
+  for (size_t k = 0; k < w.size() && k < 4; ++k) u |= static_cast<uint32_t>(static_cast<unsigned char>(w[k])) << (8 * k);
+  return u;
+}
+
+Keyword KeywordOf(std::string_view w) {
+  static_assert(SOURCE_WORD_END.size() == 3 && SOURCE_WORD_LENG.size() == 4 && SOURCE_WORD_SOUND.size() == 5);
+  switch (w.size()) {
+    case 3:
+      return (FirstFourLowered(w.data()) & 0xFFFFFFu) == Packed(SOURCE_WORD_END) ? Keyword::End : Keyword::Other;
+    case 4:
+      return FirstFourLowered(w.data()) == Packed(SOURCE_WORD_LENG) ? Keyword::Leng : Keyword::Other;
+    case 5:
+      return FirstFourLowered(w.data()) == Packed(SOURCE_WORD_SOUND) &&
+                     (static_cast<unsigned char>(w[4]) | 0x20) == static_cast<unsigned char>(SOURCE_WORD_SOUND[4])
+                 ? Keyword::Sound
+                 : Keyword::Other;
+    default:
+      return Keyword::Other;
   }
-  return true;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -71,55 +93,87 @@ int HexValue(char c) {
   return -1;
 }
 
-// A "@leng" word read in one pass: optional sign, digits with an optional
-// point (digits on at least one side of it), optional exponent. m holds the
-// first 19 significant digits, the value is m * 10^e10 (the digits cut off
-// only add below the 19th).
+// A "@leng" word: optional sign, digits with an optional point (digits on
+// at least one side of it), optional exponent. The value is m * 10^e10,
+// where m holds at least the first 18 significant digits (the digits cut
+// off only add below them).
 struct DecimalWord {
   bool negative = false;
   uint64_t m = 0;
   int e10 = 0;
 };
 
-bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
-  constexpr int KEPT_DIGITS = 19;
-  constexpr int EXPONENT_CAP = 100000;  // far beyond any single; no overflow
-  size_t i = 0;
-  if (i < w.size() && (w[i] == '+' || w[i] == '-')) d.negative = w[i++] == '-';
-  int kept = 0, digits = 0;
-  for (; i < w.size() && IsDigit(w[i]); ++i, ++digits) {
-    if (kept < KEPT_DIGITS) {
-      d.m = d.m * 10 + static_cast<uint64_t>(w[i] - '0');
-      if (d.m != 0) ++kept;
-    } else {
+// The eight bytes at p as a number, when all of them are decimal digits.
+bool EightDigits(const char* p, uint32_t& v) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  constexpr uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0u;
+  if (((x & HIGH_NIBBLES) | (((x + 0x0606060606060606u) & HIGH_NIBBLES) >> 4)) != 0x3333333333333333u) return false;
+  // Pairs, then fours, then all eight, each step by multiplication (the
+  // first digit is the lowest byte).
+  x -= 0x3030303030303030u;
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  v = static_cast<uint32_t>(x);
+  return true;
+}
+
+// Takes the digit run from p on into d and returns its end. Digits go into
+// m while it has room below 10^19; integer digits beyond raise the power of
+// ten, fraction digits taken lower it. Leading zeros need no care: m stays 0.
+const char* AddDigitRun(const char* p, const char* end, bool fraction, DecimalWord& d) {
+  constexpr uint64_t ROOM_FOR_EIGHT = 100000000000u;        // 10^11
+  constexpr uint64_t ROOM_FOR_ONE = 1000000000000000000u;  // 10^18
+  uint32_t v = 0;
+  while (end - p >= 8 && d.m < ROOM_FOR_EIGHT && EightDigits(p, v)) {
+    d.m = d.m * 100000000u + v;
+    if (fraction) d.e10 -= 8;
+    p += 8;
+  }
+  for (; p < end && IsDigit(*p); ++p) {
+    if (d.m < ROOM_FOR_ONE) {
+      d.m = d.m * 10 + static_cast<uint64_t>(*p - '0');
+      if (fraction) --d.e10;
+    } else if (!fraction) {
       ++d.e10;
     }
   }
-  if (i < w.size() && w[i] == '.') {
-    for (++i; i < w.size() && IsDigit(w[i]); ++i, ++digits) {
-      if (kept < KEPT_DIGITS) {
-        d.m = d.m * 10 + static_cast<uint64_t>(w[i] - '0');
-        if (d.m != 0) ++kept;
-        --d.e10;
-      }
-    }
+  return p;
+}
+
+bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
+  constexpr int EXPONENT_CAP = 100000;  // far beyond any single; no overflow
+  const char* p = w.data();
+  const char* const end = p + w.size();
+  if (p < end && (*p == '+' || *p == '-')) d.negative = *p++ == '-';
+  const char* const int_begin = p;
+  p = AddDigitRun(p, end, false, d);
+  bool any = p != int_begin;
+  if (p < end && *p == '.') {
+    const char* const frac_begin = ++p;
+    p = AddDigitRun(p, end, true, d);
+    any = any || p != frac_begin;
   }
-  if (digits == 0) return false;
-  if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
-    ++i;
+  if (!any) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
     bool minus = false;
-    if (i < w.size() && (w[i] == '+' || w[i] == '-')) minus = w[i++] == '-';
-    int x = 0, exp_digits = 0;
-    for (; i < w.size() && IsDigit(w[i]); ++i, ++exp_digits) x = std::min(x * 10 + (w[i] - '0'), EXPONENT_CAP);
-    if (exp_digits == 0) return false;
+    if (p < end && (*p == '+' || *p == '-')) minus = *p++ == '-';
+    const char* const exp_begin = p;
+    int x = 0;
+    for (; p < end && IsDigit(*p); ++p) x = std::min(x * 10 + (*p - '0'), EXPONENT_CAP);
+    if (p == exp_begin) return false;
     d.e10 += minus ? -x : x;
   }
-  return i == w.size();
+  return p == end;
 }
 
 // The nearest single to m * 10^e10 by double arithmetic, where that is sure:
 // m and the power of ten are each rounded once (powers up to 10^22 are
-// exact), so d lies within 2^-51 of the value, and unless a halfway point
+// exact) and m lacks less than 10^-17 of it, so d lies within 2^-51 of the
+// value, and unless a halfway point
 // between two singles lies that close, the single nearest to d is the one
 // nearest to the value. False where it is not sure; the caller then reads
 // the word exactly.
@@ -137,8 +191,9 @@ bool QuickSingle(const DecimalWord& w, float& out) {
   if (!(d >= static_cast<double>(FLT_MIN) && d <= static_cast<double>(FLT_MAX))) return false;
   const float f = static_cast<float>(d);
   const double here = f;
-  const double up = std::nextafter(f, HUGE_VALF);
-  const double down = std::nextafter(f, 0.0f);
+  // f is a positive normal single: its neighbours are one unit of its bits away.
+  const double up = FloatFromBits(FloatBits(f) + 1);
+  const double down = FloatFromBits(FloatBits(f) - 1);
   const double margin = d * 0x1p-45;
   if (std::fabs(d - (here + up) / 2) <= margin || std::fabs(d - (here + down) / 2) <= margin) return false;
   out = w.negative ? -f : f;
@@ -182,16 +237,13 @@ void DrawRowIndex(const Compilation& c) {
 }
 
 void WriteEntry(Compilation& c, const TlkEntry& e) {
-  uint8_t rec[TLK_ENTRY_SIZE];
-  EncodeEntry(e, rec);
-  c.entries.Append(rec, sizeof rec);
+  EncodeEntry(e, reinterpret_cast<uint8_t*>(c.entries.Reserve(TLK_ENTRY_SIZE)));
+  c.entries.Commit(TLK_ENTRY_SIZE);
 }
 
 // BlankEntry for every index from NextIndex up to n - 1.
 void WriteBlanksUpTo(Compilation& c, int32_t n) {
-  uint8_t rec[TLK_ENTRY_SIZE];
-  EncodeEntry(BlankEntry, rec);
-  for (; c.NextIndex < n; ++c.NextIndex) c.entries.Append(rec, sizeof rec);
+  for (; c.NextIndex < n; ++c.NextIndex) WriteEntry(c, BlankEntry);
 }
 
 void CloseOutput(Compilation& c) {
@@ -239,12 +291,21 @@ Search FindIndexLine(Compilation& c, int32_t& n) {
       SlideWindow(c.window, c.BlockStart);
       continue;
     }
-    if (ReadIndexWord(c.word, n)) return Search::Found;
+    if (ReadIndexWord(c.word, n)) {
+      // As in the block body: the next-line search may start behind the word.
+      if (s.StartsAtPos(c.word)) s.SetPos(s.EndOf(c.word));
+      return Search::Found;
+    }
   }
 }
 
 // From the index line to the end line. A block that does not fit into the
 // rest of the window is read again from its index line at position 0.
+//
+// Each pass starts its next-line search where the last word taken ends
+// rather than on it: the word holds no line end, so the search lands on the
+// same byte. The same holds for the keyword before an argument when the
+// keyword follows its '@' directly.
 Body ReadBlockBody(Compilation& c, int32_t n) {
   SourceScanner& s = c.window.scanner;
   for (;;) {
@@ -257,22 +318,23 @@ Body ReadBlockBody(Compilation& c, int32_t n) {
       c.BlockStart = 0;
       continue;
     }
-    if (WordIs(c.word, SOURCE_WORD_END)) return Body::Complete;
-    if (WordIs(c.word, SOURCE_WORD_SOUND)) {
-      s.SkipWord();
-      if (s.TakeWord(c.arg)) {
-        // The field has 16 bytes and the entry's other fields follow it.
-        if (c.arg.size() > TLK_RESREF_SIZE) return Body::LongSoundName;
-        std::memcpy(c.entry.SoundResRef, c.arg.data(), c.arg.size());
-        c.entry.Flags |= FLAG_SOUND | FLAG_LENGTH;
-      }
-    } else if (WordIs(c.word, SOURCE_WORD_LENG)) {
-      s.SkipWord();
-      if (s.TakeWord(c.arg) && !ReadSoundLength(c.arg, c.entry.SoundLength)) {
-        std::string why = "the sound length of string ";
-        AppendInt(why, n);
-        RunErrorWhy(RTE_FLOAT_OVERFLOW, why + " lies beyond the range of a single");
-      }
+    const bool next_to_mark = s.StartsAtPos(c.word);
+    const Keyword k = KeywordOf(c.word);
+    if (k == Keyword::End) return Body::Complete;
+    if (next_to_mark) s.SetPos(s.EndOf(c.word));
+    if (k == Keyword::Other) continue;
+    s.SkipWord();
+    if (!s.TakeWord(c.arg)) continue;
+    s.SetPos(s.EndOf(c.arg));
+    if (k == Keyword::Sound) {
+      // The field has 16 bytes and the entry's other fields follow it.
+      if (c.arg.size() > TLK_RESREF_SIZE) return Body::LongSoundName;
+      std::memcpy(c.entry.SoundResRef, c.arg.data(), c.arg.size());
+      c.entry.Flags |= FLAG_SOUND | FLAG_LENGTH;
+    } else if (!ReadSoundLength(c.arg, c.entry.SoundLength)) {
+      std::string why = "the sound length of string ";
+      AppendInt(why, n);
+      RunErrorWhy(RTE_FLOAT_OVERFLOW, why + " lies beyond the range of a single");
     }
   }
 }
@@ -370,6 +432,17 @@ void SlideWindow(SourceWindow& w, uint16_t keep) {
 }
 
 bool ReadIndexWord(std::string_view word, int32_t& n) {
+  // Plain decimal words of up to nine digits, the converter's, fit always.
+  constexpr size_t PLAIN_DIGITS_MAX = 9;
+  if (word.size() <= PLAIN_DIGITS_MAX) {
+    int32_t v = 0;
+    size_t k = 0;
+    for (; k < word.size() && IsDigit(word[k]); ++k) v = v * 10 + (word[k] - '0');
+    if (k == word.size() && k > 0) {
+      n = v;
+      return true;
+    }
+  }
   size_t i = 0;
   bool negative = false;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
