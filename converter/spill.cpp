@@ -2,13 +2,12 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "common/buffered_io.h"
 #include "common/common_routines.h"
 #include "common/source_text.h"
 #include "converter/file_view.h"
 #include "converter/text_copy.h"
+#include "converter/text_out.h"
 #include "converter/text_reader.h"
 
 namespace {
@@ -43,7 +42,10 @@ class IndexText {
 }  // namespace
 
 void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window) {
-  OutBuffer out(output, 0, SPILL_WRITE_BUFFER);
+  // The most one block can take: the tail of the block before, its head,
+  // its text, and the slack of the text copy.
+  constexpr size_t BLOCK_MAX = SOURCE_ENTRY_TAIL.size() + SOURCE_HEAD_MAX + SPILL_TEXT_SIZE_MAX + 16;
+  TextOut out(output, SPILL_WRITE_BUFFER, BLOCK_MAX);
   std::string start;
   AppendSourceStart(start, h);
   out.Append(start);
@@ -51,24 +53,24 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
   TlkEntry e;
-  // One piece goes out per block written: the tail of the block before it
-  // (none before the first), its head and its text.
-  std::vector<char> piece(SOURCE_ENTRY_TAIL.size() + SOURCE_HEAD_MAX + SPILL_TEXT_SIZE_MAX + 16);
-  std::memcpy(piece.data(), SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
-  char* const head = piece.data() + SOURCE_ENTRY_TAIL.size();
-  size_t from = SOURCE_ENTRY_TAIL.size();
+  // Each block goes out with the tail of the block before it (none before
+  // the first), so that one piece is committed per block.
+  size_t tail = 0;
   IndexText index;
   for (int32_t i = 0; i <= last; ++i, index.Next()) {
     ShowProgress(i, last);
     DecodeEntry(EntryBytes(entries, input, i), e);
     if (!SourceEntryWritten(e)) continue;
-    size_t n = EntryHeadText(head, index.Text(), e);
     const std::string_view stored = texts.Text(i, e);
-    n += CopyUpToNul(head + n, stored.data(), stored.size());
-    out.Append(piece.data() + from, SOURCE_ENTRY_TAIL.size() - from + n);
-    from = 0;
+    char* const p = out.Room(BLOCK_MAX);
+    std::memcpy(p, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+    size_t n = tail;
+    n += EntryHeadText(p + n, index.Text(), e);
+    n += CopyUpToNul(p + n, stored.data(), stored.size());
+    out.Commit(n);
+    tail = SOURCE_ENTRY_TAIL.size();
   }
-  if (from == 0) out.Append(SOURCE_ENTRY_TAIL);
+  if (tail) out.Append(SOURCE_ENTRY_TAIL);
   out.Append(SOURCE_LAST_LINE);
   out.Flush();
 }
