@@ -77,6 +77,15 @@ TEST(AppendEntryBlock, LaysOutTheEdgeCases) {
   for (const auto& c : cases) EXPECT_EQ(Block(7, c.e, c.stored), c.block) << c.what;
 }
 
+TEST(AppendEntryBlock, WritesTheSoundNameUpToItsFirstNul) {
+  for (size_t len = 1; len <= 16; ++len) {
+    TlkEntry e = Entry("", 0.0f);
+    for (size_t k = 0; k < 16; ++k) e.SoundResRef[k] = static_cast<char>(k < len ? 'a' + k : k == len ? 0 : 'z');
+    const std::string name = std::string("abcdefghijklmnop").substr(0, len);
+    EXPECT_EQ(Block(1, e, ""), "\n@1\n@sound " + name + "\n\n@end\n") << len;
+  }
+}
+
 TEST(AppendEntryBlock, WritesTheIndexInDecimal) {
   EXPECT_EQ(Block(2147483647, Entry("s", 0.0f), ""), "\n@2147483647\n@sound s\n\n@end\n");
 }

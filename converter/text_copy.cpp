@@ -1,7 +1,10 @@
 #include "converter/text_copy.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "the word scans take the lowest byte as the first");
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
