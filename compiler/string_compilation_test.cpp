@@ -1,0 +1,434 @@
+#include "compiler/string_compilation.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/common_routines.h"
+#include "support/fake_console.h"
+#include "support/screen.h"
+#include "support/tlk_builder.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class TempPath {
+ public:
+  TempPath() {
+    char tmpl[] = "/tmp/qwel-unit-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    close(fd);
+    path_ = tmpl;
+  }
+  ~TempPath() { unlink(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+  void Write(const std::string& bytes) const {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+struct Compiled {
+  int code = -1;
+  std::string table;   // the output file
+  std::string screen;  // the console rows
+};
+
+// Compiles "@tlk\n" + blocks into a table of `count` entries, in process.
+Compiled Compile(const std::string& blocks, int32_t count) {
+  InitCommon();
+  FakeConsoleReset();
+  SetLastShownPercentage(0);
+  TempPath src, out;
+  src.Write("@tlk\n" + blocks);
+  BinFile source, output;
+  EXPECT_TRUE(OpenReadOnly(source, src.Path()));
+  CreateFile(output, out.Path());
+  Compiled r;
+  r.code = CompileStrings(source, output, MakeTlkHeader(0, count, EntryPos(count)));
+  CloseFile(source);
+  r.table = out.Read();
+  r.screen = ScreenText(FakeConsoleOutput());
+  return r;
+}
+
+TestEntry Entry(const std::string& text, const std::string& sound = "", float length = 0.0f, int32_t flags = -1) {
+  TestEntry e;
+  e.text = text;
+  e.sound = sound;
+  e.length = length;
+  e.flags = flags >= 0 ? flags : (text.empty() ? 0 : 1) | (sound.empty() ? 0 : 6);
+  return e;
+}
+
+std::string Table(const std::vector<TestEntry>& entries) {
+  TlkBuilder b;
+  for (const auto& e : entries) b.AddEntry(e);
+  return b.Bytes();
+}
+
+// The first differing entry, for readable failures.
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  const size_t n = std::min(got.size(), want.size());
+  size_t at = 0;
+  while (at < n && got[at] == want[at]) ++at;
+  std::ostringstream s;
+  s << "sizes " << got.size() << " and " << want.size() << ", first difference at byte " << at;
+  if (at >= 20) s << " (entry " << (at - 20) / 40 << " if in the table)";
+  return s.str();
+}
+
+TEST(CompileStrings, BuildsTheEntriesOfSmallSources) {
+  const TestEntry blank = Entry("");
+  const struct {
+    const char* what;
+    std::string blocks;
+    int32_t count;
+    std::vector<TestEntry> want;
+  } cases[] = {
+      {"gaps get blank entries", "@0\nA\n@end\n\n@3\nD\n@end\n", 4, {Entry("A"), blank, blank, Entry("D")}},
+      {"blocks without text", "@0\n@end\n@1\n@sound vs\n@leng 2\n@end\n", 2, {blank, Entry("", "vs", 2.0f)}},
+      {"a 5-byte sound name", "@0\n@sound abcde\nT\n@end\n", 1, {Entry("T", "abcde")}},
+      {"a 16-byte sound name fills the field", "@0\n@sound 0123456789abcdef\n@end\n", 1,
+       {Entry("", "0123456789abcdef")}},
+      {"a second sound name is copied over the first", "@0\n@sound wxyz\n@sound ab\n@end\n", 1, {Entry("", "abyz")}},
+      {"a length alone sets no sound flags", "@0\n@leng 1.5\nT\n@end\n", 1, {Entry("T", "", 1.5f)}},
+      {"a length that is no number is 0", "@0\n@leng 1.5x\n@sound s\nT\n@end\n", 1, {Entry("T", "s")}},
+      {"length forms", "@0\n@leng -2.5e1\n@end\n@1\n@leng .5\n@end\n@2\n@leng +3.\n@end\n", 3,
+       {Entry("", "", -25.0f, 0), Entry("", "", 0.5f, 0), Entry("", "", 3.0f, 0)}},
+      {"lengths read as the nearest single", "@0\n@leng 0.100000001490116119\n@end\n@1\n@leng 4.199999809265136720\n@end\n",
+       2, {Entry("", "", 0.1f, 0), Entry("", "", 4.2f, 0)}},
+      {"a sound name on the next line; the rest of that line is not text", "@0\n@sound\nname rest\nText\n@end\n", 1,
+       {Entry("Text", "name")}},
+      {"CR LF inside a text stays, the line ends before the end line go", "@0\r\nA\r\nB\r\n\r\n\r\n@end\r\n", 1,
+       {Entry("A\r\nB")}},
+      {"empty lines before a text go", "@0\n\n\n  T \n@end\n", 1, {Entry("  T ")}},
+      {"a line with another @ word restarts the text", "@0\nlost\n@note x\nkept\n@end\n", 1, {Entry("kept")}},
+      {"words behind the index are not text", "@0 more words\nT\n@end\n", 1, {Entry("T")}},
+      {"an @ inside a line is text", "@0\nmail@host\n@end\n", 1, {Entry("mail@host")}},
+      {"an @ behind a lone CR is text", "@0\nA\r@end\n@end\n", 1, {Entry("A\r@end")}},
+      {"index forms", "@ 1\nA\n@end\n@+2\nB\n@end\n@$03\nC\n@end\n@$0c\nD\n@end\n", 13,
+       {blank, Entry("A"), Entry("B"), Entry("C"), blank, blank, blank, blank, blank, blank, blank, blank, Entry("D")}},
+      {"end in any case; a longer word is no end", "@0\nA\n@END\n@1\nB\n@endx\nC\n@End\n", 2, {Entry("A"), Entry("C")}},
+      {"a last end without a line end", "@0\nA\n@end", 1, {Entry("A")}},
+      {"NUL bytes are text like any other", "@0\nA\0B\n@end\n@1\n\0\n@end\n"s, 2, {Entry("A\0B"s), Entry("\0"s)}},
+      {"directives and comments outside blocks are passed over", ";c\n@sound x\n@leng 3\n@end\n@0\nT\n@end\n;end", 1,
+       {Entry("T")}},
+      {"fewer blocks than the count", "@0\nA\n@end\n", 3, {Entry("A"), blank, blank}},
+      // The next-line search runs from the '@': a line end before the index
+      // word makes the index's own line the first text line.
+      {"a line end between @ and the index", "@\n0\nT\n@end\n", 1, {Entry("0\nT")}},
+      {"a blank between @ and sound makes 'sound' the name", "@0\n@ sound x\nT\n@end\n", 1, {Entry("T", "sound")}},
+  };
+  for (const auto& c : cases) {
+    const Compiled r = Compile(c.blocks, c.count);
+    EXPECT_EQ(r.code, 0) << c.what << "\n" << r.screen;
+    const std::string want = Table(c.want);
+    EXPECT_TRUE(r.table == want) << c.what << ": " << FirstDifference(r.table, want);
+  }
+}
+
+TEST(CompileStrings, CrLfAndLfSourcesGiveTheSameEntries) {
+  const std::string lf = "\n@0\n@sound vs_a\n@leng 1.5\nFirst line\nsecond\n\n@end\n\n@2\nX\n@end\n;end of file";
+  std::string crlf;
+  for (const char ch : lf) crlf += ch == '\n' ? "\r\n" : std::string(1, ch);
+  const Compiled a = Compile(lf, 3), b = Compile(crlf, 3);
+  EXPECT_EQ(a.code, 0);
+  EXPECT_EQ(b.code, 0);
+  EXPECT_EQ(a.table, Table({Entry("First line\nsecond", "vs_a", 1.5f), Entry(""), Entry("X")}));
+  EXPECT_EQ(b.table, Table({Entry("First line\r\nsecond", "vs_a", 1.5f), Entry(""), Entry("X")}));
+}
+
+TEST(CompileStrings, OrderErrorsStopWithTheEntriesWrittenSoFar) {
+  const struct {
+    const char* what;
+    const char* blocks;
+  } cases[] = {
+      {"the same index again", "@0\nA\n@end\n@1\nB\n@end\n@1\nC\n@end\n"},
+      {"a lower index", "@0\nA\n@end\n@1\nB\n@end\n@0\nC\n@end\n"},
+      {"an index past the count", "@0\nA\n@end\n@1\nB\n@end\n@3\nC\n@end\n"},
+  };
+  for (const auto& c : cases) {
+    const Compiled r = Compile(c.blocks, 3);
+    EXPECT_EQ(r.code, 1) << c.what;
+    EXPECT_NE(r.screen.find(" 2:Error! Wrong order of strings.\n"), std::string::npos) << c.what << "\n" << r.screen;
+    // Entries 0 and 1 and their texts are there; entry 2 was never written.
+    std::string want = Table({Entry("A"), Entry("B"), Entry("")});
+    want.replace(20 + 80, 40, 40, '\0');
+    EXPECT_EQ(r.table, want) << c.what;
+  }
+  const Compiled negative = Compile("@-1\nA\n@end\n", 2);
+  EXPECT_EQ(negative.code, 1);
+  EXPECT_NE(negative.screen.find(" 0:Error! Wrong order of strings."), std::string::npos) << negative.screen;
+}
+
+TEST(CompileStrings, ABlockWithoutEndLineStillWritesEveryEntry) {
+  const Compiled r = Compile("@0\nA\n@end\n@2\nB\nmore text\n", 4);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.screen.find(" 1:Error! String 2 has no end line.\n"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.table, Table({Entry("A"), Entry(""), Entry(""), Entry("")}));
+  // A source that ends inside its very first block, shorter than the window.
+  const Compiled first = Compile("@0\nA", 1);
+  EXPECT_EQ(first.code, 1);
+  EXPECT_NE(first.screen.find("Error! String 0 has no end line."), std::string::npos) << first.screen;
+  EXPECT_EQ(first.table, Table({Entry("")}));
+}
+
+TEST(CompileStrings, ASoundNameOver16BytesStopsBeforeItsEntry) {
+  const Compiled r = Compile("@0\nA\n@end\n@1\n@sound 0123456789abcdefg\nB\n@end\n", 2);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.screen.find("Error! String 1: sound name longer than 16 bytes.\n"), std::string::npos) << r.screen;
+  std::string want = Table({Entry("A"), Entry("")});
+  want.replace(60, 40, 40, '\0');
+  EXPECT_EQ(r.table, want);
+}
+
+TEST(CompileStrings, ABlockLargerThanTheWindowStopsNamingItsIndex) {
+  const std::string big(40000, 'x');
+  const Compiled r = Compile("@0\nA\n@end\n@1\n" + big + "\n@end\n@2\nC\n@end\n", 3);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.screen.find("Error! String 1 is too long.\n"), std::string::npos) << r.screen;
+  // The largest block that fits: its end word and the blank behind it end
+  // at the window's last source byte.
+  const std::string head = "@1\n";
+  const std::string tail = "\n@end\n";
+  const std::string fits(SCANNER_LIMIT - head.size() - tail.size(), 'y');
+  const Compiled ok = Compile("@0\n@end\n" + head + fits + tail, 2);
+  EXPECT_EQ(ok.code, 0) << ok.screen;
+  EXPECT_EQ(ok.table, Table({Entry(""), Entry(fits)}));
+}
+
+TEST(CompileStrings, AnAtWordRunningPastTheWindowStopsNamingTheNextIndex) {
+  const Compiled r = Compile("@0\nA\n@end\n@" + std::string(40000, ' ') + "1\nB\n@end\n", 2);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.screen.find("Error! String 1 is too long."), std::string::npos) << r.screen;
+}
+
+TEST(CompileStrings, TheProgressRowEndsAsIfDrawnForEveryBlock) {
+  // Drawn for every block, the row would show the index at which the last
+  // search began (1, before the gap up to 3) and the last figure.
+  const Compiled r = Compile("@0\nA\n@end\n@3\nD\n@end\n", 4);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.screen, " 1:        100 %\n");
+  // A long run: many blocks draw no figure, the last index is drawn after the loop.
+  std::string blocks;
+  for (int i = 0; i < 1000; ++i) blocks += "@" + std::to_string(i) + "\nT\n@end\n";
+  const Compiled many = Compile(blocks, 1000);
+  EXPECT_EQ(many.screen, " 999:      100 %\n");
+  // On an error the message follows the index of the block it concerns.
+  const Compiled bad = Compile(blocks + "@5\nX\n@end\n", 1001);
+  EXPECT_EQ(bad.screen, " 1000:Error! Wrong order of strings.\n\n");
+}
+
+// Blocks of every size up to some thousands of bytes, in CR LF and LF, with
+// sounds, lengths, empty texts and gaps: several hundred kilobytes, so that
+// blocks straddle many window boundaries.
+struct BigSource {
+  std::string blocks;
+  std::vector<TestEntry> entries;
+};
+
+BigSource MakeBigSource() {
+  BigSource b;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int32_t index = 0;
+  while (b.blocks.size() < 600000) {
+    const int32_t gap = next(10) == 0 ? static_cast<int32_t>(next(3)) + 1 : 0;
+    for (int32_t g = 0; g < gap; ++g) b.entries.push_back(Entry(""));
+    index += gap;
+    const char* brk = next(2) ? "\r\n" : "\n";
+    std::string text;
+    const uint32_t lines = next(5) == 0 ? 0 : next(6) + 1;
+    const uint32_t width = next(4) == 0 && lines <= 3 ? next(8000) : next(90);
+    for (uint32_t l = 0; l < lines; ++l) {
+      if (l) text += brk;
+      std::string line;
+      for (uint32_t k = 0; k < width + 1; ++k) line += static_cast<char>("abc def@ghi\t"[next(12)]);
+      if (line[0] == '@') line[0] = 'a';  // a line that begins with '@' is a directive
+      text += line;
+    }
+    std::string sound;
+    if (next(3) == 0) sound = "vs_" + std::to_string(index).substr(0, 13);
+    const float length = next(4) == 0 ? static_cast<float>(next(4000)) / 100.0f : 0.0f;
+    b.blocks += brk;
+    b.blocks += "@" + std::to_string(index) + brk;
+    if (!sound.empty()) b.blocks += "@sound " + sound + brk;
+    if (length != 0.0f) b.blocks += "@leng " + std::to_string(length) + brk;
+    b.blocks += text + brk + "@end" + brk;
+    TestEntry e = Entry(text, sound);
+    // std::to_string writes six decimals; the compiler reads their nearest single.
+    e.length = length != 0.0f ? std::strtof(std::to_string(length).c_str(), nullptr) : 0.0f;
+    b.entries.push_back(e);
+    ++index;
+  }
+  b.blocks += ";end of file";
+  return b;
+}
+
+TEST(CompileStrings, ResultsDoNotDependOnWhereTheWindowBoundariesFall) {
+  const BigSource big = MakeBigSource();
+  const std::string want = Table(big.entries);
+  const auto count = static_cast<int32_t>(big.entries.size());
+  // A comment line of a different length in front shifts every boundary.
+  for (const size_t shift : {0, 1, 2, 3, 5, 8, 13, 100, 4095, 16383, 32766, 32767, 32768}) {
+    const Compiled r = Compile(";" + std::string(shift, '-') + "\n" + big.blocks, count);
+    ASSERT_EQ(r.code, 0) << "shift " << shift << "\n" << r.screen;
+    ASSERT_TRUE(r.table == want) << "shift " << shift << ": " << FirstDifference(r.table, want);
+  }
+}
+
+TEST(CompileStrings, AWindowThatBeginsInsideALineStartsNoDirective) {
+  // The first window holds source bytes 5 to 32771 and no directive, so the
+  // second one begins at byte 32772: there an '@' in the middle of a line
+  // (which would give the order error) and, in the other source, one behind an LF.
+  const size_t second = COMPILE_SOURCE_START + SCANNER_LIMIT;
+  std::string filler = "@tlk\n";
+  while (filler.size() < second - 1) filler += ";" + std::string(70, '-') + "\n";
+  filler.resize(second - 1, '-');
+  const std::string rest = "@7 not an index line\n@1\nReal\n@end\n";
+  const Compiled inside = Compile(filler.substr(5) + "x" + rest, 2);
+  EXPECT_EQ(inside.code, 0) << inside.screen;
+  EXPECT_EQ(inside.table, Table({Entry(""), Entry("Real")}));
+  const Compiled behind_lf = Compile(filler.substr(5) + "\n@0\nFirst\n@end\n@1\nReal\n@end\n", 2);
+  EXPECT_EQ(behind_lf.code, 0) << behind_lf.screen;
+  EXPECT_EQ(behind_lf.table, Table({Entry("First"), Entry("Real")}));
+}
+
+TEST(SlideWindow, MovesEveryByteAndKnowsWhereLinesStart) {
+  TempPath src;
+  std::string bytes;  // NULs, LFs and letters
+  for (int i = 0; i < 40000; ++i) bytes += static_cast<char>(i % 7 == 0 ? '\0' : i % 7 == 1 ? '\n' : 'a' + i % 26);
+  src.Write(bytes);
+  BinFile f;
+  ASSERT_TRUE(OpenReadOnly(f, src.Path()));
+  SourceWindow w;
+  OpenWindow(w, f, 0);
+  SourceScanner& s = w.scanner;
+  EXPECT_FALSE(w.SourceEnded);
+  EXPECT_EQ(s.GetDataEnd(), SCANNER_LIMIT);
+  size_t start = 0;
+  for (const int keep : {1000, 6002, 10000}) {
+    s.SetPos(7);
+    SlideWindow(w, static_cast<uint16_t>(keep));
+    start += static_cast<size_t>(keep);
+    EXPECT_EQ(s.GetPos(), 0) << start;
+    EXPECT_EQ(s.GetZeroStartsLine(), bytes[start - 1] == '\n') << start;
+    const std::string want = bytes.substr(start, SCANNER_LIMIT);
+    EXPECT_EQ(s.GetDataEnd(), want.size()) << start;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.PtrAt(0)), s.GetDataEnd()), want) << start;
+    EXPECT_EQ(w.SourceEnded, start + SCANNER_LIMIT > bytes.size()) << start;
+  }
+  // Keeping everything moves and reads nothing.
+  SlideWindow(w, 0);
+  EXPECT_EQ(s.GetDataEnd(), bytes.size() - start);
+  EXPECT_FALSE(s.GetZeroStartsLine());
+  CloseFile(f);
+}
+
+TEST(SlideWindow, AShortFirstReadEndsTheSource) {
+  TempPath src;
+  src.Write("@tlk\n@0\nA");
+  BinFile f;
+  ASSERT_TRUE(OpenReadOnly(f, src.Path()));
+  SourceWindow w;
+  OpenWindow(w, f, COMPILE_SOURCE_START);
+  EXPECT_TRUE(w.SourceEnded);
+  EXPECT_EQ(w.scanner.GetDataEnd(), 4);
+  EXPECT_TRUE(w.scanner.GetZeroStartsLine());
+  CloseFile(f);
+}
+
+TEST(ReadIndexWord, TakesWholeSigned32BitNumbers) {
+  const struct {
+    const char* word;
+    bool ok;
+    int32_t n;
+  } cases[] = {{"0", true, 0},           {"12", true, 12},           {"+12", true, 12},
+               {"-3", true, -3},         {"$0C", true, 12},          {"$0c", true, 12},
+               {"007", true, 7},         {"2147483647", true, INT32_MAX},
+               {"-2147483648", true, INT32_MIN},
+               {"2147483648", false, 0}, {"$7FFFFFFF", true, INT32_MAX},
+               {"$80000000", false, 0},  {"12a", false, 0},        {"0x1", false, 0},
+               {"+", false, 0},          {"$", false, 0},          {"tlk", false, 0},
+               {"end", false, 0},        {"1.5", false, 0}};
+  for (const auto& c : cases) {
+    int32_t n = -99;
+    EXPECT_EQ(ReadIndexWord(c.word, n), c.ok) << c.word;
+    if (c.ok) {
+      EXPECT_EQ(n, c.n) << c.word;
+    }
+  }
+}
+
+TEST(ReadSoundLength, TakesTheNearestSingleOrZero) {
+  const struct {
+    const char* word;
+    float value;
+  } cases[] = {
+      {"1.500000000000000000", 1.5f},
+      {"-2.000000000000000000", -2.0f},
+      {"0.100000001490116119", 0.1f},
+      {"0.050000000745058060", 0.05f},
+      {"31.569999694824218800", 31.57f},
+      {"16777217", 16777216.0f},         // halfway: to even
+      {"16777219", 16777220.0f},         // halfway: to even, upwards
+      {"16777217.000000000000000001", 16777218.0f},  // just above halfway
+      {"3.40282346638528860E+0038", 3.40282346638528860e38f},
+      {"1e-45", 1e-45f},                 // subnormal
+      {"1e-50", 0.0f},
+      {"-0", -0.0f},
+      {"5", 5.0f},
+      {"abc", 0.0f},
+      {"1.5.2", 0.0f},
+      {"1e", 0.0f},
+      {".", 0.0f},
+      {"INF", 0.0f},
+      {"NAN", 0.0f},
+      {"0x10", 0.0f},
+  };
+  for (const auto& c : cases) {
+    float v = 99.0f;
+    EXPECT_TRUE(ReadSoundLength(c.word, v)) << c.word;
+    EXPECT_EQ(FloatBits(v), FloatBits(c.value)) << c.word << " gave " << v;
+  }
+  float v = 0.0f;
+  EXPECT_FALSE(ReadSoundLength("3.5e38", v));
+  EXPECT_FALSE(ReadSoundLength("-1e39", v));
+}
+
+// Every word of up to eight significant digits with a point anywhere: the
+// quick conversion must agree with an exact one.
+TEST(ReadSoundLength, AgreesWithAnExactReading) {
+  uint32_t seed = 7;
+  for (int k = 0; k < 200000; ++k) {
+    seed = seed * 1664525u + 1013904223u;
+    std::string digits = std::to_string(seed % 100000000u);
+    const size_t point = (seed >> 27) % (digits.size() + 1);
+    std::string word = digits.substr(0, point) + "." + digits.substr(point);
+    if (k % 3 == 0) word += "e-" + std::to_string((seed >> 5) % 30);
+    float v = 0.0f;
+    ASSERT_TRUE(ReadSoundLength(word, v));
+    ASSERT_EQ(FloatBits(v), FloatBits(std::strtof(word.c_str(), nullptr))) << word;
+  }
+}
+
+}  // namespace
