@@ -11,8 +11,9 @@
 
 class FileView {
  public:
-  // `window`: bytes held at a time, a multiple of 64 KiB.
-  FileView(const BinFile& file, size_t window);
+  // `window`: bytes held at a time, a multiple of 64 KiB. `map` false
+  // reads every window (as where the system refuses a mapping).
+  FileView(const BinFile& file, size_t window, bool map = true);
   ~FileView();
   FileView(const FileView&) = delete;
   FileView& operator=(const FileView&) = delete;
@@ -34,7 +35,7 @@ class FileView {
   const BinFile& file_;
   int64_t size_;
   size_t window_;
-  bool mapping_ = true;  // false once the system refused a mapping
+  bool mapping_;  // false once the system refused a mapping
   int64_t start_ = -1, end_ = -1;  // file range held; none at first
   const uint8_t* data_ = nullptr;  // its bytes
   void* map_ = nullptr;

@@ -39,7 +39,8 @@ int64_t PageSize() {
 
 }  // namespace
 
-FileView::FileView(const BinFile& file, size_t window) : file_(file), size_(FileSize(file)), window_(window) {}
+FileView::FileView(const BinFile& file, size_t window, bool map)
+    : file_(file), size_(FileSize(file)), window_(window), mapping_(map) {}
 
 FileView::~FileView() { Unmap(); }
 

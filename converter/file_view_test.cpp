@@ -29,7 +29,8 @@ std::string Bytes(const uint8_t* p, size_t n) { return p ? std::string(reinterpr
 
 constexpr size_t WINDOW = 64 * 1024;
 
-class FileViewTest : public ::testing::Test {
+// Mapped windows, and windows read where mapping is refused.
+class FileViewTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     for (int i = 0; i < 300000; ++i) data_ += static_cast<char>((i * 7 + i / 251) % 256);
@@ -44,13 +45,13 @@ class FileViewTest : public ::testing::Test {
   BinFile f_;
 };
 
-TEST_F(FileViewTest, WalksForwardAcrossWindows) {
-  FileView v(f_, WINDOW);
+TEST_P(FileViewTest, WalksForwardAcrossWindows) {
+  FileView v(f_, WINDOW, GetParam());
   for (int64_t pos = 20; pos + 40 <= 300000; pos += 40) ASSERT_EQ(Bytes(v.Bytes(pos, 40), 40), At(pos, 40)) << pos;
 }
 
-TEST_F(FileViewTest, ServesRunsInAnyOrderAndOfAnySize) {
-  FileView v(f_, WINDOW);
+TEST_P(FileViewTest, ServesRunsInAnyOrderAndOfAnySize) {
+  FileView v(f_, WINDOW, GetParam());
   const struct {
     int64_t pos;
     size_t n;
@@ -61,8 +62,8 @@ TEST_F(FileViewTest, ServesRunsInAnyOrderAndOfAnySize) {
   for (const auto& r : runs) EXPECT_EQ(Bytes(v.Bytes(r.pos, r.n), r.n), At(r.pos, r.n)) << r.pos << " " << r.n;
 }
 
-TEST_F(FileViewTest, HasNothingPastTheEndOfTheFile) {
-  FileView v(f_, WINDOW);
+TEST_P(FileViewTest, HasNothingPastTheEndOfTheFile) {
+  FileView v(f_, WINDOW, GetParam());
   EXPECT_EQ(v.Bytes(299999, 2), nullptr);
   EXPECT_EQ(v.Bytes(300000, 1), nullptr);
   EXPECT_EQ(v.Bytes(int64_t(1) << 40, 1), nullptr);
@@ -70,5 +71,7 @@ TEST_F(FileViewTest, HasNothingPastTheEndOfTheFile) {
   EXPECT_EQ(Bytes(v.Bytes(299999, 1), 1), At(299999, 1));
   EXPECT_NE(v.Bytes(300000, 0), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(MappedOrRead, FileViewTest, ::testing::Bool());
 
 }  // namespace
