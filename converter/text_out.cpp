@@ -27,6 +27,15 @@ void TextOut::Flush(SourceLoc loc) {
   used_ = 0;
 }
 
+void TextOut::WriteFull(SourceLoc loc) {
+  failed_ = true;
+  WriteAt(file_, pos_, buf_.data(), capacity_, loc);
+  failed_ = false;
+  pos_ += static_cast<int64_t>(capacity_);
+  used_ -= capacity_;
+  std::memmove(buf_.data(), buf_.data() + capacity_, used_);
+}
+
 void TextOut::FlushOnStop(void* self) {
   auto* t = static_cast<TextOut*>(self);
   if (t->failed_ || t->used_ == 0 || !IsOpen(t->file_)) return;

@@ -9,8 +9,8 @@
 #include "common/files.h"
 #include "common/run_error.h"
 
-// Bytes go to the file from its start, in writes of at least `capacity`
-// bytes; what is committed reaches the file on Flush and when the run stops
+// Bytes go to the file from its start, in writes of `capacity` bytes at
+// multiples of it (whole pages for the system's cache); what is committed reaches the file on Flush and when the run stops
 // for any reason (a run-time error keeps the text written so far).
 class TextOut {
  public:
@@ -29,12 +29,13 @@ class TextOut {
   // The first n bytes of the last Room become part of the text.
   void Commit(size_t n, SourceLoc loc = SourceLoc::current()) {
     used_ += n;
-    if (used_ >= capacity_) Flush(loc);
+    if (used_ >= capacity_) WriteFull(loc);
   }
   void Append(std::string_view s, SourceLoc loc = SourceLoc::current());
   void Flush(SourceLoc loc = SourceLoc::current());
 
  private:
+  void WriteFull(SourceLoc loc);
   static void FlushOnStop(void* self);
   const BinFile& file_;
   size_t capacity_;
