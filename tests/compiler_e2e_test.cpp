@@ -1,0 +1,423 @@
+// qwelbind run as a user runs it: the table written, the console rows and the exit code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/e2e_run.h"
+#include "support/screen.h"
+#include "support/tlk_builder.h"
+
+#ifdef QWELBIND_PATH
+
+namespace {
+
+const std::string BIND = QWELBIND_PATH;
+const std::string PYTHON = "/usr/bin/python3";
+
+const char SOURCE[] =
+    "@tlk\n"
+    ";Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n"
+    "\n@0\nHello\n@end\n"
+    "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"
+    ";end of file";
+
+std::string SourceTable() { return TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes(); }
+
+std::string WithCrLf(const std::string& lf) {
+  std::string s;
+  for (const char c : lf) s += c == '\n' ? "\r\n" : std::string(1, c);
+  return s;
+}
+
+const char BANNER[] = "QwelBind: TLK compiler, ASCII to TLK utility\nCompiles source text into a TLK V3.0 talk table.\n";
+
+std::string RunRows(const std::string& source, const std::string& output, int count, const std::string& offset,
+                const std::string& progress) {
+  return std::string(BANNER) + "Input: " + source + "\nOutput: " + output +
+         "\n  -= HEADER =-\n  Format: TLK V3.0\n  Language ID: 0\n  String Count: " + std::to_string(count) +
+         "\n  Entries offset: 0x" + offset + "\nStarting Compilation.\nString in process:\n" + progress + "\n";
+}
+
+TEST(Compiler, CompilesASourceAndShowsTheRun) {
+  TempDir dir;
+  dir.Write("d.txt", SOURCE);
+  const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(dir.Read("d.tlk"), SourceTable());
+  EXPECT_EQ(dir.Read("d.txt"), SOURCE) << "the source is only read";
+  EXPECT_EQ(ScreenText(r.out), RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.") + "\n");
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no escape sequences";
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Compiler, CrLfAndLfSources) {
+  TempDir dir;
+  dir.Write("lf.txt", SOURCE);
+  dir.Write("crlf.txt", WithCrLf(SOURCE));
+  EXPECT_EQ(RunPiped(BIND, {"lf.txt"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(RunPiped(BIND, {"crlf.txt"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(dir.Read("lf.tlk"), SourceTable());
+  EXPECT_EQ(dir.Read("crlf.tlk"), TlkBuilder().Add("Hello").AddBlank().Add("A\r\nB", "vs_x", 1.5f).Bytes())
+      << "only the line end inside the text keeps its CR";
+  EXPECT_EQ(dir.Read("crlf.txt"), WithCrLf(SOURCE));
+}
+
+TEST(Compiler, UsageWithoutArguments) {
+  TempDir dir;
+  const RunResult r = RunPiped(BIND, {}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(ScreenText(r.out), std::string(BANNER) + "\nUsage: QWELBIND source.txt [result.tlk]\n\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(Compiler, OutputNames) {
+  TempDir dir;
+  dir.Write("dialog.txt", SOURCE);
+  EXPECT_EQ(RunPiped(BIND, {"dialog.txt"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(dir.Read("dialog.tlk"), SourceTable());
+  EXPECT_EQ(RunPiped(BIND, {"dialog.txt", "other.bin", "third.tlk"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(dir.Read("other.bin"), SourceTable());
+  EXPECT_FALSE(dir.Exists("third.tlk")) << "a third argument is ignored";
+  dir.Write("verylongname.src", SOURCE);
+  EXPECT_EQ(RunPiped(BIND, {"verylongname.src"}, dir.Path()).exit_code, 0);
+  EXPECT_TRUE(dir.Exists("verylong.tlk"));
+}
+
+// Errors 1 to 4: the numbered message, a wait for a line (its echo on a
+// pipe), exit code 1, and no output touched.
+TEST(Compiler, NumberedErrors) {
+  const struct {
+    const char* what;
+    const char* source;  // nullptr: no source file
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"no source", nullptr, {"nope.txt", "o.tlk"}, "Error(1): Can not open nope.txt file"},
+      {"a directory as source", nullptr, {".", "o.tlk"}, "Error(1): Can not open . file"},
+      {"output named as the source", SOURCE, {"s.txt", "s.txt"}, "Error(2): Wrong name of outfile"},
+      {"the source spelled otherwise", SOURCE, {"s.txt", "./s.txt"}, "Error(2): Wrong name of outfile"},
+      {"no @tlk", " @tlk\n@0\nA\n@end\n", {"s.txt", "o.tlk"}, "Error(3): No \"@tlk\" at file header"},
+      {"a short first line", "@tl\n@0\n", {"s.txt", "o.tlk"}, "Error(3): No \"@tlk\" at file header"},
+      {"no string line", "@TLK V3.0\n@ 0\nA\n@end\n", {"s.txt", "o.tlk"}, "Error(4): Something wrong... Sorry. :-("},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.source) dir.Write("s.txt", c.source);
+    const RunResult r = RunPiped(BIND, c.args, dir.Path(), "typed\nmore\n");
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    const std::string screen = ScreenText(r.out);
+    EXPECT_NE(screen.find(std::string(c.message) + "\ntyped\n"), std::string::npos) << c.what << "\n" << screen;
+    EXPECT_EQ(screen.find("more"), std::string::npos) << "one line is read";
+    EXPECT_FALSE(dir.Exists("o.tlk")) << c.what;
+    if (c.source) {
+      EXPECT_EQ(dir.Read("s.txt"), c.source) << c.what;
+    }
+  }
+}
+
+TEST(Compiler, AnErrorWaitsForEnterOnATerminal) {
+  TempDir dir;
+  dir.Write("s.txt", "@tlk\n");
+  const RunResult waiting = RunOnPty(BIND, {"s.txt"}, dir.Path(), {}, 1.0);
+  EXPECT_TRUE(waiting.timed_out) << "without Enter the program still waits";
+  const RunResult r = RunOnPty(BIND, {"s.txt"}, dir.Path(), {{"Sorry. :-(", "\r"}});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(dir.Exists("s.tlk"));
+  EXPECT_EQ(r.echoctl_after, r.echoctl_before);
+}
+
+TEST(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
+  const struct {
+    const char* source;
+    int code;
+  } cases[] = {{"x@tlk\n@0\n", 1}, {"@tlk\nno string line\n", 1}, {"@tlk\n@99999999999\n", 215},
+               {"@tlk\n@53687090\n", 215}};  // a table whose entry table leaves 32 bits
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("s.txt", c.source);
+    dir.Write("o.tlk", "old table");
+    const RunResult r = RunPiped(BIND, {"s.txt", "o.tlk"}, dir.Path(), "y\n\n");
+    EXPECT_EQ(r.exit_code, c.code) << c.source;
+    EXPECT_EQ(dir.Read("o.tlk"), "old table") << c.source;
+  }
+  TempDir dir;
+  dir.Write("s.txt", "@tlk\n@99999999999\n");
+  const RunResult r = RunPiped(BIND, {"s.txt"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 215);
+  EXPECT_NE(r.out.find("Runtime error 215 at "), std::string::npos) << r.out;
+  EXPECT_FALSE(dir.Exists("s.tlk")) << "the count is checked before the output is created";
+}
+
+TEST(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
+  // The count comes from the last string line; the output keeps what was
+  // written before the error.
+  const struct {
+    const char* what;
+    const char* blocks;
+    const char* row;
+    std::string table;
+  } cases[] = {
+      {"order", "@0\nA\n@end\n@1\nB\n@end\n@1\nC\n@end\n@2\nD\n@end\n", " 2:Error! Wrong order of strings.",
+       TlkBuilder().Add("A").Add("B").AddBlank().Bytes()},
+      {"no end line", "@0\nA\n@end\n@2\nB\n", " 1:Error! String 2 has no end line.",
+       TlkBuilder().Add("A").AddBlank().AddBlank().Bytes()},
+      {"long sound name", "@0\n@sound 0123456789abcdefX\n@end\n@2\n@end\n",
+       " 0:Error! String 0: sound name longer than 16 bytes.",
+       TlkBuilder().AddBlank().AddBlank().AddBlank().Bytes().substr(0, 20)},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("s.txt", std::string("@tlk\n") + c.blocks);
+    const RunResult r = RunPiped(BIND, {"s.txt"}, dir.Path());
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    const auto rows = RenderScreen(r.out);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end()) << c.what << "\n" << ScreenText(r.out);
+    EXPECT_EQ(r.out.find("Done."), std::string::npos) << c.what;
+    EXPECT_EQ(dir.Read("s.tlk"), c.table) << c.what;
+  }
+}
+
+TEST(Compiler, OverwriteQuestionOnAPipe) {
+  const struct {
+    std::string answer;
+    bool overwritten;
+  } cases[] = {{"n\n", false},         {"N\n", false},        {"\x92\n", false},      {"\xE2\n", false},
+               {"\xD1\x82\n", false},  {"\xD0\xA2\n", false},  {"y\n", true},         {"Yes\n", true},
+               {"\x8D\n", true},       {"\xAD\n", true},       {"\xD0\x9D\n", true},  {"\xD0\xBD\n", true},
+               {"x\n\nmaybe\ny\n", true}, {"", false},         {"\n\n", false}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("d.txt", SOURCE);
+    dir.Write("d.tlk", "old table");
+    const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path(), c.answer);
+    EXPECT_EQ(r.exit_code, 0) << c.answer;
+    EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? SourceTable() : "old table") << c.answer;
+    EXPECT_EQ(dir.Read("d.txt"), SOURCE);
+    const auto rows = RenderScreen(r.out);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[2], "Input: d.txt");
+    const std::string prompt = "File \"d.tlk\" already exist. Overwrite it? (y/n)>";
+    EXPECT_EQ(rows[3].substr(0, prompt.size()), prompt);
+    if (c.overwritten) {
+      EXPECT_NE(r.out.find("Done."), std::string::npos) << c.answer;
+    } else {
+      EXPECT_EQ(r.out.find("Output:"), std::string::npos) << "nothing follows a declined question";
+    }
+  }
+}
+
+TEST(Compiler, EndOfInputDeclinesTheQuestion) {
+  TempDir dir;
+  dir.Write("d.txt", SOURCE);
+  dir.Write("d.tlk", "old table");
+  const RunResult r = RunWithClosedInput(BIND, {"d.txt"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(ScreenText(r.out), std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>\n\n");
+  EXPECT_EQ(r.err, "qwelbind: no answer; 'd.tlk' left unchanged\n");
+  EXPECT_EQ(dir.Read("d.tlk"), "old table");
+}
+
+TEST(Compiler, ARunOnATerminal) {
+  for (const bool yes : {true, false}) {
+    TempDir dir;
+    dir.Write("d.txt", SOURCE);
+    dir.Write("d.tlk", "old table");
+    const RunResult r = RunOnPty(BIND, {"d.txt"}, dir.Path(), {{"(y/n)>", "q\r"}, {"q\r\n", yes ? "y\r" : "n\r"}});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    const auto rows = RenderScreen(r.out, true);
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[3], "File \"d.tlk\" already exist. Overwrite it? (y/n)>q");
+    EXPECT_EQ(rows[4], yes ? "y" : "n");
+    EXPECT_EQ(dir.Read("d.tlk"), yes ? SourceTable() : "old table");
+    if (yes) {
+      EXPECT_EQ(ScreenText(r.out, true),
+                std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>q\ny\n" +
+                    RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.").substr(sizeof BANNER - 1 + 13) + "\n");
+    }
+    EXPECT_EQ(r.echoctl_after, r.echoctl_before) << "terminal modes restored";
+    EXPECT_TRUE(r.icanon_after);
+    EXPECT_TRUE(r.echo_after);
+  }
+}
+
+TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
+  TempDir dir;
+  dir.Write("s.txt", SOURCE);
+  std::filesystem::create_hard_link(dir.File("s.txt"), dir.File("hard.tlk"));
+  std::filesystem::create_symlink("s.txt", dir.File("soft.tlk"));
+  const std::vector<std::string> outs = {"hard.tlk", "soft.tlk",
+                                         "../" + std::filesystem::path(dir.Path()).filename().string() + "/s.txt"};
+  for (const auto& out : outs) {
+    const RunResult r = RunPiped(BIND, {"s.txt", out}, dir.Path(), "y\n");
+    EXPECT_EQ(r.exit_code, 1) << out;
+    EXPECT_NE(ScreenText(r.out).find("Error(2): Wrong name of outfile"), std::string::npos) << out;
+    EXPECT_EQ(r.out.find("Overwrite"), std::string::npos) << out;
+    EXPECT_EQ(dir.Read("s.txt"), SOURCE) << out;
+  }
+}
+
+TEST(Compiler, OutputThatCannotBeCreated) {
+  TempDir dir;
+  dir.Write("d.txt", SOURCE);
+  const RunResult r = RunPiped(BIND, {"d.txt", "missing/dir/o.tlk"}, dir.Path());
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_NE(r.out.find("Runtime error 003 at "), std::string::npos) << r.out;
+}
+
+// Generated tables and their source texts: compiling the source gives the
+// table byte for byte. A few thousand entries make a source of some hundred
+// kilobytes, so that blocks straddle window boundaries.
+void ExpectGeneratorRoundTrip(const std::string& generator, const std::vector<std::string>& options) {
+  if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
+  if (!std::filesystem::exists(generator)) GTEST_SKIP() << "no " << generator;
+  TempDir dir;
+  std::vector<std::string> table_args = {generator}, source_args = {generator, "--source"};
+  for (const auto& o : options) {
+    table_args.push_back(o);
+    source_args.push_back(o);
+  }
+  table_args.push_back("g.tlk");
+  source_args.push_back("g.txt");
+  ASSERT_EQ(RunPiped(PYTHON, table_args, dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(PYTHON, source_args, dir.Path()).exit_code, 0);
+  const std::string source = dir.Read("g.txt");
+  ASSERT_GT(source.size(), 200000u);
+  const RunResult r = RunPiped(BIND, {"g.txt", "back.tlk"}, dir.Path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(dir.Read("back.tlk") == dir.Read("g.tlk")) << "compiled table differs from the generated one";
+  EXPECT_EQ(dir.Read("g.txt"), source);
+  const auto rows = RenderScreen(r.out);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end());
+}
+
+TEST(Compiler, ProjectGeneratorRoundTrip) {
+  ExpectGeneratorRoundTrip(std::string(QWEL_SOURCE_DIR) + "/bench/gen_table.py", {"--entries", "3000", "--seed", "5"});
+}
+
+TEST(Compiler, SharedGeneratorRoundTrip) {
+  ExpectGeneratorRoundTrip(QWEL_GENTLK, {"--entries", "3000", "--seed", "9"});
+}
+
+#if defined(QWELSPILL_PATH)
+
+const std::string SPILL = QWELSPILL_PATH;
+
+// What the way back through the source text keeps of an entry's text: up to
+// its first NUL, without the line ends at its start and its end.
+std::string TextKept(std::string text) {
+  text = text.substr(0, text.find('\0'));
+  const size_t first = text.find_first_not_of("\r\n");
+  if (first == std::string::npos) return "";
+  const size_t last = text.find_last_not_of("\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// The table the compiler makes from the converter's source text of `table`:
+// language 0, flags derived, texts packed, variances 0, entries without text
+// and sound blank, and the count ending at the last entry the source holds.
+std::string WayBack(const std::string& table) {
+  const int32_t count = TlkBuilder::Get(table, 12);
+  const int32_t entries_offset = TlkBuilder::Get(table, 16);
+  auto at = [](int32_t i) { return 20 + 40 * static_cast<size_t>(i); };
+  auto sound = [&](int32_t i) {
+    const std::string s = table.substr(at(i) + 4, 16);
+    return s.substr(0, s.find('\0'));
+  };
+  auto size = [&](int32_t i) { return TlkBuilder::Get(table, at(i) + 32); };
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (size(i) != 0 || !sound(i).empty()) kept = i + 1;
+  TlkBuilder b;
+  for (int32_t i = 0; i < kept; ++i) {
+    if (size(i) == 0 && sound(i).empty()) {
+      b.AddBlank();
+      continue;
+    }
+    const std::string text =
+        size(i) != 0 ? table.substr(static_cast<size_t>(entries_offset + TlkBuilder::Get(table, at(i) + 28)),
+                                    static_cast<size_t>(size(i)))
+                     : "";
+    float length;
+    std::memcpy(&length, table.data() + at(i) + 36, 4);
+    b.Add(TextKept(text), sound(i), length);
+  }
+  return b.Bytes();
+}
+
+void ExpectWayBack(const std::string& table, const std::string& what) {
+  TempDir dir;
+  dir.Write("t.tlk", table);
+  const RunResult spill = RunPiped(SPILL, {"t.tlk", "t.txt"}, dir.Path());
+  ASSERT_EQ(spill.exit_code, 0) << what << spill.out;
+  const RunResult bind = RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path());
+  ASSERT_EQ(bind.exit_code, 0) << what << bind.out;
+  const std::string back = dir.Read("back.tlk"), want = WayBack(table);
+  EXPECT_TRUE(back == want) << what << ": the compiled table differs (" << back.size() << " and " << want.size()
+                            << " bytes)";
+}
+
+TEST(CompilerWayBack, CorpusTablesComeBackWithTheirTextsSoundsAndLengths) {
+  const std::filesystem::path corpus = QWEL_CORPUS_DIR;
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int tables = 0;
+  for (const auto& f : std::filesystem::directory_iterator(corpus)) {
+    if (f.path().extension() != ".tlk") continue;
+    ++tables;
+    ExpectWayBack(ReadFileBytes(f.path()), f.path().filename().string());
+  }
+  EXPECT_GT(tables, 0);
+}
+
+TEST(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {
+  const std::string table = TlkBuilder()
+                                .Add("Hello")
+                                .AddBlank()
+                                .Add("Two\r\nlines", "vs_x", 1.5f)
+                                .Add("", "sound_only_16byt", -2.0f)
+                                .Add("mail@host", "", 0.1f)
+                                .Add("last")
+                                .Bytes();
+  ExpectWayBack(table, "built");
+  TempDir dir;
+  dir.Write("t.tlk", table);
+  ASSERT_EQ(RunPiped(SPILL, {"t.tlk", "t.txt"}, dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(dir.Read("back.tlk"), table);
+  EXPECT_EQ(dir.Read("t.tlk"), table);
+}
+
+TEST(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
+  TempDir dir;
+  const std::string table = TlkBuilder().Add("Hello").Add("Goodbye", "vs_b", 2.5f).Add("Stay").Bytes();
+  dir.Write("t.tlk", table);
+  ASSERT_EQ(RunPiped(SPILL, {"t.tlk"}, dir.Path()).exit_code, 0);
+  std::string source = dir.Read("t.txt");
+  source.replace(source.find("Goodbye"), 7, "Au revoir,\nmon ami");
+  dir.Write("t.txt", source);
+  ASSERT_EQ(RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(dir.Read("new.tlk"), TlkBuilder().Add("Hello").Add("Au revoir,\nmon ami", "vs_b", 2.5f).Add("Stay").Bytes());
+}
+
+TEST(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
+  if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
+  for (const std::string& generator : {std::string(QWEL_SOURCE_DIR) + "/bench/gen_table.py", std::string(QWEL_GENTLK)}) {
+    if (!std::filesystem::exists(generator)) continue;
+    TempDir dir;
+    ASSERT_EQ(RunPiped(PYTHON, {generator, "--entries", "2000", "--seed", "3", "g.tlk"}, dir.Path()).exit_code, 0);
+    ASSERT_EQ(RunPiped(SPILL, {"g.tlk", "g.txt"}, dir.Path()).exit_code, 0);
+    ASSERT_EQ(RunPiped(BIND, {"g.txt", "back.tlk"}, dir.Path()).exit_code, 0);
+    EXPECT_TRUE(dir.Read("back.tlk") == dir.Read("g.tlk")) << generator;
+  }
+}
+
+#endif
+
+}  // namespace
+
+#endif
