@@ -1,6 +1,7 @@
 // The window over the source text and the scans the compilation makes in it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -81,6 +82,8 @@ class SourceScanner {
 void DeletePrefix(char* s, uint16_t n);
 
 // The scans are inline: the compilation makes several of them per line.
+// Those that test eight bytes at a time take the first byte as the lowest.
+static_assert(std::endian::native == std::endian::little, "eight-byte scans need a little-endian machine");
 
 // Blanks: TAB, LF, CR, space; line ends: LF, CR. Tested as bits of a mask,
 // without a table load in the scanning loops.

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "common/files.h"
 #include "common/tlk_format.h"
@@ -37,13 +36,3 @@ void SlideWindow(SourceWindow& w, uint16_t keep);
 // reports on the progress row; the entries written so far stay, the output
 // is closed.
 int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h);
-
-// The index of an index line: the whole word is an optional sign and
-// decimal digits, or a sign, '$' and hexadecimal digits, whose value fits
-// a signed 32-bit integer.
-bool ReadIndexWord(std::string_view word, int32_t& n);
-
-// The "@leng" word as the nearest single: 0.0 when the whole word is not a
-// decimal number (sign, digits with a point, exponent); false when its value
-// lies beyond the single range.
-bool ReadSoundLength(std::string_view word, float& length);

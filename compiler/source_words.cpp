@@ -1,0 +1,211 @@
+#include "compiler/source_words.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/source_text.h"
+#include "common/tlk_format.h"
+
+namespace {
+
+// Directive words compare with A to Z lower-cased and other bytes as they
+// are; the keywords are all letters, so OR-ing 0x20 into a byte matches
+// exactly their two cases. A word taken from the window ends below its last
+// byte, so four bytes from its start are always inside the window.
+uint32_t FirstFourLowered(const char* p) {
+  uint32_t u;
+  std::memcpy(&u, p, 4);
+  return u | 0x20202020u;
+}
+constexpr uint32_t Packed(std::string_view w) {
+  uint32_t u = 0;
+  for (size_t k = 0; k < w.size() && k < 4; ++k) u |= static_cast<uint32_t>(static_cast<unsigned char>(w[k])) << (8 * k);
+  return u;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A "@leng" word: optional sign, digits with an optional point (digits on
+// at least one side of it), optional exponent. The value is m * 10^e10,
+// where m holds at least the first 18 significant digits (the digits cut
+// off only add below them).
+struct DecimalWord {
+  bool negative = false;
+  uint64_t m = 0;
+  int e10 = 0;
+};
+
+// The eight bytes at p as a number, when all of them are decimal digits.
+bool EightDigits(const char* p, uint32_t& v) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  constexpr uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0u;
+  if (((x & HIGH_NIBBLES) | (((x + 0x0606060606060606u) & HIGH_NIBBLES) >> 4)) != 0x3333333333333333u) return false;
+  // Pairs, then fours, then all eight, each step by multiplication (the
+  // first digit is the lowest byte).
+  x -= 0x3030303030303030u;
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  v = static_cast<uint32_t>(x);
+  return true;
+}
+
+// Takes the digit run from p on into d and returns its end. Digits go into
+// m while it has room below 10^19; integer digits beyond raise the power of
+// ten, fraction digits taken lower it. Leading zeros need no care: m stays 0.
+const char* AddDigitRun(const char* p, const char* end, bool fraction, DecimalWord& d) {
+  constexpr uint64_t ROOM_FOR_EIGHT = 100000000000u;        // 10^11
+  constexpr uint64_t ROOM_FOR_ONE = 1000000000000000000u;  // 10^18
+  uint32_t v = 0;
+  while (end - p >= 8 && d.m < ROOM_FOR_EIGHT && EightDigits(p, v)) {
+    d.m = d.m * 100000000u + v;
+    if (fraction) d.e10 -= 8;
+    p += 8;
+  }
+  for (; p < end && IsDigit(*p); ++p) {
+    if (d.m < ROOM_FOR_ONE) {
+      d.m = d.m * 10 + static_cast<uint64_t>(*p - '0');
+      if (fraction) --d.e10;
+    } else if (!fraction) {
+      ++d.e10;
+    }
+  }
+  return p;
+}
+
+bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
+  constexpr int EXPONENT_CAP = 100000;  // far beyond any single; no overflow
+  const char* p = w.data();
+  const char* const end = p + w.size();
+  if (p < end && (*p == '+' || *p == '-')) d.negative = *p++ == '-';
+  const char* const int_begin = p;
+  p = AddDigitRun(p, end, false, d);
+  bool any = p != int_begin;
+  if (p < end && *p == '.') {
+    const char* const frac_begin = ++p;
+    p = AddDigitRun(p, end, true, d);
+    any = any || p != frac_begin;
+  }
+  if (!any) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool minus = false;
+    if (p < end && (*p == '+' || *p == '-')) minus = *p++ == '-';
+    const char* const exp_begin = p;
+    int x = 0;
+    for (; p < end && IsDigit(*p); ++p) x = std::min(x * 10 + (*p - '0'), EXPONENT_CAP);
+    if (p == exp_begin) return false;
+    d.e10 += minus ? -x : x;
+  }
+  return p == end;
+}
+
+// The nearest single to m * 10^e10 by double arithmetic, where that is sure:
+// m and the power of ten are each rounded once (powers up to 10^22 are
+// exact) and m lacks less than 10^-17 of the value, so d lies within 2^-51
+// of it; unless a halfway point between two singles lies that close, the
+// single nearest to d is the one nearest to the value. False where it is
+// not sure; the caller then reads the word exactly.
+bool QuickSingle(const DecimalWord& w, float& out) {
+  static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int POW10_MAX = 22;
+  if (w.m == 0) {
+    out = w.negative ? -0.0f : 0.0f;
+    return true;
+  }
+  if (w.e10 < -POW10_MAX || w.e10 > POW10_MAX) return false;
+  double d = static_cast<double>(w.m);
+  d = w.e10 < 0 ? d / POW10[-w.e10] : d * POW10[w.e10];
+  if (!(d >= static_cast<double>(FLT_MIN) && d <= static_cast<double>(FLT_MAX))) return false;
+  const float f = static_cast<float>(d);
+  const double here = f;
+  // f is a positive normal single: its neighbours are one unit of its bits away.
+  const double up = FloatFromBits(FloatBits(f) + 1);
+  const double down = FloatFromBits(FloatBits(f) - 1);
+  const double margin = d * 0x1p-45;
+  if (std::fabs(d - (here + up) / 2) <= margin || std::fabs(d - (here + down) / 2) <= margin) return false;
+  out = w.negative ? -f : f;
+  return true;
+}
+
+}  // namespace
+
+Keyword KeywordOf(std::string_view w) {
+  static_assert(SOURCE_WORD_END.size() == 3 && SOURCE_WORD_LENG.size() == 4 && SOURCE_WORD_SOUND.size() == 5);
+  switch (w.size()) {
+    case 3:
+      return (FirstFourLowered(w.data()) & 0xFFFFFFu) == Packed(SOURCE_WORD_END) ? Keyword::End : Keyword::Other;
+    case 4:
+      return FirstFourLowered(w.data()) == Packed(SOURCE_WORD_LENG) ? Keyword::Leng : Keyword::Other;
+    case 5:
+      return FirstFourLowered(w.data()) == Packed(SOURCE_WORD_SOUND) &&
+                     (static_cast<unsigned char>(w[4]) | 0x20) == static_cast<unsigned char>(SOURCE_WORD_SOUND[4])
+                 ? Keyword::Sound
+                 : Keyword::Other;
+    default:
+      return Keyword::Other;
+  }
+}
+
+bool ReadIndexWord(std::string_view word, int32_t& n) {
+  // Plain decimal words of up to nine digits, the converter's, fit always.
+  constexpr size_t PLAIN_DIGITS_MAX = 9;
+  if (word.size() <= PLAIN_DIGITS_MAX) {
+    int32_t v = 0;
+    size_t k = 0;
+    for (; k < word.size() && IsDigit(word[k]); ++k) v = v * 10 + (word[k] - '0');
+    if (k == word.size() && k > 0) {
+      n = v;
+      return true;
+    }
+  }
+  size_t i = 0;
+  bool negative = false;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+  int base = 10;
+  if (i < word.size() && word[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == word.size()) return false;
+  int64_t v = 0;
+  for (; i < word.size(); ++i) {
+    const int d = base == 16 ? HexValue(word[i]) : (IsDigit(word[i]) ? word[i] - '0' : -1);
+    if (d < 0) return false;
+    v = v * base + d;
+    if (v > int64_t{INT32_MAX} + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) return false;
+  n = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ReadSoundLength(std::string_view word, float& length) {
+  length = 0.0f;
+  DecimalWord d;
+  if (!ReadDecimalWord(word, d)) return true;
+  if (QuickSingle(d, length)) return true;
+  // strtof rounds exactly (the C locale's point); it also tells an
+  // overflow from a value too small for a normal single.
+  const std::string copy(word);
+  const float v = std::strtof(copy.c_str(), nullptr);
+  if (std::isinf(v)) return false;
+  length = v;
+  return true;
+}
+
