@@ -10,7 +10,7 @@
 #include "common/run_error.h"
 
 // Bytes go to the file from its start, in writes of `capacity` bytes at
-// multiples of it (whole pages for the system's cache); what is committed reaches the file on Flush and when the run stops
+// multiples of it (whole pages of the system's cache); what is committed reaches the file on Flush and when the run stops
 // for any reason (a run-time error keeps the text written so far).
 class TextOut {
  public:
