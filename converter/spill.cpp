@@ -42,9 +42,9 @@ class IndexText {
 }  // namespace
 
 void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window) {
-  // The most one block can take: the tail of the block before, its head,
-  // its text, and the slack of the text copy.
-  constexpr size_t BLOCK_MAX = SOURCE_ENTRY_TAIL.size() + SOURCE_HEAD_MAX + SPILL_TEXT_SIZE_MAX + 16;
+  // The most one block can take: its head, its text with the slack of the
+  // text copy, and its tail.
+  constexpr size_t BLOCK_MAX = SOURCE_HEAD_MAX + SPILL_TEXT_SIZE_MAX + 16 + SOURCE_ENTRY_TAIL.size();
   TextOut out(output, SPILL_WRITE_BUFFER, BLOCK_MAX);
   std::string start;
   AppendSourceStart(start, h);
@@ -53,24 +53,20 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
   TlkEntry e;
-  // Each block goes out with the tail of the block before it (none before
-  // the first), so that one piece is committed per block.
-  size_t tail = 0;
   IndexText index;
+  // Each block is built in place and committed whole: a run that stops
+  // leaves only complete blocks behind.
   for (int32_t i = 0; i <= last; ++i, index.Next()) {
     ShowProgress(i, last);
     DecodeEntry(EntryBytes(entries, input, i), e);
     if (!SourceEntryWritten(e)) continue;
     const std::string_view stored = texts.Text(i, e);
     char* const p = out.Room(BLOCK_MAX);
-    std::memcpy(p, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
-    size_t n = tail;
-    n += EntryHeadText(p + n, index.Text(), e);
+    size_t n = EntryHeadText(p, index.Text(), e);
     n += CopyUpToNul(p + n, stored.data(), stored.size());
-    out.Commit(n);
-    tail = SOURCE_ENTRY_TAIL.size();
+    std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+    out.Commit(n + SOURCE_ENTRY_TAIL.size());
   }
-  if (tail) out.Append(SOURCE_ENTRY_TAIL);
   out.Append(SOURCE_LAST_LINE);
   out.Flush();
 }

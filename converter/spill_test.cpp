@@ -196,6 +196,9 @@ TEST(WriteSourceText, StopsWithTheRunTimeErrorOfABadEntry) {
     EXPECT_EQ(s.code, c.code) << c.what;
     EXPECT_EQ(s.text.rfind("@tlk\n;Header: TLK V3.0, lang 0, ", 0), 0u) << c.what << ": " << s.text;
     EXPECT_EQ(s.text.find(END), std::string::npos) << c.what;
+    const bool whole_blocks = s.text.size() >= 6 && (s.text.compare(s.text.size() - 6, 6, "\n@end\n") == 0 ||
+                                                      s.text.find('@', 5) == std::string::npos);
+    EXPECT_TRUE(whole_blocks) << c.what << ": only complete blocks are left: " << s.text;
   }
 }
 
@@ -211,8 +214,8 @@ TEST(WriteSourceText, StopsWith100WhereverACutRemovesBytesThatAreRead) {
   for (size_t cut = TLK_HEADER_SIZE; cut < table.size(); ++cut) {
     const Spilled s = Spill(table.substr(0, cut));
     EXPECT_EQ(s.code, RTE_READ) << "cut at " << cut;
-    if (cut == table.size() - 1) {  // the first block is kept, as far as it was written
-      EXPECT_NE(s.text.find("\n@0\nHello"), std::string::npos) << s.text;
+    if (cut == table.size() - 1) {  // the first block is kept whole
+      EXPECT_EQ(s.text, "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n\n@0\nHello\n@end\n");
     }
   }
 }

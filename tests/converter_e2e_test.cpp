@@ -332,7 +332,7 @@ TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
     EXPECT_EQ(text.rfind("@tlk\n;Header: TLK V3.0, lang 0, ", 0), 0u) << c.what << ": " << text;
     EXPECT_EQ(text.find(";end of file"), std::string::npos) << c.what;
     if (c.first_block) {
-      EXPECT_NE(text.find("\n@0\nHello"), std::string::npos) << c.what << ": the first block is kept";
+      EXPECT_NE(text.find("\n@0\nHello\n@end\n"), std::string::npos) << c.what << ": the first block is kept whole";
     }
     EXPECT_NE(r.err, "") << c.what << ": stderr says why";
     EXPECT_EQ(dir.Read("e.tlk"), c.table);
