@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-static_assert(std::endian::native == std::endian::little, "the word scans take the lowest byte as the first");
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+static_assert(std::endian::native == std::endian::little, "the word scan takes the lowest byte as the first");
 
 size_t CopyUpToNul(char* dst, const char* src, size_t n) {
   const __m128i zero = _mm_setzero_si128();

@@ -1,5 +1,6 @@
 #include "converter/text_out.h"
 
+#include <algorithm>
 #include <cstring>
 
 TextOut::TextOut(const BinFile& file, size_t capacity, size_t room_max)

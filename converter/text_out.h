@@ -1,4 +1,4 @@
-// The source text's output: a large buffer whose blocks are built in place.
+// The source text's output: a buffer whose blocks are built in place.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,9 @@
 #include "common/run_error.h"
 
 // Bytes go to the file from its start, in writes of `capacity` bytes at
-// multiples of it (whole pages of the system's cache); what is committed reaches the file on Flush and when the run stops
-// for any reason (a run-time error keeps the text written so far).
+// multiples of it (whole pages of the system's cache). What is committed
+// reaches the file on Flush and when the run stops for any reason: a
+// run-time error keeps the text written so far.
 class TextOut {
  public:
   // `room_max`: the most that one Room call may ask for.
