@@ -50,14 +50,18 @@ void TakeNames(const CommandLine& args) {
 }
 
 // Only a regular file is a source: a directory or a FIFO would fail later
-// or block, so either counts as one that cannot be opened.
+// or block, so either counts as one that cannot be opened. A name that does
+// not stat is tried all the same, for the system's reason.
 bool OpenSource() {
+  const std::string& name = run.source_name;
   int err = 0;
-  if (OutputExists(run.source_name) && OpenReadOnly(run.source, run.source_name, &err)) return true;
-  if (err != 0)
-    Diagnose("cannot open '" + run.source_name + "': " + ErrorText(err));
-  else
-    Diagnose("'" + run.source_name + "' is not a readable file");
+  const bool regular = OutputExists(name);
+  if (regular && OpenReadOnly(run.source, name, &err)) return true;
+  if (!regular && !SameFile(name, name) && OpenReadOnly(run.source, name, &err)) {
+    CloseFile(run.source);  // it has appeared in the meantime
+    err = 0;
+  }
+  Diagnose(err != 0 ? "cannot open '" + name + "': " + ErrorText(err) : "'" + name + "' is not a regular file that can be read");
   return false;
 }
 

@@ -160,9 +160,12 @@ TEST(OpenSource, RefusesWhatIsNoReadableFile) {
   Reset();
   run.source_name = "/tmp";
   EXPECT_FALSE(OpenSource());
+  EXPECT_NE(FakeConsoleDiagnostics().find("'/tmp' is not a regular file"), std::string::npos);
   run.source_name = "/nonexistent/dir/src.txt";
   EXPECT_FALSE(OpenSource());
-  EXPECT_NE(FakeConsoleDiagnostics().find("src.txt"), std::string::npos);
+  EXPECT_NE(FakeConsoleDiagnostics().find("cannot open '/nonexistent/dir/src.txt': No such file"), std::string::npos)
+      << FakeConsoleDiagnostics();
+  EXPECT_FALSE(IsOpen(run.source));
 }
 
 }  // namespace
