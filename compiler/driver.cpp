@@ -61,15 +61,14 @@ bool OpenSource() {
     CloseFile(run.source);  // it has appeared in the meantime
     err = 0;
   }
-  Diagnose(err != 0 ? "cannot open '" + name + "': " + ErrorText(err) : "'" + name + "' is not a regular file that can be read");
+  Diagnose(err != 0 ? "cannot open '" + name + "': " + ErrorText(err)
+                    : "'" + name + "' is not a regular file that can be read");
   return false;
 }
 
 void ShowInputName() { Line("Input: " + run.source_name); }
 
-bool OutputIsSource() {
-  return run.output_name == run.source_name || SameFile(run.output_name, run.source_name);
-}
+bool OutputIsSource() { return run.output_name == run.source_name || SameFile(run.output_name, run.source_name); }
 
 bool MayOverwrite() {
   if (!OutputExists(run.output_name)) return true;

@@ -108,8 +108,8 @@ TEST(CountFound, FillsTheHeaderFromTheLastStringLine) {
   EXPECT_EQ(run.header.EntriesOffset, 20 + 40 * 42);
   EXPECT_EQ(run.header.LanguageId, 0);
   ShowHeader();
-  EXPECT_NE(ScreenText(FakeConsoleOutput()).find("  String Count: 42\n  Entries offset: 0x000006A4\n"), std::string::npos)
-      << ScreenText(FakeConsoleOutput());
+  const std::string screen = ScreenText(FakeConsoleOutput());
+  EXPECT_NE(screen.find("  String Count: 42\n  Entries offset: 0x000006A4\n"), std::string::npos) << screen;
 }
 
 TEST(CountFound, ACountWithoutEntryPositionIsAnOverflow) {
@@ -152,7 +152,8 @@ TEST(ErrorExit, WritesTheNumberedMessageAndWaitsForALine) {
     run.source_name = "src.txt";
     FakeConsoleInput("\nnot read\n");
     EXPECT_EQ(ErrorExit(c.n), 1);
-    EXPECT_EQ(ScreenText(FakeConsoleOutput()), std::string(c.line) + "\n\n\n") << c.n;  // the message, the empty line typed
+    // The message, then the empty line that was typed.
+    EXPECT_EQ(ScreenText(FakeConsoleOutput()), std::string(c.line) + "\n\n\n") << c.n;
   }
 }
 

@@ -20,6 +20,8 @@ uint8_t SourceScanner::CharAt(uint16_t i) const {
 
 void DeletePrefix(char* s, uint16_t n) {
   const size_t len = std::strlen(s);
-  if (len > n) std::memmove(s, s + n, len - n + 1);
-  else s[0] = '\0';
+  if (len > n)
+    std::memmove(s, s + n, len - n + 1);
+  else
+    s[0] = '\0';
 }

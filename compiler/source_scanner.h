@@ -20,7 +20,7 @@ constexpr uint16_t SCANNER_LIMIT = SCANNER_WINDOW_SIZE - 1;
 // or in the first window) or any position behind an LF.
 class SourceScanner {
  public:
-  SourceScanner() = default;  // no buffer: Size 0, Pos 0
+  SourceScanner() = default;   // no buffer: Size 0, Pos 0
   ~SourceScanner() = default;  // frees the window
   SourceScanner(const SourceScanner&) = delete;
   SourceScanner& operator=(const SourceScanner&) = delete;

@@ -23,7 +23,8 @@ uint32_t FirstFourLowered(const char* p) {
 }
 constexpr uint32_t Packed(std::string_view w) {
   uint32_t u = 0;
-  for (size_t k = 0; k < w.size() && k < 4; ++k) u |= static_cast<uint32_t>(static_cast<unsigned char>(w[k])) << (8 * k);
+  for (size_t k = 0; k < w.size() && k < 4; ++k)
+    u |= static_cast<uint32_t>(static_cast<unsigned char>(w[k])) << (8 * k);
   return u;
 }
 
@@ -67,7 +68,7 @@ bool EightDigits(const char* p, uint32_t& v) {
 // m while it has room below 10^19; integer digits beyond raise the power of
 // ten, fraction digits taken lower it. Leading zeros need no care: m stays 0.
 const char* AddDigitRun(const char* p, const char* end, bool fraction, DecimalWord& d) {
-  constexpr uint64_t ROOM_FOR_EIGHT = 100000000000u;        // 10^11
+  constexpr uint64_t ROOM_FOR_EIGHT = 100000000000u;       // 10^11
   constexpr uint64_t ROOM_FOR_ONE = 1000000000000000000u;  // 10^18
   uint32_t v = 0;
   while (end - p >= 8 && d.m < ROOM_FOR_EIGHT && EightDigits(p, v)) {
@@ -208,4 +209,3 @@ bool ReadSoundLength(std::string_view word, float& length) {
   length = v;
   return true;
 }
-

@@ -40,8 +40,8 @@ struct Compilation {
   uint16_t BlockStart = 0;
   uint16_t TextStart = 0;
   uint16_t BodyEnd = 0;
-  int32_t row_index = 0;  // NextIndex when the current block's search began
-  int32_t redraw_at = 0;  // the first NextIndex at which the percentage changes
+  int32_t row_index = 0;       // NextIndex when the current block's search began
+  int32_t redraw_at = 0;       // the first NextIndex at which the percentage changes
   std::string_view word, arg;  // in the window
 };
 
@@ -67,8 +67,10 @@ int32_t NextRedraw(int32_t from, int32_t last) {
   int32_t lo = from, hi = last;  // t(lo) is the one shown, t(hi) above it
   while (hi - lo > 1) {
     const int32_t mid = lo + (hi - lo) / 2;
-    if (TruncatedPercent(mid, last) > shown) hi = mid;
-    else lo = mid;
+    if (TruncatedPercent(mid, last) > shown)
+      hi = mid;
+    else
+      lo = mid;
   }
   return hi;
 }

@@ -29,7 +29,8 @@ class TempPath {
   ~TempPath() { unlink(path_.c_str()); }
   const std::string& Path() const { return path_; }
   void Write(const std::string& bytes) const {
-    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   std::string Read() const {
     std::ifstream in(path_, std::ios::binary);
@@ -111,8 +112,9 @@ TEST(CompileStrings, BuildsTheEntriesOfSmallSources) {
       {"a length that is no number is 0", "@0\n@leng 1.5x\n@sound s\nT\n@end\n", 1, {Entry("T", "s")}},
       {"length forms", "@0\n@leng -2.5e1\n@end\n@1\n@leng .5\n@end\n@2\n@leng +3.\n@end\n", 3,
        {Entry("", "", -25.0f, 0), Entry("", "", 0.5f, 0), Entry("", "", 3.0f, 0)}},
-      {"lengths read as the nearest single", "@0\n@leng 0.100000001490116119\n@end\n@1\n@leng 4.199999809265136720\n@end\n",
-       2, {Entry("", "", 0.1f, 0), Entry("", "", 4.2f, 0)}},
+      {"lengths read as the nearest single",
+       "@0\n@leng 0.100000001490116119\n@end\n@1\n@leng 4.199999809265136720\n@end\n", 2,
+       {Entry("", "", 0.1f, 0), Entry("", "", 4.2f, 0)}},
       {"a sound name on the next line; the rest of that line is not text", "@0\n@sound\nname rest\nText\n@end\n", 1,
        {Entry("Text", "name")}},
       {"CR LF inside a text stays, the line ends before the end line go", "@0\r\nA\r\nB\r\n\r\n\r\n@end\r\n", 1,

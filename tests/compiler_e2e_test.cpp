@@ -33,7 +33,9 @@ std::string WithCrLf(const std::string& lf) {
   return s;
 }
 
-const char BANNER[] = "QwelBind: TLK compiler, ASCII to TLK utility\nCompiles source text into a TLK V3.0 talk table.\n";
+const char BANNER[] =
+    "QwelBind: TLK compiler, ASCII to TLK utility\n"
+    "Compiles source text into a TLK V3.0 talk table.\n";
 
 std::string RunRows(const std::string& source, const std::string& output, int count, const std::string& offset,
                 const std::string& progress) {
@@ -217,7 +219,8 @@ TEST(Compiler, EndOfInputDeclinesTheQuestion) {
   dir.Write("d.tlk", "old table");
   const RunResult r = RunWithClosedInput(BIND, {"d.txt"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(ScreenText(r.out), std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>\n\n");
+  EXPECT_EQ(ScreenText(r.out),
+            std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>\n\n");
   EXPECT_EQ(r.err, "qwelbind: no answer; 'd.tlk' left unchanged\n");
   EXPECT_EQ(dir.Read("d.tlk"), "old table");
 }
@@ -236,9 +239,11 @@ TEST(Compiler, ARunOnATerminal) {
     EXPECT_EQ(rows[4], yes ? "y" : "n");
     EXPECT_EQ(dir.Read("d.tlk"), yes ? SourceTable() : "old table");
     if (yes) {
-      EXPECT_EQ(ScreenText(r.out, true),
-                std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>q\ny\n" +
-                    RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.").substr(sizeof BANNER - 1 + 13) + "\n");
+      const std::string after_question =
+          RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.").substr(sizeof BANNER - 1 + 13);
+      EXPECT_EQ(ScreenText(r.out, true), std::string(BANNER) +
+                                             "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>q\ny\n" +
+                                             after_question + "\n");
     }
     EXPECT_EQ(r.echoctl_after, r.echoctl_before) << "terminal modes restored";
     EXPECT_TRUE(r.icanon_after);
@@ -401,12 +406,14 @@ TEST(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
   source.replace(source.find("Goodbye"), 7, "Au revoir,\nmon ami");
   dir.Write("t.txt", source);
   ASSERT_EQ(RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path()).exit_code, 0);
-  EXPECT_EQ(dir.Read("new.tlk"), TlkBuilder().Add("Hello").Add("Au revoir,\nmon ami", "vs_b", 2.5f).Add("Stay").Bytes());
+  EXPECT_EQ(dir.Read("new.tlk"),
+            TlkBuilder().Add("Hello").Add("Au revoir,\nmon ami", "vs_b", 2.5f).Add("Stay").Bytes());
 }
 
 TEST(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
   if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
-  for (const std::string& generator : {std::string(QWEL_SOURCE_DIR) + "/bench/gen_table.py", std::string(QWEL_GENTLK)}) {
+  const std::string generators[] = {std::string(QWEL_SOURCE_DIR) + "/bench/gen_table.py", QWEL_GENTLK};
+  for (const std::string& generator : generators) {
     if (!std::filesystem::exists(generator)) continue;
     TempDir dir;
     ASSERT_EQ(RunPiped(PYTHON, {generator, "--entries", "2000", "--seed", "3", "g.tlk"}, dir.Path()).exit_code, 0);
