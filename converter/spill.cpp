@@ -60,9 +60,11 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
     ShowProgress(i, last);
     DecodeEntry(EntryBytes(entries, input, i), e);
     if (!SourceEntryWritten(e)) continue;
-    const std::string_view stored = texts.Text(i, e);
+    // The head first: a sound length that is not a number stops the run
+    // before the text is looked at.
     char* const p = out.Room(BLOCK_MAX);
     size_t n = EntryHeadText(p, index.Text(), e);
+    const std::string_view stored = texts.Text(i, e);
     n += CopyUpToNul(p + n, stored.data(), stored.size());
     std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
     out.Commit(n + SOURCE_ENTRY_TAIL.size());

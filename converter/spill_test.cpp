@@ -175,6 +175,10 @@ TEST(WriteSourceText, StopsWithTheRunTimeErrorOfABadEntry) {
   TestEntry nan_length;
   nan_length.sound = "s";
   nan_length.length = nan;
+  TestEntry nan_length_bad_text = nan_length;
+  nan_length_bad_text.raw_place = true;
+  nan_length_bad_text.offset = INT_MAX;
+  nan_length_bad_text.size = -1;
   const struct {
     const char* what;
     std::string table;
@@ -190,6 +194,7 @@ TEST(WriteSourceText, StopsWithTheRunTimeErrorOfABadEntry) {
       {"size checked after the position", TlkBuilder().AddEntry(Placed(INT_MAX, -5)).Bytes(), RTE_OVERFLOW},
       {"count with no last index", TlkBuilder().Count(INT_MIN).Bytes(), RTE_OVERFLOW},
       {"sound length not a number", TlkBuilder().AddEntry(nan_length).Bytes(), RTE_FLOAT_INVALID},
+      {"the length is tested before the text", TlkBuilder().AddEntry(nan_length_bad_text).Bytes(), RTE_FLOAT_INVALID},
   };
   for (const auto& c : cases) {
     const Spilled s = Spill(c.table);
