@@ -113,15 +113,16 @@ TEST(ShowProgress, StopsOnOverflowDivisionByZeroAndRange) {
 
 TEST(AskYesNo, WaitsForYOrNAndEchoesTheCapital) {
   const struct {
-    const char* keys;
+    std::string keys;
     bool yes;
     const char* shown;
   } cases[] = {
       {"y", true, "Go? Y\r\n"},
       {"Y", true, "Go? Y\r\n"},
       {"x\rn", false, "Go? N\r\n"},
-      {std::string("\0H", 2).c_str(), false, "Go? N\r\n"},  // a cursor key, then end of input
-      {"", false, "Go? N\r\n"},  // end of input counts as N
+      {std::string("\0Hy", 3), true, "Go? Y\r\n"},  // a cursor key arrives as NUL and its scan code
+      {std::string("\0N", 2), false, "Go? N\r\n"},  // a scan code that is the letter N counts
+      {"", false, "Go? N\r\n"},                      // end of input counts as N
   };
   for (const auto& c : cases) {
     FakeConsoleReset();

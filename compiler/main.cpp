@@ -2,13 +2,19 @@
 #include "common/command_line.h"
 #include "common/common_routines.h"
 #include "common/console.h"
+#include "common/program_info.h"
 #include "compiler/driver.h"
 
 int main(int argc, char** argv) {
   InitCommon();
   ConsoleStart("qwelbind");
-  ShowBanner();
   const CommandLine args(argc, argv);
+  if (AnswerInfoRequest(args, {"qwelbind", "Compiles source text into a talk table",
+                               "source.txt [result.tlk]",
+                               "The table goes to result.tlk, or to the source's base name with .tlk;\n"
+                               "the source text is the form that qwelspill writes.\n"}))
+    return 0;
+  ShowBanner();
   if (args.Count() == 0) return ShowUsage();
   TakeNames(args);
   if (!OpenSource()) return ErrorExit(1);

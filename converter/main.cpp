@@ -4,6 +4,7 @@
 #include "common/command_line.h"
 #include "common/common_routines.h"
 #include "common/console.h"
+#include "common/program_info.h"
 #include "common/files.h"
 #include "common/output_checks.h"
 #include "common/table_input.h"
@@ -85,8 +86,13 @@ int Finish() {
 int main(int argc, char** argv) {
   InitCommon();
   ConsoleStart("qwelspill");
-  Row("* * *");
   const CommandLine args(argc, argv);
+  if (AnswerInfoRequest(args, {"qwelspill", "Turns a talk table into editable source text",
+                               "dialog.tlk [outfile]",
+                               "The source text goes to outfile, or to the input's base name with .txt;\n"
+                               "qwelbind compiles it back into a talk table.\n"}))
+    return 0;
+  Row("* * *");
   if (args.Count() == 0) return ShowUsage();
   run.input_name = args.Get(1);
   run.output_name = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.input_name) + ".txt";

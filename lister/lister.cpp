@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t LISTER_READ_BLOCK = 1 << 20;
-constexpr size_t LISTER_WRITE_BUFFER = 1 << 20;
+constexpr size_t LISTER_WRITE_BUFFER = 128 << 10;  // stays in cache while the kernel copies it
 
 struct ListerRun {
   std::string input_name;

@@ -1,0 +1,37 @@
+#include "common/program_info.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+
+#ifndef QWEL_VERSION
+#define QWEL_VERSION "0"
+#endif
+
+namespace {
+// Lines end as every other console line of the programs does.
+void Lines(std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    ConsoleWrite(text.substr(0, end));
+    ConsoleLineEnd();
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+}  // namespace
+
+bool AnswerInfoRequest(const CommandLine& args, const ProgramInfo& info) {
+  if (args.Count() != 1) return false;
+  const std::string& word = args.Get(1);
+  if (word == "--version") {
+    Lines(std::string(info.name) + " " + QWEL_VERSION);
+    return true;
+  }
+  if (word != "--help") return false;
+  Lines(std::string("Usage: ") + info.name + " " + info.usage + "\n" + info.purpose + "\n\n" + info.details +
+        "\n--help     show this help and exit\n--version  show the version and exit\n\nSee " + info.name +
+        "(1) for the console dialogue and every exit code.");
+  return true;
+}
