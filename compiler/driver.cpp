@@ -161,3 +161,23 @@ int ErrorExit(int n) {
   ConsoleWaitLine();
   return 1;
 }
+
+int RunCompiler(const CommandLine& args) {
+  // A run stopped in-process (tests, fuzzing) may have left its files open.
+  CloseFile(run.source);
+  CloseFile(run.output);
+  run = BindRun{};
+  ShowBanner();
+  if (args.Count() == 0) return ShowUsage();
+  TakeNames(args);
+  if (!OpenSource()) return ErrorExit(1);
+  ShowInputName();
+  if (OutputIsSource()) return ErrorExit(2);
+  if (!MayOverwrite()) return 0;
+  if (!FirstLineAccepted()) return ErrorExit(3);
+  if (!CountFound()) return ErrorExit(4);
+  CreateOutput();
+  ShowHeader();
+  WriteHeader();
+  return CompileAll();
+}

@@ -45,3 +45,8 @@ void WriteHeader();
 int CompileAll();
 // "Error(n): " and its message, then a wait for a line; exit code 1.
 int ErrorExit(int n);
+
+// The whole run after the console is started, the steps above in order;
+// returns the exit code. A stop (run-time error, Ctrl-C) ends the process
+// instead.
+int RunCompiler(const CommandLine& args);

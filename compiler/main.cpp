@@ -14,17 +14,5 @@ int main(int argc, char** argv) {
                                "The table goes to result.tlk, or to the source's base name with .tlk;\n"
                                "the source text is the form that qwelspill writes.\n"}))
     return 0;
-  ShowBanner();
-  if (args.Count() == 0) return ShowUsage();
-  TakeNames(args);
-  if (!OpenSource()) return ErrorExit(1);
-  ShowInputName();
-  if (OutputIsSource()) return ErrorExit(2);
-  if (!MayOverwrite()) return 0;
-  if (!FirstLineAccepted()) return ErrorExit(3);
-  if (!CountFound()) return ErrorExit(4);
-  CreateOutput();
-  ShowHeader();
-  WriteHeader();
-  return CompileAll();
+  return RunCompiler(args);
 }

@@ -1,131 +1,9 @@
 // qwelfuse: makes a new talk table out of a lower and an upper one.
-#include <string>
-
 #include "common/command_line.h"
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/program_info.h"
-#include "common/entry_copy.h"
-#include "common/files.h"
-#include "common/output_checks.h"
-#include "mixer/inputs.h"
-#include "mixer/modes.h"
-#include "mixer/parameters.h"
-
-namespace {
-
-struct MixerRun {
-  MixParameters p;
-  TlkFile lower, upper, output;
-};
-MixerRun run;
-
-void Row(const std::string& text) {
-  ConsoleWrite(text);
-  ConsoleLineEnd();
-}
-
-// A literal that begins with a bare line feed: an empty row after a line
-// end, and after a text without one the next row below its end.
-void RowBelow(const std::string& text) {
-  ConsoleBareLineFeed();
-  Row(text);
-}
-
-void ShowBanner() {
-  Row("QWELFUSE: Talk Table File Mixer, v.1.04");
-  Row("Makes a new talk table from a lower and an upper one; both are left unchanged.");
-}
-
-// False after the message of a second switch or a bad replace switch.
-bool ReadCommandLine(const CommandLine& args) {
-  const ParameterReading r = ReadParameters(args, run.p);
-  if (r.fault == ParameterFault::SecondSwitch) {
-    Row("Only -U or -R<from>:<count> key is valid");
-    return false;
-  }
-  if (r.fault == ParameterFault::BadParameter) {
-    Row(" Bad parameter " + r.parameter);
-    return false;
-  }
-  if (!run.p.switch_met) run.p.mode = MixMode::Update;
-  if (run.p.names < 2) run.p.mode = MixMode::None;
-  else if (run.p.names == 2) run.p.output_name = DefaultOutputName();
-  return true;
-}
-
-int ShowUsage() {
-  RowBelow("Usage:  QWELFUSE [-U|-R<from>:<count>] lowfile upfile [output]");
-  Row(" -U   (default)   = Update lowfile");
-  Row(" -R<from>:<count> = Replace some strings in \"lowfile\"");
-  RowBelow("Examples:");
-  Row(" QWELFUSE lower.tlk upper.tlk");
-  Row(" QWELFUSE -R100:200 lower.tlk upper.tlk");
-  RowBelow("Remarks:");
-  Row(" This program will create new file named by default as \"MixedX.tlk\".");
-  Row(" \"Update lowfile\" means that all strings that not exist in \"lowfile\"");
-  Row(" will be taken from \"upfile\". String Count of \"upfile\" must be higher");
-  Row(" than of \"lowfile\". (It is reason why this parameters called this way)");
-  ConsoleWrite(" Press any key...");
-  ConsoleWaitKey();
-  RowBelow("Sorry, if my English wasn't very good :)");
-  return 1;
-}
-
-bool OpenInputs() {
-  Row("Lower File:");
-  if (!OpenTlkFile(run.lower, run.p.lower_name)) return false;
-  Row("Upper File:");
-  if (!OpenTlkFile(run.upper, run.p.upper_name)) return false;
-  Row("Output: " + run.p.output_name);
-  return true;
-}
-
-// The output is written while the inputs are read: one file in both roles
-// would be destroyed.
-bool OutputIsInput() {
-  return RefuseOutputIsInput(run.p.output_name, run.p.lower_name) ||
-         RefuseOutputIsInput(run.p.output_name, run.p.upper_name);
-}
-
-bool MayWriteOutput() {
-  if (!OutputExistsReadWrite(run.p.output_name)) return true;
-  if (AskYesNo("File \"" + run.p.output_name + "\" already exist. Overwrite it? (Y/N)")) return true;
-  if (AskYesNoHitEndOfInput()) Diagnose("no answer; '" + run.p.output_name + "' left unchanged");
-  return false;
-}
-
-// False after the mode's own message.
-bool Mix() {
-  switch (run.p.mode) {
-    case MixMode::Replace: {
-      const int32_t last = SubChecked(AddChecked(run.p.from, run.p.count), 1);
-      Row(" Replacing strings from " + FormatInt(run.p.from) + " to " + FormatInt(last));
-      ConsoleWrite(" Progress:");
-      return ReplaceStrings(run.lower, run.upper, run.output, run.p.from, run.p.count);
-    }
-    case MixMode::Update:
-      Row(" Concatenating files");
-      ConsoleWrite(" Progress:");
-      return UpdateStrings(run.lower, run.upper, run.output);
-    default:
-      Row("Something wrong!");
-      return false;
-  }
-}
-
-int Finish() {
-  CloseTlkFile(run.output);
-  CloseTlkFile(run.upper);
-  CloseTlkFile(run.lower);
-  ConsoleLineEnd();
-  ConsoleWrite("Done. Press any key...");
-  ConsoleWaitKey();
-  RowBelow("Have a nice DOS. ;)");
-  return 0;
-}
-
-}  // namespace
+#include "mixer/mixer.h"
 
 int main(int argc, char** argv) {
   InitCommon();
@@ -139,13 +17,5 @@ int main(int argc, char** argv) {
                                "                  upper table's\n"
                                "The output defaults to the first free name of Mixed0.tlk .. Mixed99.tlk.\n"}))
     return 0;
-  ShowBanner();
-  if (!ReadCommandLine(args)) return 1;
-  if (run.p.mode == MixMode::None) return ShowUsage();
-  if (!OpenInputs()) return 1;
-  if (OutputIsInput()) return 1;
-  if (!MayWriteOutput()) return 0;
-  CreateFile(run.output.File, run.p.output_name);
-  if (!Mix()) return 1;
-  return Finish();
+  return RunMixer(args);
 }
