@@ -1,14 +1,13 @@
 // Arbitrary bytes as the lister's talk table.
-#include <unistd.h>
-
 #include "common/command_line.h"
 #include "fuzz_support.h"
 #include "lister/lister.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWriteFile("in.tlk", data, size);
-  unlink((FuzzDir() + "/out.tab").c_str());
-  const std::string in = FuzzDir() + "/in.tlk", out = FuzzDir() + "/out.tab";
-  FuzzRun([&] { return RunLister(CommandLine({in, out})); });
+  FuzzRemove("out.tab");
+  const CommandLine args({FuzzPath("in.tlk"), FuzzPath("out.tab")});
+  // 1 refused header; 100 short file, 207 signalling NaN, 215 overflow.
+  FuzzRun([&] { return RunLister(args); }, {0, 1, 100, 207, 215});
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "fuzz_support.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,32 +11,69 @@
 #include "common/common_routines.h"
 #include "support/fake_console.h"
 
+namespace {
+
+constexpr int FUZZ_SPARE_FDS = 8;  // the descriptors a run may leave for the next run to close
+
+int OpenDescriptors() {
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return 0;
+  int n = 0;
+  while (readdir(d)) ++n;
+  closedir(d);
+  return n;
+}
+
+[[noreturn]] void Fail(const char* why) {
+  std::fprintf(stderr, "fuzz: %s\n", why);
+  std::abort();
+}
+
+}  // namespace
+
 const std::string& FuzzDir() {
-  static const std::string dir = [] {
+  // Never destroyed: the exit handler below still needs it.
+  static const std::string* const dir = [] {
     const auto d = std::filesystem::temp_directory_path() / ("qwel-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(d);
     InitCommon();
-    return d.string();
+    // libFuzzer ends a timed run with exit(); a crash leaves the files for a look.
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(FuzzDir(), ec);
+    });
+    return new std::string(d.string());
   }();
-  return dir;
+  return *dir;
 }
 
+std::string FuzzPath(const std::string& name) { return FuzzDir() + "/" + name; }
+
 void FuzzWriteFile(const std::string& name, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen((FuzzDir() + "/" + name).c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+  FILE* f = std::fopen(FuzzPath(name).c_str(), "wb");
+  if (!f) Fail("cannot write a scratch file");
+  if (size && std::fwrite(data, 1, size, f) != size) Fail("cannot write a scratch file");
   std::fclose(f);
 }
 
-int FuzzRun(const std::function<int()>& run) {
+void FuzzRemove(const std::string& name) { unlink(FuzzPath(name).c_str()); }
+
+int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes) {
+  static const int fds_at_start = OpenDescriptors();
+  if (OpenDescriptors() > fds_at_start + FUZZ_SPARE_FDS) Fail("descriptors are left open from run to run");
   FakeConsoleReset();
+  SetLastShownPercentage(0);
   int code;
   try {
     code = run();
   } catch (const ProgramStop& s) {
     code = s.code;
-    // A stop other than a user's interrupt is always reported on the console.
-    if (FakeConsoleOutput().find("Runtime error ") == std::string::npos) std::abort();
+    // Every stop of an in-process run is a run-time error: it is always reported.
+    if (FakeConsoleOutput().find("Runtime error ") == std::string::npos) Fail("a stop without its report");
+  }
+  if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
+    std::fprintf(stderr, "fuzz: exit code %d\n%s\n", code, FakeConsoleOutput().c_str());
+    Fail("an exit code this program never gives");
   }
   return code;
 }

@@ -4,13 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 // A directory of this process's own, made once.
 const std::string& FuzzDir();
+// FuzzDir()/name.
+std::string FuzzPath(const std::string& name);
 // Writes the bytes to FuzzDir()/name.
 void FuzzWriteFile(const std::string& name, const uint8_t* data, size_t size);
-// Runs a program's run function with the fake console: an exit code, or the
-// code of the stop it ended with. Stops must come through the run-time error
-// report or the program's own message; anything else aborts.
-int FuzzRun(const std::function<int()>& run);
+// Removes FuzzDir()/name if it is there, so that no run is asked to overwrite it.
+void FuzzRemove(const std::string& name);
+// Runs a program's run function with the fake console, fresh for each run:
+// an exit code, or the code of the stop it ended with. Aborts when a stop
+// comes without the run-time error report, when the code is none of
+// `codes`, or when the runs keep descriptors open.
+int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes);

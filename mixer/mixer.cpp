@@ -20,8 +20,9 @@ struct MixerRun {
 };
 // Made anew for every run: a run stopped in-process (tests, fuzzing) leaves
 // its files open and its copy buffers behind (what they held was written
-// at the stop).
-std::optional<MixerRun> run;
+// at the stop). Never destroyed: buffers left so would take themselves off
+// the list of buffers to flush at a stop after that list is gone.
+std::optional<MixerRun>& run = *new std::optional<MixerRun>;
 
 void Row(const std::string& text) {
   ConsoleWrite(text);

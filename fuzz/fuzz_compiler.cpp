@@ -1,0 +1,47 @@
+// Arbitrary bytes as the compiler's source text.
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/command_line.h"
+#include "common/files.h"
+#include "common/tlk_format.h"
+#include "compiler/count_discovery.h"
+#include "compiler/driver.h"
+#include "fuzz_support.h"
+
+namespace {
+
+// Tables up to this many entries are compiled; a larger count that still
+// fits 32 bits only writes more blank entries, which would make a run slow.
+constexpr int32_t FUZZ_COUNT_MAX = 1 << 14;
+
+bool CountTooSlow(const uint8_t* data, size_t size) {
+  if (size < 4 || strncasecmp(reinterpret_cast<const char*>(data), "@tlk", 4) != 0) return false;
+  BinFile f;
+  if (!OpenReadOnly(f, FuzzPath("in.txt"))) return false;
+  int32_t last = 0;
+  bool slow = false;
+  try {
+    slow = FindLastStringLine(f, last) && last >= FUZZ_COUNT_MAX &&
+           last < (INT32_MAX - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE - 1;
+  } catch (...) {
+    // A digit run beyond 32 bits: the run stops at once with 215.
+  }
+  CloseFile(f);
+  return slow;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzWriteFile("in.txt", data, size);
+  FuzzRemove("out.tlk");
+  if (CountTooSlow(data, size)) return 0;
+  const CommandLine args({FuzzPath("in.txt"), FuzzPath("out.tlk")});
+  // 1 numbered and source errors; 205 a sound length beyond a single, 215
+  // a count beyond 32 bits.
+  FuzzRun([&] { return RunCompiler(args); }, {0, 1, 205, 215});
+  return 0;
+}
