@@ -6,17 +6,15 @@
 
 #include "common/buffered_io.h"
 #include "common/common_routines.h"
+#include "common/file_view.h"
 #include "common/table_input.h"
 
 namespace {
 
-constexpr size_t COPY_ENTRY_BLOCK = 64 << 10;    // entries read at once from a source
-constexpr int64_t COPY_ENTRY_BATCH = 1024;       // source entries taken from that block at once
-constexpr size_t COPY_TEXT_BLOCK = 128 << 10;    // texts read ahead from a source
-constexpr size_t COPY_TEXT_NEAR = 2 << 10;       // texts this close on average are read ahead
-constexpr size_t COPY_TEXT_EVIDENCE = 4;         // texts seen before reading ahead
-constexpr size_t COPY_TEXT_HISTORY = 256;        // texts after which the estimate starts anew
-constexpr size_t COPY_WRITE_BUFFER = 256 << 10;  // per destination region
+constexpr size_t COPY_ENTRY_WINDOW = 1 << 20;    // a source's entry table held at once
+constexpr int64_t COPY_ENTRY_BATCH = 1024;       // source entries taken from that window at once
+constexpr size_t COPY_TEXT_WINDOW = 2 << 20;     // a source's string data held at once
+constexpr size_t COPY_WRITE_BUFFER = 1 << 20;  // per destination region
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
 
@@ -27,50 +25,13 @@ constexpr size_t ENTRY_SIZE_AT = 32;
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
-// Texts of a source. Where the texts asked for lie close together (a table
-// copied in file order) they are read ahead in large blocks; where they are
-// far apart (a table that gives only a few of its texts, or keeps them in
-// another order) each is read alone, since copying what lies between costs
-// more than the extra read. The estimate covers the texts asked for since
-// `mark_`, at least a few of them.
-class TextFetcher {
- public:
-  const uint8_t* Fetch(const BinFile& f, int64_t pos, size_t n, int32_t i) {
-    ++asked_;
-    if (pos >= at_ && pos + static_cast<int64_t>(n) <= at_ + static_cast<int64_t>(have_))
-      return buf_.data() + (pos - at_);
-    if (buf_.empty()) buf_.resize(COPY_TEXT_BLOCK);
-    const int64_t span = pos + static_cast<int64_t>(n) - mark_;
-    const bool close = pos >= mark_ && asked_ >= COPY_TEXT_EVIDENCE &&
-                       span <= static_cast<int64_t>(asked_ * COPY_TEXT_NEAR);
-    if (close || pos < mark_ || asked_ >= COPY_TEXT_HISTORY) {
-      mark_ = pos;
-      asked_ = 1;
-    }
-    at_ = pos;
-    have_ = 0;
-    have_ = ReadAt(f, pos, buf_.data(), close ? COPY_TEXT_BLOCK : n);
-    if (have_ < n)
-      RunErrorWhy(RTE_READ, "cannot read the text of entry " + FormatInt(i) + " of " + Quoted(f.name) +
-                                ": the file ends before byte " + FormatInt(pos + static_cast<int64_t>(n)));
-    return buf_.data();
-  }
-
- private:
-  std::vector<uint8_t> buf_;
-  int64_t at_ = 0;  // file position of buf_[0]
-  size_t have_ = 0;
-  int64_t mark_ = 0;  // where the texts counted in asked_ begin
-  size_t asked_ = 0;
-};
-
 }  // namespace
 
 struct EntryCopyState {
   TlkHeader header{};
-  // As a source.
-  std::unique_ptr<BlockReader> entries;
-  TextFetcher texts;
+  // As a source: views of its entry table and of its string data.
+  std::unique_ptr<FileView> entries;
+  std::unique_ptr<FileView> texts;
   // As a destination: the entry table and the string data are written
   // through buffers of their own, each at an advancing position.
   std::unique_ptr<OutBuffer> entry_out;
@@ -151,20 +112,29 @@ void BeginAt(EntryCopyState& d, int32_t first) {
   }
 }
 
-BlockReader& SourceEntriesAt(TlkFile& source, EntryCopyState& s, int32_t i) {
-  const int32_t pos = EntryPos(i);
-  if (!s.entries) s.entries = std::make_unique<BlockReader>(source.File, pos, COPY_ENTRY_BLOCK);
-  s.entries->Seek(pos);
+FileView& SourceEntries(TlkFile& source, EntryCopyState& s) {
+  if (!s.entries) s.entries = std::make_unique<FileView>(source.File, COPY_ENTRY_WINDOW);
   return *s.entries;
 }
 
+// The 40 bytes of source entry i: 215 when its position leaves 32 bits, 100
+// when the file ends inside it.
+const uint8_t* SourceEntry(FileView& entries, const BinFile& f, int32_t i) {
+  const int32_t pos = EntryPos(i);
+  const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE);
+  if (!p)
+    RunErrorWhy(RTE_READ, "cannot read entry " + FormatInt(i) + " of " + Quoted(f.name) +
+                              ": the file ends before byte " + FormatInt(int64_t(pos) + TLK_ENTRY_SIZE));
+  return p;
+}
+
 // The entries of a source from `i` to `last`, in index order, taken from
-// its reader a batch at a time. Where a batch would reach past the end of
+// its view a batch at a time. Where a batch would reach past the end of
 // the file or of 32-bit positions they come one by one, so that the stop
 // (100 or 215) comes at the entry that fails.
 class EntryWalk {
  public:
-  EntryWalk(BlockReader& in, const BinFile& f, int32_t last) : in_(in), f_(f), last_(last) {}
+  EntryWalk(FileView& in, const BinFile& f, int32_t last) : in_(in), f_(f), last_(last) {}
   const uint8_t* Next(int32_t i) {
     if (left_ == 0) Refill(i);
     --left_;
@@ -178,21 +148,31 @@ class EntryWalk {
     const int64_t n = std::min<int64_t>(int64_t(last_) - i + 1, COPY_ENTRY_BATCH);
     const int64_t top = TLK_HEADER_SIZE + int64_t(TLK_ENTRY_SIZE) * (int64_t(i) + n - 1);
     if (n > 1 && i >= 0 && top <= INT32_MAX) {
-      at_ = in_.Take(static_cast<size_t>(n) * TLK_ENTRY_SIZE);
+      at_ = in_.Bytes(TLK_HEADER_SIZE + int64_t(TLK_ENTRY_SIZE) * i, static_cast<size_t>(n) * TLK_ENTRY_SIZE);
       if (at_) {
         left_ = n;
         return;
       }
     }
-    at_ = TakeEntry(in_, f_, i);
+    at_ = SourceEntry(in_, f_, i);
     left_ = 1;
   }
-  BlockReader& in_;
+  FileView& in_;
   const BinFile& f_;
   int32_t last_;
   const uint8_t* at_ = nullptr;
   int64_t left_ = 0;
 };
+
+// The n bytes of the text of source entry i at `pos`.
+const uint8_t* SourceText(TlkFile& source, EntryCopyState& s, int32_t pos, size_t n, int32_t i) {
+  if (!s.texts) s.texts = std::make_unique<FileView>(source.File, COPY_TEXT_WINDOW);
+  const uint8_t* p = s.texts->Bytes(pos, n);
+  if (!p)
+    RunErrorWhy(RTE_READ, "cannot read the text of entry " + FormatInt(i) + " of " + Quoted(source.File.name) +
+                              ": the file ends before byte " + FormatInt(pos + static_cast<int64_t>(n)));
+  return p;
+}
 
 // Copies source entry i, whose 40 bytes are `in`, with its text, into the
 // destination's buffers at `out`, which stands at entry i.
@@ -213,7 +193,7 @@ inline void CopyOne(TlkFile& source, EntryCopyState& s, TlkFile& dest, EntryCopy
     const int32_t to = AddChecked(d.header.EntriesOffset, offset);
     const int32_t end = AddChecked(to, size);
     const auto n = static_cast<size_t>(size);
-    const uint8_t* text = s.texts.Fetch(source.File, from, n, i);
+    const uint8_t* text = SourceText(source, s, from, n, i);
     if (!d.text_out) d.text_out = std::make_unique<OutBuffer>(dest.File, to, COPY_WRITE_BUFFER);
     if (d.text_out->Position() != to) d.text_out->MoveTo(to);
     std::memcpy(d.text_out->Reserve(n), text, n);
@@ -254,7 +234,7 @@ void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_
   BeginAt(d, first);
   const int32_t progress_last = SubChecked(d.header.StringCount, 1);
   ShowProgress(first, progress_last);
-  EntryWalk in(SourceEntriesAt(source, s, first), source.File, last);
+  EntryWalk in(SourceEntries(source, s), source.File, last);
   OutBuffer& out = EntriesAt(destination, d, first);
   for (int32_t i = first;; ++i) {
     CopyOne(source, s, destination, d, out, i, in.Next(i));
@@ -272,7 +252,7 @@ void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination
   if (last < first) return;
   BeginAt(d, first);
   const int32_t progress_last = SubChecked(d.header.StringCount, 1);
-  EntryWalk in(SourceEntriesAt(preferred, p, first), preferred.File, last);
+  EntryWalk in(SourceEntries(preferred, p), preferred.File, last);
   OutBuffer& out = EntriesAt(destination, d, first);
   for (int32_t i = first; i <= last; ++i) {
     const uint8_t* e = in.Next(i);
@@ -281,7 +261,7 @@ void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination
     if (GetInt32LE(e + ENTRY_SIZE_AT) != 0 || &other == &preferred) {
       CopyOne(preferred, p, destination, d, out, i, e);
     } else {
-      CopyOne(other, o, destination, d, out, i, TakeEntry(SourceEntriesAt(other, o, i), other.File, i));
+      CopyOne(other, o, destination, d, out, i, SourceEntry(SourceEntries(other, o), other.File, i));
     }
   }
   d.next_index = last + 1;

@@ -20,8 +20,9 @@ class FileView {
 
   // The n bytes at pos (pos >= 0), valid until the next call; nullptr when
   // the file, at its size when the view was made, ends before pos + n. A
-  // run at or ahead of the window moves the window forward; any other run
-  // is read on its own. A read error is 100.
+  // run at or ahead of the window, or close behind the last run read on its
+  // own, moves the window there; any other run is read on its own. A read
+  // error is 100.
   const uint8_t* Bytes(int64_t pos, size_t n, SourceLoc loc = SourceLoc::current()) {
     if (pos >= start_ && pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
     return Fetch(pos, n, loc);
@@ -42,4 +43,5 @@ class FileView {
   size_t map_length_ = 0;
   std::vector<uint8_t> read_;  // the window, when it is read instead
   std::vector<uint8_t> side_;  // a run read on its own
+  int64_t side_at_ = -1;       // its file position; -1 once the window has moved
 };

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "converter/file_view.h"
+#include "common/file_view.h"
 
 namespace {
 
@@ -54,15 +54,22 @@ const uint8_t* FileView::Fetch(int64_t pos, size_t n, SourceLoc loc) {
   static const uint8_t none = 0;
   if (pos < 0 || pos > size_ || static_cast<int64_t>(n) > size_ - pos) return nullptr;
   if (n == 0) return &none;
-  // A window holds any run of up to half its size that starts in its first page.
-  const bool ahead = start_ < 0 || (pos >= start_ && pos < end_ + static_cast<int64_t>(window_));
+  // A window holds any run of up to half its size that starts in its first
+  // page. It moves to runs just ahead of it, and to a run close behind one
+  // read on its own: the reading has jumped there and goes on from there. A
+  // run far from both is read on its own, since a window costs more than a
+  // read of a few bytes.
+  const auto w = static_cast<int64_t>(window_);
+  const bool ahead = start_ < 0 || (pos >= start_ && pos < end_ + w) || (side_at_ >= 0 && pos >= side_at_ && pos < side_at_ + w);
   if (ahead && n <= window_ / 2) {
+    side_at_ = -1;
     Slide(pos, loc);
     if (pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
     return nullptr;  // the file has shrunk since the view was made
   }
   side_.resize(n);
   if (ReadAt(file_, pos, side_.data(), n, loc) != n) return nullptr;
+  side_at_ = pos;
   return side_.data();
 }
 
@@ -74,7 +81,7 @@ void FileView::Slide(int64_t pos, SourceLoc loc) {
   if (mapping_) {
     // Populated at once: one call sets up the whole window instead of a
     // fault for every few pages.
-    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file_.fd, static_cast<off_t>(start_));
+    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file_.fd, static_cast<off_t>(start_));
     if (m != MAP_FAILED) {
       g_mapped_at = loc;
       CatchBusErrors();

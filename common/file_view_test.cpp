@@ -1,4 +1,4 @@
-#include "converter/file_view.h"
+#include "common/file_view.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -151,21 +151,25 @@ inline size_t ScanMark(const uint8_t* b, size_t i, size_t end) {
   return p ? static_cast<size_t>(static_cast<const uint8_t*>(p) - b) : end;
 }
 
-// memchr finds the candidates; texts hold few '@', lines many LFs.
-inline uint16_t SourceScanner::FindDirective() {
-  const uint8_t* b = Buffer.get();
-  const size_t end = DataEnd;
-  size_t i = Pos;
+// The first directive in [i, end), or end: an '@' behind an LF, or at 0
+// when zero_starts_line. memchr finds the candidates; texts hold few '@',
+// lines many LFs.
+inline size_t ScanDirective(const uint8_t* b, size_t i, size_t end, bool zero_starts_line) {
   while (i < end) {
     // Most searches start on the '@' itself.
     if (b[i] != SOURCE_DIRECTIVE) {
       i = ScanMark(b, i, end);
       if (i >= end) break;
     }
-    if (i == 0 ? ZeroStartsLine : b[i - 1] == '\n') break;
+    if (i == 0 ? zero_starts_line : b[i - 1] == '\n') return i;
     ++i;
   }
-  Pos = i < end ? ScanPos(i) : SCANNER_LIMIT;
+  return end;
+}
+
+inline uint16_t SourceScanner::FindDirective() {
+  const size_t i = ScanDirective(Buffer.get(), Pos, DataEnd, ZeroStartsLine);
+  Pos = i < DataEnd ? ScanPos(i) : SCANNER_LIMIT;
   return Pos;
 }
 

@@ -162,6 +162,57 @@ Keyword KeywordOf(std::string_view w) {
   }
 }
 
+Keyword KeywordAt(const uint8_t* p, size_t& len) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  // Lowered as FirstFourLowered does; the byte behind the keyword must be a
+  // blank, or the word is longer.
+  const uint64_t low = x | 0x2020202020202020u;
+  const auto blank_at = [&x](size_t k) {
+    const auto c = static_cast<uint8_t>(x >> (8 * k));
+    return c <= ' ' && ((1ull << '\t' | 1ull << '\n' | 1ull << '\r' | 1ull << ' ') >> c & 1) != 0;
+  };
+  if ((low & 0xFFFFFFu) == Packed(SOURCE_WORD_END) && blank_at(3)) {
+    len = 3;
+    return Keyword::End;
+  }
+  if ((low & 0xFFFFFFFFu) == Packed(SOURCE_WORD_LENG) && blank_at(4)) {
+    len = 4;
+    return Keyword::Leng;
+  }
+  if ((low & 0xFFFFFFFFFFu) == (Packed(SOURCE_WORD_SOUND) | uint64_t{static_cast<uint8_t>(SOURCE_WORD_SOUND[4])} << 32) &&
+      blank_at(5)) {
+    len = 5;
+    return Keyword::Sound;
+  }
+  return Keyword::Other;
+}
+
+size_t ShortIndexAt(const uint8_t* p, int32_t& n) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  // A byte is a digit when, with its top bit clear, it is at least '0' and
+  // below '9' + 1; each sum stays inside its byte.
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
+  const uint64_t low7 = x & ~HIGHS;
+  const uint64_t at_least_0 = low7 + ONES * (0x80 - '0');
+  const uint64_t above_9 = low7 + ONES * (0x80 - '9' - 1);
+  const uint64_t digit = at_least_0 & ~above_9 & ~x & HIGHS;
+  const uint64_t other = ~digit & HIGHS;
+  if (other == 0) return 0;  // eight digits or more
+  const auto k = static_cast<size_t>(__builtin_ctzll(other)) / 8;
+  if (k == 0) return 0;
+  // The k digits moved to the top of the word, zeros below them: the value
+  // of all eight as a number is theirs.
+  uint64_t d = (x - ONES * '0') << (8 * (8 - k));
+  d = d * 10 + (d >> 8);
+  d = (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  n = static_cast<int32_t>(d);
+  return k;
+}
+
 bool ReadIndexWord(std::string_view word, int32_t& n) {
   // Plain decimal words of up to nine digits, the converter's, fit always.
   constexpr size_t PLAIN_DIGITS_MAX = 9;

@@ -206,7 +206,75 @@ void WriteText(Compilation& c) {
   c.TextOffset = after - c.h.EntriesOffset;
 }
 
+// The block is read; its entry, its text and the blanks before it go out.
+void FinishBlock(Compilation& c, int32_t n) {
+  WriteText(c);
+  WriteEntry(c, c.entry);
+  // The end line is passed over as the next search would pass it.
+  c.window.scanner.SetPos(static_cast<uint16_t>(c.BodyEnd + 1));
+  c.LastIndex = n;
+  ++c.NextIndex;
+  ShowBlockProgress(c);
+}
+
+// A block laid out as the converter writes it, read in one pass: the index
+// right behind its '@' and ended by a line end, "@sound" and "@leng" lines
+// with their argument on the same line, a text without directive lines, the
+// end line; every word ends inside the window. Such a block gives what the
+// general steps give, at a fraction of their cost. Anything else (another
+// layout, a block that needs a message or a slide of the window) is left to
+// the general steps, which start from the same place: nothing has changed.
+bool QuickBlock(Compilation& c) {
+  SourceScanner& s = c.window.scanner;
+  const uint8_t* b = s.PtrAt(0);
+  const size_t end = s.GetDataEnd();
+  const bool zero = s.GetZeroStartsLine();
+  // Words are looked at eight bytes at a time, all inside the data.
+  const auto room = [end](size_t i) { return i + 8 < end; };
+  const size_t at = ScanDirective(b, s.GetPos(), end, zero);
+  int32_t n = 0;
+  const size_t digits = room(at + 1) ? ShortIndexAt(b + at + 1, n) : 0;
+  if (digits == 0) return false;
+  size_t i = at + 1 + digits;
+  if (!ScanIsLineEnd(b[i]) || n <= c.LastIndex || n >= c.h.StringCount) return false;
+  TlkEntry e = BlankEntry;
+  size_t text, mark;
+  for (;;) {
+    while (i < end && ScanIsLineEnd(b[i])) ++i;
+    text = i;
+    mark = ScanDirective(b, text, end, zero);
+    if (!room(mark + 1)) return false;
+    size_t len = 0;
+    const Keyword k = KeywordAt(b + mark + 1, len);
+    if (k == Keyword::End) break;
+    if (k == Keyword::Other) return false;
+    size_t a = mark + 1 + len;
+    while (a < end && (b[a] == ' ' || b[a] == '\t')) ++a;
+    if (a >= end || ScanIsBlank(b[a])) return false;
+    const size_t a_end = ScanBlank(b, a, end);
+    if (a_end >= end) return false;
+    const std::string_view arg(reinterpret_cast<const char*>(b + a), a_end - a);
+    if (k == Keyword::Sound) {
+      if (arg.size() > TLK_RESREF_SIZE) return false;
+      std::memcpy(e.SoundResRef, arg.data(), arg.size());
+      e.Flags |= FLAG_SOUND | FLAG_LENGTH;
+    } else if (!ReadSoundLength(arg, e.SoundLength)) {
+      return false;
+    }
+    // The rest of the line is passed over.
+    i = ScanIsLineEnd(b[a_end]) ? a_end : ScanLineEnd(b, a_end, end);
+  }
+  c.BlockStart = static_cast<uint16_t>(at);
+  c.TextStart = static_cast<uint16_t>(text);
+  c.BodyEnd = static_cast<uint16_t>(mark);
+  WriteBlanksUpTo(c, n);
+  c.entry = e;
+  FinishBlock(c, n);
+  return true;
+}
+
 int CompileBlock(Compilation& c) {
+  if (QuickBlock(c)) return 0;
   c.entry = BlankEntry;
   int32_t n = 0;
   switch (FindIndexLine(c, n)) {
@@ -235,13 +303,7 @@ int CompileBlock(Compilation& c) {
     case Body::LongSoundName:
       return StopOnRow(c, StringError(n, ": sound name longer than 16 bytes."));
   }
-  WriteText(c);
-  WriteEntry(c, c.entry);
-  // The end line is passed over as the next search would pass it.
-  c.window.scanner.SetPos(static_cast<uint16_t>(c.BodyEnd + 1));
-  c.LastIndex = n;
-  ++c.NextIndex;
-  ShowBlockProgress(c);
+  FinishBlock(c, n);
   return 0;
 }
 

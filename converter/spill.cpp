@@ -5,7 +5,7 @@
 
 #include "common/common_routines.h"
 #include "common/source_text.h"
-#include "converter/file_view.h"
+#include "common/file_view.h"
 #include "converter/text_copy.h"
 #include "converter/text_out.h"
 #include "converter/text_reader.h"

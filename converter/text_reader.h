@@ -8,7 +8,7 @@
 #include "common/files.h"
 #include "common/run_error.h"
 #include "common/tlk_format.h"
-#include "converter/file_view.h"
+#include "common/file_view.h"
 
 // The largest StringSize that is written: the text and its NUL must fit 16 bits.
 constexpr int32_t SPILL_TEXT_SIZE_MAX = 65534;
