@@ -47,10 +47,11 @@ std::string RunRows(const std::string& source, const std::string& output, int co
 TEST(Compiler, CompilesASourceAndShowsTheRun) {
   TempDir dir;
   dir.Write("d.txt", SOURCE);
+  const Kept kept(dir);
   const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(dir.Read("d.tlk"), SourceTable());
-  EXPECT_EQ(dir.Read("d.txt"), SOURCE) << "the source is only read";
+  EXPECT_EQ(kept.Changes({"d.tlk"}), "") << "the source is only read";
   EXPECT_EQ(ScreenText(r.out), RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.") + "\n");
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no escape sequences";
   EXPECT_EQ(r.err, "");
@@ -60,12 +61,13 @@ TEST(Compiler, CrLfAndLfSources) {
   TempDir dir;
   dir.Write("lf.txt", SOURCE);
   dir.Write("crlf.txt", WithCrLf(SOURCE));
+  const Kept kept(dir);
   EXPECT_EQ(RunPiped(BIND, {"lf.txt"}, dir.Path()).exit_code, 0);
   EXPECT_EQ(RunPiped(BIND, {"crlf.txt"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(kept.Changes({"lf.tlk", "crlf.tlk"}), "");
   EXPECT_EQ(dir.Read("lf.tlk"), SourceTable());
   EXPECT_EQ(dir.Read("crlf.tlk"), TlkBuilder().Add("Hello").AddBlank().Add("A\r\nB", "vs_x", 1.5f).Bytes())
       << "only the line end inside the text keeps its CR";
-  EXPECT_EQ(dir.Read("crlf.txt"), WithCrLf(SOURCE));
 }
 
 TEST(Compiler, UsageWithoutArguments) {
@@ -79,14 +81,16 @@ TEST(Compiler, UsageWithoutArguments) {
 TEST(Compiler, OutputNames) {
   TempDir dir;
   dir.Write("dialog.txt", SOURCE);
+  dir.Write("verylongname.src", SOURCE);
+  const Kept kept(dir);
   EXPECT_EQ(RunPiped(BIND, {"dialog.txt"}, dir.Path()).exit_code, 0);
   EXPECT_EQ(dir.Read("dialog.tlk"), SourceTable());
   EXPECT_EQ(RunPiped(BIND, {"dialog.txt", "other.bin", "third.tlk"}, dir.Path()).exit_code, 0);
   EXPECT_EQ(dir.Read("other.bin"), SourceTable());
   EXPECT_FALSE(dir.Exists("third.tlk")) << "a third argument is ignored";
-  dir.Write("verylongname.src", SOURCE);
   EXPECT_EQ(RunPiped(BIND, {"verylongname.src"}, dir.Path()).exit_code, 0);
   EXPECT_TRUE(dir.Exists("verylong.tlk"));
+  EXPECT_EQ(kept.Changes({"dialog.tlk", "other.bin", "verylong.tlk"}), "");
 }
 
 // Errors 1 to 4: the numbered message, a wait for a line (its echo on a
@@ -109,27 +113,26 @@ TEST(Compiler, NumberedErrors) {
   for (const auto& c : cases) {
     TempDir dir;
     if (c.source) dir.Write("s.txt", c.source);
+    const Kept kept(dir);
     const RunResult r = RunPiped(BIND, c.args, dir.Path(), "typed\nmore\n");
     EXPECT_EQ(r.exit_code, 1) << c.what;
     const std::string screen = ScreenText(r.out);
     EXPECT_NE(screen.find(std::string(c.message) + "\ntyped\n"), std::string::npos) << c.what << "\n" << screen;
     EXPECT_EQ(screen.find("more"), std::string::npos) << "one line is read";
-    EXPECT_FALSE(dir.Exists("o.tlk")) << c.what;
-    if (c.source) {
-      EXPECT_EQ(dir.Read("s.txt"), c.source) << c.what;
-    }
+    EXPECT_EQ(kept.Changes(), "") << c.what << ": the source as it was, no output";
   }
 }
 
 TEST(Compiler, AnErrorWaitsForEnterOnATerminal) {
   TempDir dir;
   dir.Write("s.txt", "@tlk\n");
+  const Kept kept(dir);
   const RunResult waiting = RunOnPty(BIND, {"s.txt"}, dir.Path(), {}, 1.0);
   EXPECT_TRUE(waiting.timed_out) << "without Enter the program still waits";
   const RunResult r = RunOnPty(BIND, {"s.txt"}, dir.Path(), {{"Sorry. :-(", "\r"}});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_FALSE(dir.Exists("s.tlk"));
+  EXPECT_EQ(kept.Changes(), "");
   EXPECT_EQ(r.echoctl_after, r.echoctl_before);
 }
 
@@ -143,16 +146,18 @@ TEST(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
     TempDir dir;
     dir.Write("s.txt", c.source);
     dir.Write("o.tlk", "old table");
+    const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"s.txt", "o.tlk"}, dir.Path(), "y\n\n");
     EXPECT_EQ(r.exit_code, c.code) << c.source;
-    EXPECT_EQ(dir.Read("o.tlk"), "old table") << c.source;
+    EXPECT_EQ(kept.Changes(), "") << c.source;
   }
   TempDir dir;
   dir.Write("s.txt", "@tlk\n@99999999999\n");
+  const Kept kept(dir);
   const RunResult r = RunPiped(BIND, {"s.txt"}, dir.Path());
   EXPECT_EQ(r.exit_code, 215);
   EXPECT_NE(r.out.find("Runtime error 215 at "), std::string::npos) << r.out;
-  EXPECT_FALSE(dir.Exists("s.tlk")) << "the count is checked before the output is created";
+  EXPECT_EQ(kept.Changes(), "") << "the count is checked before the output is created";
 }
 
 TEST(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
@@ -175,8 +180,10 @@ TEST(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write("s.txt", std::string("@tlk\n") + c.blocks);
+    const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"s.txt"}, dir.Path());
     EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_EQ(kept.Changes({"s.tlk"}), "") << c.what;
     const auto rows = RenderScreen(r.out);
     EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end()) << c.what << "\n" << ScreenText(r.out);
     EXPECT_EQ(r.out.find("Done."), std::string::npos) << c.what;
@@ -196,10 +203,12 @@ TEST(Compiler, OverwriteQuestionOnAPipe) {
     TempDir dir;
     dir.Write("d.txt", SOURCE);
     dir.Write("d.tlk", "old table");
+    const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path(), c.answer);
     EXPECT_EQ(r.exit_code, 0) << c.answer;
     EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? SourceTable() : "old table") << c.answer;
-    EXPECT_EQ(dir.Read("d.txt"), SOURCE);
+    EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tlk"} : std::vector<std::string>{}), "")
+        << c.answer;
     const auto rows = RenderScreen(r.out);
     ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(rows[2], "Input: d.txt");
@@ -217,12 +226,13 @@ TEST(Compiler, EndOfInputDeclinesTheQuestion) {
   TempDir dir;
   dir.Write("d.txt", SOURCE);
   dir.Write("d.tlk", "old table");
+  const Kept kept(dir);
   const RunResult r = RunWithClosedInput(BIND, {"d.txt"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(ScreenText(r.out),
             std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>\n\n");
   EXPECT_EQ(r.err, "qwelbind: no answer; 'd.tlk' left unchanged\n");
-  EXPECT_EQ(dir.Read("d.tlk"), "old table");
+  EXPECT_EQ(kept.Changes(), "");
 }
 
 TEST(Compiler, ARunOnATerminal) {
@@ -230,9 +240,11 @@ TEST(Compiler, ARunOnATerminal) {
     TempDir dir;
     dir.Write("d.txt", SOURCE);
     dir.Write("d.tlk", "old table");
+    const Kept kept(dir);
     const RunResult r = RunOnPty(BIND, {"d.txt"}, dir.Path(), {{"(y/n)>", "q\r"}, {"q\r\n", yes ? "y\r" : "n\r"}});
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(kept.Changes(yes ? std::vector<std::string>{"d.tlk"} : std::vector<std::string>{}), "");
     const auto rows = RenderScreen(r.out, true);
     ASSERT_GE(rows.size(), 5u);
     EXPECT_EQ(rows[3], "File \"d.tlk\" already exist. Overwrite it? (y/n)>q");
@@ -259,19 +271,22 @@ TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
   const std::vector<std::string> outs = {"hard.tlk", "soft.tlk",
                                          "../" + std::filesystem::path(dir.Path()).filename().string() + "/s.txt"};
   for (const auto& out : outs) {
+    const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"s.txt", out}, dir.Path(), "y\n");
     EXPECT_EQ(r.exit_code, 1) << out;
     EXPECT_NE(ScreenText(r.out).find("Error(2): Wrong name of outfile"), std::string::npos) << out;
     EXPECT_EQ(r.out.find("Overwrite"), std::string::npos) << out;
-    EXPECT_EQ(dir.Read("s.txt"), SOURCE) << out;
+    EXPECT_EQ(kept.Changes(), "") << out;
   }
 }
 
 TEST(Compiler, OutputThatCannotBeCreated) {
   TempDir dir;
   dir.Write("d.txt", SOURCE);
+  const Kept kept(dir);
   const RunResult r = RunPiped(BIND, {"d.txt", "missing/dir/o.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(kept.Changes(), "");
   EXPECT_NE(r.out.find("Runtime error 003 at "), std::string::npos) << r.out;
 }
 
@@ -293,10 +308,11 @@ void ExpectGeneratorRoundTrip(const std::string& generator, const std::vector<st
   ASSERT_EQ(RunPiped(PYTHON, source_args, dir.Path()).exit_code, 0);
   const std::string source = dir.Read("g.txt");
   ASSERT_GT(source.size(), 200000u);
+  const Kept kept(dir);
   const RunResult r = RunPiped(BIND, {"g.txt", "back.tlk"}, dir.Path());
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(dir.Read("back.tlk") == dir.Read("g.tlk")) << "compiled table differs from the generated one";
-  EXPECT_EQ(dir.Read("g.txt"), source);
+  EXPECT_EQ(kept.Changes({"back.tlk"}), "");
   const auto rows = RenderScreen(r.out);
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end());
 }
@@ -358,10 +374,14 @@ std::string WayBack(const std::string& table) {
 void ExpectWayBack(const std::string& table, const std::string& what) {
   TempDir dir;
   dir.Write("t.tlk", table);
+  const Kept kept(dir);
   const RunResult spill = RunPiped(SPILL, {"t.tlk", "t.txt"}, dir.Path());
   ASSERT_EQ(spill.exit_code, 0) << what << spill.out;
+  const Kept kept_source(dir);
   const RunResult bind = RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path());
   ASSERT_EQ(bind.exit_code, 0) << what << bind.out;
+  EXPECT_EQ(kept.Changes({"t.txt", "back.tlk"}), "") << what;
+  EXPECT_EQ(kept_source.Changes({"back.tlk"}), "") << what << ": the source is only read";
   const std::string back = dir.Read("back.tlk"), want = WayBack(table);
   EXPECT_TRUE(back == want) << what << ": the compiled table differs (" << back.size() << " and " << want.size()
                             << " bytes)";
@@ -391,21 +411,28 @@ TEST(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {
   ExpectWayBack(table, "built");
   TempDir dir;
   dir.Write("t.tlk", table);
+  const Kept kept(dir);
   ASSERT_EQ(RunPiped(SPILL, {"t.tlk", "t.txt"}, dir.Path()).exit_code, 0);
+  const Kept kept_source(dir);
   ASSERT_EQ(RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path()).exit_code, 0);
   EXPECT_EQ(dir.Read("back.tlk"), table);
-  EXPECT_EQ(dir.Read("t.tlk"), table);
+  EXPECT_EQ(kept.Changes({"t.txt", "back.tlk"}), "");
+  EXPECT_EQ(kept_source.Changes({"back.tlk"}), "");
 }
 
 TEST(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
   TempDir dir;
   const std::string table = TlkBuilder().Add("Hello").Add("Goodbye", "vs_b", 2.5f).Add("Stay").Bytes();
   dir.Write("t.tlk", table);
+  const Kept kept(dir);
   ASSERT_EQ(RunPiped(SPILL, {"t.tlk"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(kept.Changes({"t.txt"}), "");
   std::string source = dir.Read("t.txt");
   source.replace(source.find("Goodbye"), 7, "Au revoir,\nmon ami");
   dir.Write("t.txt", source);
+  const Kept kept_source(dir);
   ASSERT_EQ(RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(kept_source.Changes({"new.tlk"}), "");
   EXPECT_EQ(dir.Read("new.tlk"),
             TlkBuilder().Add("Hello").Add("Au revoir,\nmon ami", "vs_b", 2.5f).Add("Stay").Bytes());
 }
@@ -417,8 +444,12 @@ TEST(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
     if (!std::filesystem::exists(generator)) continue;
     TempDir dir;
     ASSERT_EQ(RunPiped(PYTHON, {generator, "--entries", "2000", "--seed", "3", "g.tlk"}, dir.Path()).exit_code, 0);
+    const Kept kept(dir);
     ASSERT_EQ(RunPiped(SPILL, {"g.tlk", "g.txt"}, dir.Path()).exit_code, 0);
+    const Kept kept_source(dir);
     ASSERT_EQ(RunPiped(BIND, {"g.txt", "back.tlk"}, dir.Path()).exit_code, 0);
+    EXPECT_EQ(kept.Changes({"g.txt", "back.tlk"}), "") << generator;
+    EXPECT_EQ(kept_source.Changes({"back.tlk"}), "") << generator;
     EXPECT_TRUE(dir.Read("back.tlk") == dir.Read("g.tlk")) << generator;
   }
 }

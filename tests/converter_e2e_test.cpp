@@ -46,10 +46,11 @@ TEST(Converter, WritesTheSourceTextAndShowsTheRun) {
   TempDir dir;
   const std::string table = ThreeEntries();
   dir.Write("d.tlk", table);
+  const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(dir.Read("d.txt"), THREE_SOURCE);
-  EXPECT_EQ(dir.Read("d.tlk"), table) << "the input is only read";
+  EXPECT_EQ(kept.Changes({"d.txt"}), "") << "the input is only read";
   EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
                                            RunLines("d.txt") + "Progress:  100 %\r\nDone.\r\n"));
   EXPECT_NE(r.out.find("Progress:   0 %\b\b\b\b 33 %\b\b\b\b\b 67 %"), std::string::npos) << r.out;
@@ -83,19 +84,22 @@ TEST(Converter, NamesTheOutputAfterTheInputOrTheSecondArgument) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("ab"));
     dir.Write(c.input, ThreeEntries());
+    const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, c.args, dir.Path());
     EXPECT_EQ(r.exit_code, 0) << c.input << r.out;
     EXPECT_EQ(dir.Read(c.output), THREE_SOURCE) << c.input << " -> " << c.output;
     EXPECT_NE(r.out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos) << r.out;
-    EXPECT_FALSE(dir.Exists("third"));
+    EXPECT_EQ(kept.Changes({c.output}), "") << "nothing but the output, no \"third\": " << c.input;
   }
 }
 
 TEST(Converter, TablesWithoutBlocksGiveOnlyTheFraming) {
   TempDir dir;
   dir.Write("e.tlk", TlkBuilder().Bytes());
+  const Kept kept(dir);
   RunResult r = RunPiped(SPILL, {"e.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(kept.Changes({"e.txt"}), "");
   EXPECT_EQ(dir.Read("e.txt"), "@tlk\n;Header: TLK V3.0, lang 0, 0 entries, ofs 0x00000014\n;end of file");
   EXPECT_NE(r.out.find("Run...\r\nProgress:   0 %\r\nDone.\r\n"), std::string::npos) << r.out;
   TestEntry flagged;  // Flags say text, but there is none
@@ -103,12 +107,16 @@ TEST(Converter, TablesWithoutBlocksGiveOnlyTheFraming) {
   TestEntry length_only;
   length_only.length = 3.5f;
   dir.Write("n.tlk", TlkBuilder().AddBlank().AddEntry(flagged).AddEntry(length_only).Count(-3).Bytes());
+  const Kept kept_n(dir);
   r = RunPiped(SPILL, {"n.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(kept_n.Changes({"n.txt"}), "");
   EXPECT_EQ(dir.Read("n.txt"), "@tlk\n;Header: TLK V3.0, lang 0, -3 entries, ofs 0x0000008C\n;end of file");
   dir.Write("m.tlk", TlkBuilder().AddBlank().AddEntry(flagged).AddEntry(length_only).Bytes());
+  const Kept kept_m(dir);
   r = RunPiped(SPILL, {"m.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(kept_m.Changes({"m.txt"}), "");
   EXPECT_EQ(dir.Read("m.txt"), "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n;end of file");
 }
 
@@ -127,11 +135,11 @@ TEST(Converter, RefusesAForeignHeaderTypeBeforeVersion) {
     const std::string table = TlkBuilder().Type(c.type).Version(c.version).Add("x").Bytes();
     dir.Write("bad.tlk", table);
     dir.Write("bad.txt", OLD_OUTPUT);
+    const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"bad.tlk"}, dir.Path(), "y\n");
     EXPECT_EQ(r.exit_code, c.code) << c.type << c.version;
     EXPECT_EQ(r.out, std::string("* * *\r\n") + c.message + "\r\n");
-    EXPECT_EQ(dir.Read("bad.txt"), OLD_OUTPUT);
-    EXPECT_EQ(dir.Read("bad.tlk"), table);
+    EXPECT_EQ(kept.Changes(), "") << "the table and the old output are left as they were";
   }
 }
 
@@ -140,18 +148,20 @@ TEST(Converter, AFileShorterThanTheHeaderStopsBeforeAnyOutput) {
     TempDir dir;
     const std::string table = ThreeEntries().substr(0, size);
     dir.Write("s.tlk", table);
+    const Kept kept(dir);
     RunResult r = RunPiped(SPILL, {"s.tlk"}, dir.Path(), "y\n");
     EXPECT_EQ(r.exit_code, 100) << size;
+    EXPECT_EQ(kept.Changes(), "") << size;
     EXPECT_EQ(r.out.rfind("* * *\r\nRuntime error 100 at ", 0), 0u) << size << ": " << r.out;
     const auto rows = RenderScreen(r.out);
     EXPECT_TRUE(rows.size() == 2 || (rows.size() == 3 && rows[2].empty())) << "nothing else: " << r.out;
     EXPECT_FALSE(dir.Exists("s.txt"));
     dir.Write("s.txt", OLD_OUTPUT);
+    const Kept kept_old(dir);
     r = RunPiped(SPILL, {"s.tlk"}, dir.Path(), "y\n");
     EXPECT_EQ(r.exit_code, 100);
     EXPECT_EQ(r.out.find("Overwrite"), std::string::npos);
-    EXPECT_EQ(dir.Read("s.txt"), OLD_OUTPUT) << "an existing output is never opened";
-    EXPECT_EQ(dir.Read("s.tlk"), table);
+    EXPECT_EQ(kept_old.Changes(), "") << "an existing output is never opened";
   }
 }
 
@@ -159,11 +169,12 @@ TEST(Converter, InputThatCannotBeOpened) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("adir"));
   for (const char* name : {"missing.tlk", "adir", "no/such/dir.tlk"}) {
+    const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {name, "out.txt"}, dir.Path());
     EXPECT_EQ(r.exit_code, 1) << name;
     EXPECT_EQ(r.out, "* * *\r\nError. Can not open input file.\r\n") << name;
     EXPECT_NE(r.err.find(name), std::string::npos) << "stderr names the file: " << r.err;
-    EXPECT_FALSE(dir.Exists("out.txt"));
+    EXPECT_EQ(kept.Changes(), "") << name;
   }
 }
 
@@ -171,11 +182,12 @@ TEST(Converter, ReadOnlyTableCountsAsNotOpened) {
   TempDir dir;
   dir.Write("ro.tlk", ThreeEntries());
   chmod(dir.File("ro.tlk").c_str(), 0444);
+  const Kept kept(dir);
   const RunResult r = RunPipedUnprivileged(SPILL, {"ro.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_EQ(r.out, "* * *\r\nError. Can not open input file.\r\n");
   EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
-  EXPECT_FALSE(dir.Exists("ro.txt"));
+  EXPECT_EQ(kept.Changes(), "");
 }
 
 TEST(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
@@ -185,19 +197,21 @@ TEST(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
   std::filesystem::create_hard_link(dir.File("t.tlk"), dir.File("hard.tlk"));
   std::filesystem::create_symlink("t.tlk", dir.File("soft.tlk"));
   for (const char* out : {"t.tlk", "./t.tlk", "hard.tlk", "soft.tlk"}) {
+    const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"t.tlk", out}, dir.Path(), "y\n");
     EXPECT_EQ(r.exit_code, 1) << out;
     EXPECT_EQ(r.out, "* * *\r\n" + Summary("t.tlk", table.size(), 3, "0000008C") + "Error. Output file \"" + out +
                          "\" is the input file.\r\n");
     EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
-    EXPECT_EQ(dir.Read("t.tlk"), table) << out;
+    EXPECT_EQ(kept.Changes(), "") << out;
   }
   // The default name can be the input too: a table named with .txt.
   dir.Write("x.txt", table);
+  const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"x.txt"}, dir.Path(), "y\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("Error. Output file \"x.txt\" is the input file.\r\n"), std::string::npos) << r.out;
-  EXPECT_EQ(dir.Read("x.txt"), table);
+  EXPECT_EQ(kept.Changes(), "");
 }
 
 TEST(Converter, OverwriteQuestionOnAPipe) {
@@ -211,10 +225,12 @@ TEST(Converter, OverwriteQuestionOnAPipe) {
     const std::string table = ThreeEntries();
     dir.Write("d.tlk", table);
     dir.Write("d.txt", OLD_OUTPUT);
+    const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path(), c.answer);
     EXPECT_EQ(r.exit_code, 0) << c.answer;
     EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? THREE_SOURCE : OLD_OUTPUT) << c.answer;
-    EXPECT_EQ(dir.Read("d.tlk"), table);
+    EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.txt"} : std::vector<std::string>{}), "")
+        << c.answer;
     const std::string question = "* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
                                  "File \"d.txt\" already exist. Overwrite it? (y/n)>";
     EXPECT_EQ(r.out.substr(0, question.size()), question);
@@ -231,19 +247,22 @@ TEST(Converter, EndOfInputDeclinesTheQuestion) {
   const std::string table = ThreeEntries();
   dir.Write("d.tlk", table);
   dir.Write("x.txt", OLD_OUTPUT);
+  const Kept kept(dir);
   const RunResult r = RunWithClosedInput(SPILL, {"d.tlk", "x.txt"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(kept.Changes(), "");
   EXPECT_EQ(r.out, "* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
                        "File \"x.txt\" already exist. Overwrite it? (y/n)>\r\n");
   EXPECT_EQ(r.err, "qwelspill: no answer; 'x.txt' left unchanged\n");
-  EXPECT_EQ(dir.Read("x.txt"), OLD_OUTPUT);
 }
 
 TEST(Converter, TranscriptOfAnAnsweredQuestion) {
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
   dir.Write("d.txt", OLD_OUTPUT);
+  const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path(), "x\nY\n");
+  EXPECT_EQ(kept.Changes({"d.txt"}), "");
   const auto rows = RenderScreen(r.out);
   ASSERT_GE(rows.size(), 14u) << r.out;
   EXPECT_EQ(rows[8], "File \"d.txt\" already exist. Overwrite it? (y/n)>x");
@@ -263,6 +282,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
     const std::string table = ThreeEntries();
     dir.Write("d.tlk", table);
     dir.Write("d.txt", OLD_OUTPUT);
+    const Kept kept(dir);
     const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), c.keys);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(r.timed_out);
@@ -271,7 +291,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
     EXPECT_EQ(rows[8], "File \"d.txt\" already exist. Overwrite it? (y/n)>" + c.typed[0]);
     for (size_t k = 1; k < c.typed.size(); ++k) EXPECT_EQ(rows[8 + k], c.typed[k]);
     EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? THREE_SOURCE : OLD_OUTPUT);
-    EXPECT_EQ(dir.Read("d.tlk"), table);
+    EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.txt"} : std::vector<std::string>{}), "");
     if (c.overwritten) {
       EXPECT_EQ(rows[8 + c.typed.size()], "Output: d.txt");
       EXPECT_NE(std::find(rows.begin(), rows.end(), "Progress:  100 %"), rows.end()) << ScreenText(r.out, true);
@@ -289,13 +309,14 @@ TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
   dir.Write("d.txt", OLD_OUTPUT);
+  const Kept kept(dir);
   const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "\x03"}});
   EXPECT_EQ(r.exit_code, 255);
   // The terminal echoes the control byte itself (invisible); the program writes ^C.
   std::string out = r.out;
   out.erase(std::remove(out.begin(), out.end(), '\x03'), out.end());
   EXPECT_NE(out.find("(y/n)>^C\r"), std::string::npos) << out;
-  EXPECT_EQ(dir.Read("d.txt"), OLD_OUTPUT);
+  EXPECT_EQ(kept.Changes(), "");
 }
 
 TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
@@ -318,8 +339,10 @@ TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write("e.tlk", c.table);
+    const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"e.tlk"}, dir.Path());
     EXPECT_EQ(r.exit_code, c.code) << c.what;
+    EXPECT_EQ(kept.Changes({"e.txt"}), "") << c.what;
     const auto rows = RenderScreen(r.out);
     char want[32];
     std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
@@ -335,15 +358,16 @@ TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
       EXPECT_NE(text.find("\n@0\nHello\n@end\n"), std::string::npos) << c.what << ": the first block is kept whole";
     }
     EXPECT_NE(r.err, "") << c.what << ": stderr says why";
-    EXPECT_EQ(dir.Read("e.tlk"), c.table);
   }
 }
 
 TEST(Converter, ACountWithoutALastIndexStopsWith215) {
   TempDir dir;
   dir.Write("m.tlk", TlkBuilder().Count(std::numeric_limits<int32_t>::min()).Bytes());
+  const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"m.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 215);
+  EXPECT_EQ(kept.Changes({"m.txt"}), "");
   EXPECT_NE(r.out.find("Progress:   0 %\r\nRuntime error 215 at "), std::string::npos) << r.out;
   EXPECT_EQ(dir.Read("m.txt"), "@tlk\n;Header: TLK V3.0, lang 0, -2147483648 entries, ofs 0x00000014\n");
 }
@@ -357,8 +381,10 @@ TEST(Converter, OutputThatCannotBeCreatedOrWritten) {
     int code;
   } cases[] = {{"missing/x.txt", 3}, {"adir", 5}, {"/dev/full", 101}};
   for (const auto& c : cases) {
+    const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"d.tlk", c.output}, dir.Path());
     EXPECT_EQ(r.exit_code, c.code) << c.output;
+    EXPECT_EQ(kept.Changes(), "") << c.output;
     char want[32];
     std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
     EXPECT_NE(r.out.find(want), std::string::npos) << c.output << ": " << r.out;
@@ -372,17 +398,20 @@ TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
   chmod(dir.File("d.tlk").c_str(), 0666);
   std::filesystem::create_directory(dir.File("ro"));
   chmod(dir.File("ro").c_str(), 0555);
+  const Kept kept(dir);
   const RunResult r = RunPipedUnprivileged(SPILL, {"d.tlk", "ro/x.txt"}, dir.Path());
   EXPECT_EQ(r.exit_code, 5) << r.out << r.err;
   EXPECT_NE(r.out.find("Runtime error 005 at "), std::string::npos) << r.out;
-  EXPECT_FALSE(dir.Exists("ro/x.txt"));
+  EXPECT_EQ(kept.Changes(), "");
 }
 
 TEST(Converter, RunsWithClosedStandardStreams) {
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
+  const Kept kept(dir);
   const RunResult r = RunWithClosedInput(SPILL, {"d.tlk"}, dir.Path(), true);
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(kept.Changes({"d.txt"}), "");
   EXPECT_EQ(dir.Read("d.txt"), THREE_SOURCE);
 }
 
@@ -446,10 +475,11 @@ TEST(Converter, CorpusTablesConvertAsTheirBytesSay) {
     TempDir dir;
     const std::string table = ReadFileBytes(f.path());
     dir.Write("c.tlk", table);
+    const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"c.tlk"}, dir.Path());
     ASSERT_EQ(r.exit_code, 0) << f.path() << r.out << r.err;
     ExpectSourceOfTable(table, dir.Read("c.txt"), f.path().filename().string());
-    EXPECT_EQ(dir.Read("c.tlk"), table) << f.path();
+    EXPECT_EQ(kept.Changes({"c.txt"}), "") << f.path();
   }
   EXPECT_GT(tables, 0);
 }
@@ -468,12 +498,13 @@ TEST(Converter, GeneratedTableGivesTheGeneratorsSourceText) {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   const std::string table = dir.Read("g.tlk");
+  const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"g.tlk"}, dir.Path());
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(kept.Changes({"g.txt"}), "");
   const std::string text = dir.Read("g.txt");
   EXPECT_TRUE(text == dir.Read("want.txt")) << "the source text differs from the generator's";
   ExpectSourceOfTable(table, text, "generated");
-  EXPECT_EQ(dir.Read("g.tlk"), table);
 }
 
 }  // namespace

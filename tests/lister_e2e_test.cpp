@@ -41,10 +41,11 @@ TEST(Lister, ListsEveryEntryAndShowsTheRun) {
   TempDir dir;
   const std::string table = ThreeEntries();
   dir.Write("d.tlk", table);
+  const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(dir.Read("d.tab"), THREE_LISTING);
-  EXPECT_EQ(dir.Read("d.tlk"), table) << "the input is only read";
+  EXPECT_EQ(kept.Changes({"d.tab"}), "") << "the input is only read";
   EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n\r\n" + Summary("d.tlk", table.size(), 3, "0000008C", "d.tab") +
                                            "Progress:  100 %\r\nDone.\r\n"));
   // The figure is redrawn in place with backspaces, never escape sequences.
@@ -80,8 +81,10 @@ TEST(Lister, ListsFieldsAsTheyStand) {
   b.AddEntry(odd).AddEntry(big).AddEntry(nan).AddEntry(inf).AddEntry(huge);
   TempDir dir;
   dir.Write("t.tlk", b.Bytes());
+  const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"t.tlk", "out.txt", "ignored"}, dir.Path());
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(kept.Changes({"out.txt"}), "");
   EXPECT_EQ(dir.Read("out.txt"),
             "ID\tFlags\tOffset\tSize\tSound\tLength\r\n"
             "0\t-2147483647\t00001A2B\t   -1\tabcdefghijklmnop\t-0.000000\r\n"
@@ -109,9 +112,11 @@ TEST(Lister, DefaultOutputNameIsTheBaseNameWithTab) {
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write(c.input, ThreeEntries());
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {c.input}, dir.Path());
     EXPECT_EQ(r.exit_code, 0) << c.input;
     EXPECT_TRUE(dir.Exists(c.output)) << c.input << " -> " << c.output;
+    EXPECT_EQ(kept.Changes({c.output}), "") << c.input;
     EXPECT_NE(r.out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos);
   }
 }
@@ -120,8 +125,10 @@ TEST(Lister, EmptyAndNegativeCountsListOnlyTheColumnNames) {
   for (const int32_t count : {0, -5}) {
     TempDir dir;
     dir.Write("e.tlk", TlkBuilder().Count(count).Bytes());
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"e.tlk"}, dir.Path());
     EXPECT_EQ(r.exit_code, 0) << count;
+    EXPECT_EQ(kept.Changes({"e.tab"}), "");
     EXPECT_EQ(dir.Read("e.tab"), "ID\tFlags\tOffset\tSize\tSound\tLength\r\n");
     EXPECT_NE(r.out.find("Run...\r\nProgress:   0 %\r\nDone.\r\n"), std::string::npos) << r.out;
   }
@@ -136,12 +143,13 @@ TEST(Lister, RefusesAForeignHeaderWithoutAsking) {
     TempDir dir;
     dir.Write("bad.tlk", TlkBuilder().Type(c.type).Version(c.version).Add("x").Bytes());
     dir.Write("bad.tab", "keep");
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"bad.tlk"}, dir.Path(), "y\n");
     EXPECT_EQ(r.exit_code, 1) << c.type << c.version;
     EXPECT_EQ(r.out,
               "* * *\r\n Error in \"bad.tlk\" file header!\r\n"
               " This is not BioWare's TLK 3.0 file or file is corrupted.\r\n");
-    EXPECT_EQ(dir.Read("bad.tab"), "keep");
+    EXPECT_EQ(kept.Changes(), "") << "the table and the old listing are left as they were";
   }
 }
 
@@ -149,11 +157,12 @@ TEST(Lister, InputThatCannotBeOpened) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("adir"));
   for (const char* name : {"missing.tlk", "adir", "no/such/dir.tlk"}) {
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {name, "out.tab"}, dir.Path());
     EXPECT_EQ(r.exit_code, 1) << name;
     EXPECT_EQ(r.out, std::string("* * *\r\nError. Unable to open file \"") + name + "\"\r\n") << name;
     EXPECT_NE(r.err.find(name), std::string::npos) << "stderr names the file: " << r.err;
-    EXPECT_FALSE(dir.Exists("out.tab"));
+    EXPECT_EQ(kept.Changes(), "") << name;
   }
 }
 
@@ -161,8 +170,10 @@ TEST(Lister, ReadOnlyTableCountsAsNotOpened) {
   TempDir dir;
   dir.Write("ro.tlk", ThreeEntries());
   chmod(dir.File("ro.tlk").c_str(), 0444);
+  const Kept kept(dir);
   const RunResult r = RunPipedUnprivileged(ROLL, {"ro.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_EQ(kept.Changes(), "");
   EXPECT_NE(r.out.find("Error. Unable to open file \"ro.tlk\""), std::string::npos);
   EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
 }
@@ -173,17 +184,20 @@ TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
   {
     TempDir dir;
     dir.Write("s.tlk", table.substr(0, 19));
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"s.tlk"}, dir.Path());
     EXPECT_EQ(r.exit_code, 100);
     EXPECT_EQ(ScreenText(r.out).substr(0, 6), "* * *\n");
     EXPECT_NE(r.out.find("* * *\r\nRuntime error 100 at "), std::string::npos) << r.out;
-    EXPECT_FALSE(dir.Exists("s.tab"));
+    EXPECT_EQ(kept.Changes(), "") << "no listing is made";
   }
   {
     TempDir dir;
     dir.Write("s.tlk", table.substr(0, 110));
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"s.tlk"}, dir.Path());
     EXPECT_EQ(r.exit_code, 100);
+    EXPECT_EQ(kept.Changes({"s.tab"}), "");
     const std::string listing = THREE_LISTING;
     EXPECT_EQ(dir.Read("s.tab"), listing.substr(0, listing.find("2\t7")));
     const auto rows = RenderScreen(r.out);
@@ -197,8 +211,10 @@ TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
 TEST(Lister, CountsThatOverflowStopWith215) {
   TempDir dir;
   dir.Write("m.tlk", TlkBuilder().Count(std::numeric_limits<int32_t>::min()).Bytes());
+  const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"m.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 215);
+  EXPECT_EQ(kept.Changes({"m.tab"}), "");
   EXPECT_NE(r.out.find("  Entries Offset: 0x00000014\r\nRuntime error 215 at "), std::string::npos) << r.out;
 }
 
@@ -208,8 +224,10 @@ TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
   std::memcpy(&e.length, &bits, 4);
   TempDir dir;
   dir.Write("n.tlk", TlkBuilder().Add("a").AddEntry(e).Bytes());
+  const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"n.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 207);
+  EXPECT_EQ(kept.Changes({"n.tab"}), "");
   EXPECT_EQ(dir.Read("n.tab"), "ID\tFlags\tOffset\tSize\tSound\tLength\r\n0\t1\t00000000\t    1\t***\t0.000000\r\n");
 }
 
@@ -222,8 +240,10 @@ TEST(Lister, OutputThatCannotBeCreatedOrWritten) {
     int code;
   } cases[] = {{"missing/x.tab", 3}, {"adir", 5}, {"/dev/full", 101}};
   for (const auto& c : cases) {
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"d.tlk", c.output}, dir.Path());
     EXPECT_EQ(r.exit_code, c.code) << c.output;
+    EXPECT_EQ(kept.Changes(), "") << c.output;
     char want[32];
     std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
     EXPECT_NE(r.out.find(want), std::string::npos) << c.output << ": " << r.out;
@@ -243,10 +263,12 @@ TEST(Lister, OverwriteQuestionOnAPipe) {
     const std::string table = ThreeEntries();
     dir.Write("d.tlk", table);
     dir.Write("d.tab", "old listing");
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path(), c.answer);
     EXPECT_EQ(r.exit_code, c.code) << c.answer;
     EXPECT_EQ(dir.Read("d.tab"), c.overwritten ? THREE_LISTING : "old listing") << c.answer;
-    EXPECT_EQ(dir.Read("d.tlk"), table);
+    EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tab"} : std::vector<std::string>{}), "")
+        << c.answer;
     const std::string question = "* * *\r\nWarning!\r\nFile \"d.tab\" already exist. Overwrite it? (y/n)>";
     EXPECT_EQ(r.out.substr(0, question.size()), question);
     if (c.overwritten) EXPECT_NE(r.out.find("Done."), std::string::npos);
@@ -258,18 +280,21 @@ TEST(Lister, EndOfInputDeclinesTheQuestion) {
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
   dir.Write("x.tab", "old");
+  const Kept kept(dir);
   const RunResult r = RunWithClosedInput(ROLL, {"d.tlk", "x.tab"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "* * *\r\nWarning!\r\nFile \"x.tab\" already exist. Overwrite it? (y/n)>\r\n");
   EXPECT_EQ(r.err, "qwelroll: no answer; 'x.tab' left unchanged\n");
-  EXPECT_EQ(dir.Read("x.tab"), "old");
+  EXPECT_EQ(kept.Changes(), "");
 }
 
 TEST(Lister, TranscriptOfAnAnsweredQuestion) {
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
   dir.Write("d.tab", "old");
+  const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path(), "x\nY\n");
+  EXPECT_EQ(kept.Changes({"d.tab"}), "");
   const auto rows = RenderScreen(r.out);
   ASSERT_GE(rows.size(), 6u);
   EXPECT_EQ(rows[2], "File \"d.tab\" already exist. Overwrite it? (y/n)>x");
@@ -285,20 +310,23 @@ TEST(Lister, OutputThatIsTheInputIsRefused) {
   std::filesystem::create_hard_link(dir.File("t.tlk"), dir.File("hard.tlk"));
   std::filesystem::create_symlink("t.tlk", dir.File("soft.tlk"));
   for (const char* out : {"t.tlk", "./t.tlk", "hard.tlk", "soft.tlk"}) {
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"t.tlk", out}, dir.Path(), "y\n");
     EXPECT_EQ(r.exit_code, 1) << out;
     EXPECT_NE(r.out.find(std::string("Error. Output file \"") + out + "\" is the input file.\r\n"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Overwrite"), std::string::npos) << "no question is asked";
-    EXPECT_EQ(dir.Read("t.tlk"), table) << out;
+    EXPECT_EQ(kept.Changes(), "") << out;
   }
 }
 
 TEST(Lister, RunsWithClosedStandardStreams) {
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
+  const Kept kept(dir);
   const RunResult r = RunWithClosedInput(ROLL, {"d.tlk"}, dir.Path(), true);
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(kept.Changes({"d.tab"}), "");
   EXPECT_EQ(dir.Read("d.tab"), THREE_LISTING) << "the table never becomes standard output";
 }
 
@@ -307,8 +335,10 @@ TEST(Lister, OverwriteQuestionOnATerminal) {
     TempDir dir;
     dir.Write("d.tlk", ThreeEntries());
     dir.Write("d.tab", "old");
+    const Kept kept(dir);
     const RunResult r = RunOnPty(ROLL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "q\r"}, {"q\r\n", yes ? "y\r" : "n\r"}});
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(kept.Changes(yes ? std::vector<std::string>{"d.tab"} : std::vector<std::string>{}), "");
     EXPECT_FALSE(r.timed_out);
     const auto rows = RenderScreen(r.out, true);
     ASSERT_GE(rows.size(), 4u);
@@ -337,8 +367,10 @@ TEST(Lister, CorpusTablesListFieldByField) {
     TempDir dir;
     const std::string table = ReadFileBytes(f.path());
     dir.Write("c.tlk", table);
+    const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"c.tlk"}, dir.Path());
     ASSERT_EQ(r.exit_code, 0) << f.path() << r.out;
+    EXPECT_EQ(kept.Changes({"c.tab"}), "") << f.path();
     const std::string listing = dir.Read("c.tab");
     const int32_t count = TlkBuilder::Get(table, 12);
     std::vector<std::string> lines;

@@ -146,6 +146,7 @@ TEST(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
   const RunResult r = RunPiped(FUSE, {low, up, "/R$1:+2", out}, "/");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(d.dir.Read("out.tlk"), Replaced12());
+  d.InputsUnchanged();
   EXPECT_NE(Screen(r).find("  Name: " + low + "\n"), std::string::npos);
   EXPECT_NE(Screen(r).find("Output: " + out + "\n Replacing strings from 1 to 2\n"), std::string::npos);
 }
@@ -189,15 +190,17 @@ TEST(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
   dir.Write("a.tlk", Lower());
   const std::vector<std::vector<std::string>> cases = {{}, {"a.tlk"}, {"-U", "a.tlk"}, {"-X", "a.tlk", "a.tlk"},
                                                        {"a.tlk", "/", "a.tlk"}};
+  const Kept kept(dir);
   for (const auto& args : cases) {
     const RunResult r = RunPiped(FUSE, args, dir.Path());
     EXPECT_EQ(r.exit_code, 1) << args.size();
     EXPECT_EQ(Screen(r), Rows(Join({BANNER, USAGE}))) << args.size();
+    EXPECT_EQ(kept.Changes(), "") << args.size();
   }
   const RunResult pty = RunOnPty(FUSE, {}, dir.Path(), {{"Press any key...", " "}});
   EXPECT_EQ(pty.exit_code, 1);
   EXPECT_EQ(Screen(pty, true), Rows(Join({BANNER, USAGE})));
-  EXPECT_EQ(dir.Exists("Mixed0.tlk"), false);
+  EXPECT_EQ(kept.Changes(), "") << "no Mixed0.tlk";
 }
 
 TEST(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
@@ -218,6 +221,7 @@ TEST(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
     const RunResult r = RunPiped(FUSE, c.args, dir.Path());
     EXPECT_EQ(r.exit_code, 1) << c.row;
     EXPECT_EQ(Screen(r), Rows(Join({BANNER, {c.row}}))) << c.row;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << c.row;
   }
 }
 
@@ -225,6 +229,7 @@ TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
   Dir d;
   d.dir.Write("bad.tlk", "TLKXV3.0" + std::string(12, '\0'));
   d.dir.Write("short.tlk", "TLK V3.0");
+  const Kept kept(d.dir);
   {
     const RunResult r = RunPiped(FUSE, {"none.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
     EXPECT_EQ(r.exit_code, 1);
@@ -248,7 +253,7 @@ TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\r\nUpper File:\r\nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
         << r.out;
   }
-  EXPECT_FALSE(d.dir.Exists("out.tlk"));
+  EXPECT_EQ(kept.Changes(), "") << "every input as it was, no output";
   d.InputsUnchanged();
 }
 
@@ -319,6 +324,7 @@ TEST(Mixer, ReplaceWithCountZeroShowsTheEmptyRange) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(Screen(r).find("\n Replacing strings from 2 to 1\n"), std::string::npos) << Screen(r);
   EXPECT_EQ(d.dir.Read("out.tlk"), Lower());
+  d.InputsUnchanged();
 }
 
 // Texts of a table by index, read the way every reader reads them.

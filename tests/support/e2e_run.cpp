@@ -11,12 +11,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -236,6 +239,104 @@ TempDir::~TempDir() {
 void TempDir::Write(const std::string& name, const std::string& bytes) const { WriteFileBytes(File(name), bytes); }
 std::string TempDir::Read(const std::string& name) const { return ReadFileBytes(File(name)); }
 bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+
+namespace {
+
+constexpr int64_t KEPT_WHOLE_MAX = 1 << 20;  // files up to this size are kept whole, for a precise message
+constexpr size_t KEPT_BLOCK = 1 << 16;
+
+// Size and a digest of the bytes of a large file. Holes are skipped (their
+// bytes are zeros, as are all-zero blocks, which are left out alike), so a
+// sparse table of gigabytes is read in no time.
+std::string Digest(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "(unreadable)";
+  struct stat st {};
+  fstat(fd, &st);
+  uint64_t h = 1469598103934665603ull;
+  std::vector<char> buf(KEPT_BLOCK);
+  const auto block = static_cast<off_t>(KEPT_BLOCK);
+  off_t next = 0;  // blocks below this one are done
+  for (off_t at = 0; at < st.st_size;) {
+    const off_t data = lseek(fd, at, SEEK_DATA);
+    if (data < 0) break;
+    const off_t hole = lseek(fd, data, SEEK_HOLE);
+    for (off_t p = std::max(next, data - data % block); p < hole; p += block) {
+      next = p + block;
+      const ssize_t n = pread(fd, buf.data(), KEPT_BLOCK, p);
+      if (n <= 0) break;
+      if (std::all_of(buf.begin(), buf.begin() + n, [](char c) { return c == 0; })) continue;
+      h = (h ^ static_cast<uint64_t>(p)) * 1099511628211ull;
+      h = (h ^ std::hash<std::string_view>()(std::string_view(buf.data(), static_cast<size_t>(n)))) * 1099511628211ull;
+    }
+    at = hole;
+  }
+  close(fd);
+  return "(" + std::to_string(st.st_size) + " bytes, digest " + std::to_string(h) + ")";
+}
+
+// The bytes of a small file after '=', else a description after '~'.
+std::string Contents(const std::filesystem::directory_entry& e) {
+  std::error_code ec;
+  if (e.is_symlink(ec)) return "~(link to " + std::filesystem::read_symlink(e.path(), ec).string() + ")";
+  if (e.is_directory(ec)) return "~(directory)";
+  if (!e.is_regular_file(ec)) return "~(special file)";
+  if (static_cast<int64_t>(e.file_size(ec)) > KEPT_WHOLE_MAX) return "~" + Digest(e.path());
+  try {
+    return "=" + ReadFileBytes(e.path());
+  } catch (const std::exception&) {
+    return "~(unreadable)";
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> Files(const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    files.emplace_back(std::filesystem::relative(it->path(), root).string(), Contents(*it));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Where two contents part, for the message.
+std::string Difference(const std::string& was, const std::string& now) {
+  if (was[0] == '~' || now[0] == '~') return "was " + was.substr(1) + ", now " + now.substr(1);
+  size_t at = 1;
+  while (at < was.size() && at < now.size() && was[at] == now[at]) ++at;
+  return "differs from byte " + std::to_string(at - 1) + " (was " + std::to_string(was.size() - 1) + " bytes, now " +
+         std::to_string(now.size() - 1) + ")";
+}
+
+}  // namespace
+
+Kept::Kept(const TempDir& dir) : root_(dir.Path()), files_(Files(dir.Path())) {}
+
+std::string Kept::Changes(const std::vector<std::string>& outputs) const {
+  const auto now = Files(root_);
+  const auto output = [&](const std::string& name) {
+    return std::find(outputs.begin(), outputs.end(), name) != outputs.end();
+  };
+  std::string changes;
+  size_t i = 0, j = 0;
+  while (i < files_.size() || j < now.size()) {
+    if (j == now.size() || (i < files_.size() && files_[i].first < now[j].first)) {
+      if (!output(files_[i].first)) changes += files_[i].first + ": gone\n";
+      ++i;
+    } else if (i == files_.size() || now[j].first < files_[i].first) {
+      if (!output(now[j].first)) changes += now[j].first + ": new\n";
+      ++j;
+    } else {
+      if (files_[i].second != now[j].second && !output(now[j].first))
+        changes += now[j].first + ": " + Difference(files_[i].second, now[j].second) + "\n";
+      ++i;
+      ++j;
+    }
+  }
+  return changes;
+}
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

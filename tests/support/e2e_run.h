@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct RunResult {
@@ -51,6 +52,21 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Every file under a directory as it stood when this was made, so that a
+// test can show that a run changed nothing but its outputs: inputs and a
+// declined output stay byte for byte as they were, and nothing appears.
+class Kept {
+ public:
+  explicit Kept(const TempDir& dir);
+  // "" when so; else one line per file that differs, is gone or is new.
+  // `outputs` (names relative to the directory) may be new or changed.
+  std::string Changes(const std::vector<std::string>& outputs = {}) const;
+
+ private:
+  std::string root_;
+  std::vector<std::pair<std::string, std::string>> files_;  // name, contents (a digest when large)
 };
 
 std::string ReadFileBytes(const std::string& path);
