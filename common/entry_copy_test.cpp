@@ -12,6 +12,7 @@
 #include "support/fake_console.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
+#include "support/temp_file.h"
 
 namespace {
 
@@ -27,29 +28,19 @@ std::string ReadPath(const std::string& path) {
 // A talk table in a temporary file, open as a TlkFile.
 class Table {
  public:
-  explicit Table(const std::string& bytes) {
-    char tmpl[] = "/tmp/qwel-copy-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    path_ = tmpl;
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE();
-    close(fd);
-    Open();
-  }
-  ~Table() {
-    CloseFile(t.File);
-    unlink(path_.c_str());
-  }
-  void Open() { EXPECT_TRUE(OpenReadWrite(t.File, path_)); }
+  explicit Table(const std::string& bytes) : file_(bytes) { Open(); }
+  ~Table() { CloseFile(t.File); }
+  void Open() { EXPECT_TRUE(OpenReadWrite(t.File, file_.Path())); }
   // What the file holds once the buffers are written out.
   std::string Bytes() {
     CloseTlkFile(t);
-    return ReadPath(path_);
+    return file_.Read();
   }
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return file_.Path(); }
   TlkFile t;
 
  private:
-  std::string path_;
+  TempFile file_;
 };
 
 // A destination created empty and started with a header of `count` entries

@@ -6,24 +6,9 @@
 #include <string>
 
 #include "support/fake_console.h"
+#include "support/temp_file.h"
 
 namespace {
-
-class TempFile {
- public:
-  explicit TempFile(const std::string& bytes) {
-    char tmpl[] = "/tmp/qwel-unit-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    path_ = tmpl;
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE();
-    close(fd);
-  }
-  ~TempFile() { unlink(path_.c_str()); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string Bytes(const uint8_t* p, size_t n) { return p ? std::string(reinterpret_cast<const char*>(p), n) : "<none>"; }
 

@@ -7,27 +7,18 @@
 #include <string>
 
 #include "support/fake_console.h"
+#include "support/temp_file.h"
 
 namespace {
 
 class SourceFile {
  public:
-  explicit SourceFile(const std::string& bytes) {
-    char tmpl[] = "/tmp/qwel-unit-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    close(fd);
-    path_ = tmpl;
-    std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(OpenReadOnly(file_, path_));
-  }
-  ~SourceFile() {
-    CloseFile(file_);
-    unlink(path_.c_str());
-  }
+  explicit SourceFile(const std::string& bytes) : temp_(bytes) { EXPECT_TRUE(OpenReadOnly(file_, temp_.Path())); }
+  ~SourceFile() { CloseFile(file_); }
   const BinFile& File() const { return file_; }
 
  private:
-  std::string path_;
+  TempFile temp_;
   BinFile file_;
 };
 

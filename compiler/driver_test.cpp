@@ -9,24 +9,9 @@
 #include "common/common_routines.h"
 #include "support/fake_console.h"
 #include "support/screen.h"
+#include "support/temp_file.h"
 
 namespace {
-
-class TempFile {
- public:
-  explicit TempFile(const std::string& bytes) {
-    char tmpl[] = "/tmp/qwel-unit-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    close(fd);
-    path_ = tmpl;
-    std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  ~TempFile() { unlink(path_.c_str()); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void Reset() {
   InitCommon();

@@ -15,28 +15,9 @@
 #include "common/common_routines.h"
 #include "support/fake_console.h"
 #include "support/tlk_builder.h"
+#include "support/temp_file.h"
 
 namespace {
-
-class TempFile {
- public:
-  explicit TempFile(const std::string& bytes) {
-    char tmpl[] = "/tmp/qwel-unit-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    path_ = tmpl;
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE();
-    close(fd);
-  }
-  ~TempFile() { unlink(path_.c_str()); }
-  const std::string& Path() const { return path_; }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string path_;
-};
 
 struct Spilled {
   int code;          // -1 when the run finished

@@ -10,6 +10,7 @@
 #include "common/table_input.h"
 #include "support/fake_console.h"
 #include "support/tlk_builder.h"
+#include "support/temp_file.h"
 
 namespace {
 
@@ -54,30 +55,6 @@ std::string Expected(const std::string& pick, const std::vector<TestEntry>& low,
   return Bytes(es, language, static_cast<int32_t>(pick.size()), entries_offset);
 }
 
-class TempPath {
- public:
-  explicit TempPath(const std::string& bytes) {
-    char tmpl[] = "/tmp/qwel-mix-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    path_ = tmpl;
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE();
-    close(fd);
-  }
-  ~TempPath() { unlink(path_.c_str()); }
-  const std::string& Path() const { return path_; }
-  std::string Read() const {
-    BinFile f;
-    if (!OpenReadOnly(f, path_)) return "<missing>";
-    std::string s(static_cast<size_t>(FileSize(f)), '\0');
-    ReadAt(f, 0, s.data(), s.size());
-    CloseFile(f);
-    return s;
-  }
-
- private:
-  std::string path_;
-};
-
 void OpenTable(TlkFile& t, const std::string& path) {
   ASSERT_TRUE(OpenReadWrite(t.File, path));
   t.Header = ReadTlkHeader(t.File);
@@ -94,7 +71,7 @@ struct Mixing {
 template <typename Mode>
 Mixing Mix(const std::string& lower, const std::string* upper, Mode mode) {
   FakeConsoleReset();
-  TempPath lp(lower), up(upper ? *upper : ""), op("");
+  TempFile lp(lower), up(upper ? *upper : ""), op("");
   TlkFile l, u, o;
   OpenTable(l, lp.Path());
   OpenTable(u, upper ? up.Path() : lp.Path());

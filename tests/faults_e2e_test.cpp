@@ -235,6 +235,21 @@ TEST(Faults, OutputsThatCannotBeWrittenOrCreated) {
   }
 }
 
+// A console whose reader has gone (a listing piped into a pager that was
+// quit): the first console write fails, which is 101, never a silent death
+// by SIGPIPE; the failure is told on standard error.
+TEST(Faults, ConsoleReaderThatHasGone) {
+  for (const Program& p : Programs()) {
+    TempDir dir;
+    p.WriteInputs(dir);
+    const Kept kept(dir);
+    const RunResult r = RunIntoClosedPipe(p.path, p.args("", "o.out"), dir.Path());
+    EXPECT_EQ(r.exit_code, 101) << p.name << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot write to standard output: Broken pipe"), std::string::npos) << p.name << ": " << r.err;
+    EXPECT_EQ(kept.Changes(), "") << p.name << ": stopped at the banner, before any output";
+  }
+}
+
 // A bigger run whose output fills a small file system midway: what was
 // written stays, and it is the beginning of what a complete run writes.
 TEST(Faults, ADiskThatFillsUpMidRun) {

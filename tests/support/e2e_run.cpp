@@ -189,6 +189,25 @@ RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::stri
   return r;
 }
 
+RunResult RunIntoClosedPipe(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                            double timeout_s) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
+  close(out[0]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(0);
+    ExecChild(exe, args, cwd);
+  }
+  close(out[1]);
+  close(err[1]);
+  RunResult r;
+  Collect(pid, -1, err[0], -1, "", timeout_s, r);
+  return r;
+}
+
 RunResult RunOnPty(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                    const std::vector<PtyStep>& steps, double timeout_s) {
   int master = -1, slave = -1;

@@ -26,6 +26,10 @@ RunResult RunPipedUnprivileged(const std::string& exe, const std::vector<std::st
 // The same with standard input closed; `closed_fds` also closes 1 and 2 when asked.
 RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                              bool close_output_too = false, double timeout_s = 60);
+// Standard output is a pipe whose reading end is closed before the run (a
+// reader that has gone); standard input is empty, stderr a pipe.
+RunResult RunIntoClosedPipe(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                            double timeout_s = 60);
 
 // One step of a terminal session: once `wait_for` has appeared in the output
 // (after what earlier steps waited for), the keys `send` are typed.
