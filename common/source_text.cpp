@@ -83,19 +83,6 @@ bool UsualDigits(uint32_t bits, uint64_t& n, int& e) {
 
 static_assert(std::endian::native == std::endian::little, "the word scans take the lowest byte as the first");
 
-// SoundName(e).size(), found in the two words of the field: the lowest
-// byte that the borrow trick marks is the first NUL (false marks lie above).
-size_t SoundNameLength(const TlkEntry& e) {
-  constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-  uint64_t a, b;
-  std::memcpy(&a, e.SoundResRef, 8);
-  std::memcpy(&b, e.SoundResRef + 8, 8);
-  const uint64_t za = (a - ONES) & ~a & HIGHS;
-  if (za) return static_cast<size_t>(__builtin_ctzll(za)) / 8;
-  const uint64_t zb = (b - ONES) & ~b & HIGHS;
-  return zb ? 8 + static_cast<size_t>(__builtin_ctzll(zb)) / 8 : TLK_RESREF_SIZE;
-}
-
 }  // namespace
 
 size_t LengText(char* buf, float x, SourceLoc loc) {

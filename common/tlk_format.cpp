@@ -49,8 +49,4 @@ TlkHeader MakeTlkHeader(int32_t language, int32_t count, int32_t entries_offset)
   return h;
 }
 
-std::string_view SoundName(const TlkEntry& e) {
-  const void* nul = std::memchr(e.SoundResRef, 0, TLK_RESREF_SIZE);
-  const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - e.SoundResRef) : TLK_RESREF_SIZE;
-  return {e.SoundResRef, n};
-}
+std::string_view SoundName(const TlkEntry& e) { return {e.SoundResRef, SoundNameLength(e)}; }

@@ -1,6 +1,7 @@
 // Talk-table (TLK V3.0) records, their little-endian coding and the header check.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -30,6 +31,19 @@ struct TlkEntry {
   int32_t StringSize;
   float SoundLength;  // moved by its bits: a signalling NaN stays one
 };
+
+// e = from, field by field: the plain assignment of the whole record may
+// become a string move, whose start-up costs more than the copy itself on
+// a path taken for every entry.
+inline void SetEntry(TlkEntry& e, const TlkEntry& from) {
+  e.Flags = from.Flags;
+  std::memcpy(e.SoundResRef, from.SoundResRef, TLK_RESREF_SIZE);
+  e.VolumeVariance = from.VolumeVariance;
+  e.PitchVariance = from.PitchVariance;
+  e.StringOffset = from.StringOffset;
+  e.StringSize = from.StringSize;
+  e.SoundLength = from.SoundLength;
+}
 
 inline int32_t GetInt32LE(const uint8_t* p) {
   const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -68,3 +82,16 @@ TlkHeader MakeTlkHeader(int32_t language, int32_t count, int32_t entries_offset)
 // The sound name: SoundResRef up to its first NUL, at most 16 bytes.
 std::string_view SoundName(const TlkEntry& e);
 inline bool HasSound(const TlkEntry& e) { return e.SoundResRef[0] != '\0'; }
+// The length of SoundName(e), found eight bytes at a time: the lowest byte
+// that the zero-byte test marks is the first NUL (little-endian loads).
+static_assert(std::endian::native == std::endian::little, "the word scans take the lowest byte as the first");
+inline size_t SoundNameLength(const TlkEntry& e) {
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
+  for (size_t k = 0; k < TLK_RESREF_SIZE; k += 8) {
+    uint64_t x;
+    std::memcpy(&x, e.SoundResRef + k, 8);
+    const uint64_t zero = (x - ONES) & ~x & HIGHS;
+    if (zero) return k + static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+  }
+  return TLK_RESREF_SIZE;
+}

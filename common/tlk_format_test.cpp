@@ -86,6 +86,17 @@ TEST(SoundName, StopsAtNulOrSixteenBytes) {
   e.SoundResRef[0] = '\0';
   EXPECT_FALSE(HasSound(e));
   EXPECT_EQ(SoundName(e), "");
+  // The first NUL at every place, with high bytes (0x80, 0xFF) and 0x01
+  // before and behind it, which a word-wise zero test must not take for one.
+  for (size_t at = 0; at <= TLK_RESREF_SIZE; ++at) {
+    for (const char fill : {'\x01', '\x80', '\xFF', 'a'}) {
+      std::memset(e.SoundResRef, fill, TLK_RESREF_SIZE);
+      if (at < TLK_RESREF_SIZE) e.SoundResRef[at] = '\0';
+      if (at + 1 < TLK_RESREF_SIZE) e.SoundResRef[at + 1] = '\0';
+      EXPECT_EQ(SoundNameLength(e), at) << at << " " << int(fill);
+      EXPECT_EQ(SoundName(e).size(), at);
+    }
+  }
 }
 
 }  // namespace

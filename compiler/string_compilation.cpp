@@ -237,7 +237,9 @@ bool QuickBlock(Compilation& c) {
   if (digits == 0) return false;
   size_t i = at + 1 + digits;
   if (!ScanIsLineEnd(b[i]) || n <= c.LastIndex || n >= c.h.StringCount) return false;
-  TlkEntry e = BlankEntry;
+  // Built in place: the general steps start from BlankEntry again.
+  TlkEntry& e = c.entry;
+  SetEntry(e, BlankEntry);
   size_t text, mark;
   for (;;) {
     while (i < end && ScanIsLineEnd(b[i])) ++i;
@@ -268,14 +270,13 @@ bool QuickBlock(Compilation& c) {
   c.TextStart = static_cast<uint16_t>(text);
   c.BodyEnd = static_cast<uint16_t>(mark);
   WriteBlanksUpTo(c, n);
-  c.entry = e;
   FinishBlock(c, n);
   return true;
 }
 
 int CompileBlock(Compilation& c) {
   if (QuickBlock(c)) return 0;
-  c.entry = BlankEntry;
+  SetEntry(c.entry, BlankEntry);
   int32_t n = 0;
   switch (FindIndexLine(c, n)) {
     case Search::Found:

@@ -6,6 +6,7 @@
 #include "common/common_routines.h"
 #include "common/source_text.h"
 #include "common/file_view.h"
+#include "common/index_text.h"
 #include "converter/text_copy.h"
 #include "converter/text_out.h"
 #include "converter/text_reader.h"
@@ -20,24 +21,6 @@ const uint8_t* EntryBytes(FileView& entries, const BinFile& f, int32_t i) {
                               FormatInt(int64_t(pos) + TLK_ENTRY_SIZE));
   return p;
 }
-
-// The decimal text of the loop index, counted up in place: the digits that
-// FormatInt gives, without a division per entry.
-class IndexText {
- public:
-  std::string_view Text() const { return {digits_ + first_, DIGITS_MAX - first_}; }
-  void Next() {
-    size_t k = DIGITS_MAX;
-    while (k > first_ && digits_[k - 1] == '9') digits_[--k] = '0';
-    if (k == first_) digits_[--first_] = '1';
-    else ++digits_[k - 1];
-  }
-
- private:
-  static constexpr size_t DIGITS_MAX = 10;  // 2147483647
-  char digits_[DIGITS_MAX] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
-  size_t first_ = DIGITS_MAX - 1;
-};
 
 }  // namespace
 

@@ -8,7 +8,8 @@
 const char LISTING_COLUMNS[] = "ID\tFlags\tOffset\tSize\tSound\tLength\r\n";
 
 size_t ListingLine(char* buf, const IndexText& index, const TlkEntry& e) {
-  std::memcpy(buf, index.Data(), index.Size());
+  // Fixed-size copies: the buffer has room behind the line.
+  std::memcpy(buf, index.Data(), IndexText::INDEX_TEXT_ROOM);
   size_t n = index.Size();
   buf[n++] = '\t';
   if (e.Flags >= 0 && e.Flags <= 9) buf[n++] = static_cast<char>('0' + e.Flags);  // the usual 0, 1, 6, 7
@@ -34,15 +35,20 @@ size_t ListingLine(char* buf, const IndexText& index, const TlkEntry& e) {
   }
   buf[n++] = '\t';
   if (HasSound(e)) {
-    const auto name = SoundName(e);
-    std::memcpy(buf + n, name.data(), name.size());
-    n += name.size();
+    std::memcpy(buf + n, e.SoundResRef, TLK_RESREF_SIZE);
+    n += SoundNameLength(e);
   } else {
     std::memcpy(buf + n, "***", 3);
     n += 3;
   }
   buf[n++] = '\t';
-  n += RealText(buf + n, e.SoundLength, 7, 6);
+  if (FloatBits(e.SoundLength) == 0) {
+    // The most common length, +0.
+    std::memcpy(buf + n, "0.000000", 8);
+    n += 8;
+  } else {
+    n += RealText(buf + n, e.SoundLength, 7, 6);
+  }
   buf[n++] = '\r';
   buf[n++] = '\n';
   return n;

@@ -1,4 +1,4 @@
-#include "lister/listing.h"
+#include "common/index_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@ namespace {
 
 TEST(IndexText, CountsUpThroughEveryCarry) {
   IndexText t;
-  for (int i = 0; i <= 100000; ++i) {
+  for (int i = 0; i <= 1000000; ++i) {
+    ASSERT_EQ(t.Text(), std::to_string(i));
     ASSERT_EQ(std::string(t.Data(), t.Size()), std::to_string(i));
     t.Next();
   }
