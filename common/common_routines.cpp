@@ -92,13 +92,17 @@ int32_t EntryPos(int32_t i, SourceLoc loc) {
 }
 
 void HexText(char* buf, int32_t v) {
-  static const char digits[] = "0123456789ABCDEF";
-  const auto u = static_cast<uint32_t>(v);
-  for (int k = 0; k < 4; ++k) {
-    const unsigned byte = (u >> (24 - 8 * k)) & 0xFF;
-    buf[2 * k] = digits[byte >> 4];
-    buf[2 * k + 1] = digits[byte & 0xF];
-  }
+  // The eight nibbles spread to one byte each, the highest nibble in the
+  // lowest byte once swapped, then made digits: '0' + n, and 7 more where
+  // n is 10 or above (n + 6 carries into the high half of its byte).
+  uint64_t x = static_cast<uint32_t>(v);
+  x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+  x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
+  x = __builtin_bswap64(x);
+  const uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;
+  x += 0x3030303030303030u + letters * 7;
+  std::memcpy(buf, &x, 8);
 }
 
 std::string HexStr(int32_t v) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,6 +149,12 @@ TEST(HexStr, WritesEightUpperCaseDigits) {
   EXPECT_EQ(HexStr(0x12345678), "12345678");
   EXPECT_EQ(HexStr(INT32_MIN), "80000000");
   EXPECT_EQ(HexStr(0x00ABCDEF), "00ABCDEF");
+  // Every nibble value in every place, against printf.
+  for (uint32_t u : {0x01234567u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u, 0x9A9A9A9Au, 0xA9A9A9A9u, 0x0F0F0F0Fu}) {
+    char want[9];
+    std::snprintf(want, sizeof want, "%08X", u);
+    EXPECT_EQ(HexStr(static_cast<int32_t>(u)), want);
+  }
 }
 
 TEST(DefaultBaseName, StopsAtFirstDotOrEighthCharacter) {

@@ -117,17 +117,6 @@ FileView& SourceEntries(TlkFile& source, EntryCopyState& s) {
   return *s.entries;
 }
 
-// The 40 bytes of source entry i: 215 when its position leaves 32 bits, 100
-// when the file ends inside it.
-const uint8_t* SourceEntry(FileView& entries, const BinFile& f, int32_t i) {
-  const int32_t pos = EntryPos(i);
-  const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE);
-  if (!p)
-    RunErrorWhy(RTE_READ, "cannot read entry " + FormatInt(i) + " of " + Quoted(f.name) +
-                              ": the file ends before byte " + FormatInt(int64_t(pos) + TLK_ENTRY_SIZE));
-  return p;
-}
-
 // The entries of a source from `i` to `last`, in index order, taken from
 // its view a batch at a time. Where a batch would reach past the end of
 // the file or of 32-bit positions they come one by one, so that the stop
@@ -154,7 +143,7 @@ class EntryWalk {
         return;
       }
     }
-    at_ = SourceEntry(in_, f_, i);
+    at_ = EntryAt(in_, f_, i);
     left_ = 1;
   }
   FileView& in_;
@@ -261,7 +250,7 @@ void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination
     if (GetInt32LE(e + ENTRY_SIZE_AT) != 0 || &other == &preferred) {
       CopyOne(preferred, p, destination, d, out, i, e);
     } else {
-      CopyOne(other, o, destination, d, out, i, SourceEntry(SourceEntries(other, o), other.File, i));
+      CopyOne(other, o, destination, d, out, i, EntryAt(SourceEntries(other, o), other.File, i));
     }
   }
   d.next_index = last + 1;

@@ -81,8 +81,6 @@ bool UsualDigits(uint32_t bits, uint64_t& n, int& e) {
   return true;
 }
 
-static_assert(std::endian::native == std::endian::little, "the word scans take the lowest byte as the first");
-
 }  // namespace
 
 size_t LengText(char* buf, float x, SourceLoc loc) {

@@ -11,14 +11,28 @@ TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc) {
   return h;
 }
 
+namespace {
+
+[[noreturn]] void EntryCutShort(const BinFile& f, int32_t i, int32_t pos, SourceLoc loc) {
+  RunErrorWhy(RTE_READ,
+              "cannot read entry " + FormatInt(i) + " of '" + f.name + "': the file ends before byte " +
+                  FormatInt(int64_t(pos) + TLK_ENTRY_SIZE),
+              loc);
+}
+
+}  // namespace
+
 const uint8_t* TakeEntry(BlockReader& entries, const BinFile& f, int32_t i, SourceLoc loc) {
   const int32_t pos = EntryPos(i, loc);
   const uint8_t* p = entries.Take(TLK_ENTRY_SIZE, loc);
-  if (!p)
-    RunErrorWhy(RTE_READ,
-                "cannot read entry " + FormatInt(i) + " of '" + f.name + "': the file ends before byte " +
-                    FormatInt(int64_t(pos) + TLK_ENTRY_SIZE),
-                loc);
+  if (!p) EntryCutShort(f, i, pos, loc);
+  return p;
+}
+
+const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc loc) {
+  const int32_t pos = EntryPos(i, loc);
+  const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE, loc);
+  if (!p) EntryCutShort(f, i, pos, loc);
   return p;
 }
 

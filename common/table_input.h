@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/buffered_io.h"
+#include "common/file_view.h"
 #include "common/files.h"
 #include "common/tlk_format.h"
 
@@ -13,6 +14,10 @@ TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc = SourceLoc::current());
 // The 40 bytes of entry i from a reader that walks the entry table in index
 // order: 215 when EntryPos(i) overflows, 100 when the file ends inside it.
 const uint8_t* TakeEntry(BlockReader& entries, const BinFile& f, int32_t i, SourceLoc loc = SourceLoc::current());
+
+// The 40 bytes of entry i seen through a view of the table: 215 when
+// EntryPos(i) overflows, 100 when the file ends inside it.
+const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc loc = SourceLoc::current());
 
 // The summary rows: `label` + name, "  Size: ", "  -= HEADER =-",
 // "  Format: ", "  Language ID: ", "  String Count: ", "  Entries Offset: 0x".

@@ -4,25 +4,13 @@
 #include <string>
 
 #include "common/common_routines.h"
-#include "common/source_text.h"
 #include "common/file_view.h"
 #include "common/index_text.h"
+#include "common/source_text.h"
+#include "common/table_input.h"
 #include "converter/text_copy.h"
 #include "converter/text_out.h"
 #include "converter/text_reader.h"
-
-namespace {
-
-const uint8_t* EntryBytes(FileView& entries, const BinFile& f, int32_t i) {
-  const int32_t pos = EntryPos(i);
-  const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE);
-  if (!p)
-    RunErrorWhy(RTE_READ, "cannot read entry " + FormatInt(i) + " of '" + f.name + "': the file ends before byte " +
-                              FormatInt(int64_t(pos) + TLK_ENTRY_SIZE));
-  return p;
-}
-
-}  // namespace
 
 void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window) {
   // The most one block can take: its head, its text with the slack of the
@@ -41,7 +29,7 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   // leaves only complete blocks behind.
   for (int32_t i = 0; i <= last; ++i, index.Next()) {
     ShowProgress(i, last);
-    DecodeEntry(EntryBytes(entries, input, i), e);
+    DecodeEntry(EntryAt(entries, input, i), e);
     if (!SourceEntryWritten(e)) continue;
     // The head first: a sound length that is not a number stops the run
     // before the text is looked at.

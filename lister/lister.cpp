@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t LISTER_READ_BLOCK = 1 << 20;
+constexpr size_t LISTER_READ_BLOCK = 1 << 20;  // the entry table seen at once
 constexpr size_t LISTER_WRITE_BUFFER = 128 << 10;  // stays in cache while the kernel copies it
 
 struct ListerRun {
@@ -72,11 +72,11 @@ void ShowSummary() {
 void ListEntries() {
   OutBuffer out(run.output, 0, LISTER_WRITE_BUFFER);
   out.Append(LISTING_COLUMNS);
-  BlockReader entries(run.input, TLK_HEADER_SIZE, LISTER_READ_BLOCK);
+  FileView entries(run.input, LISTER_READ_BLOCK);
   TlkEntry e;
   IndexText index;
   for (int32_t i = 0; i <= run.last; ++i, index.Next()) {
-    DecodeEntry(TakeEntry(entries, run.input, i), e);
+    DecodeEntry(EntryAt(entries, run.input, i), e);
     // A line is kept only once whole, so a stop leaves whole lines.
     out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), index, e));
     ShowProgress(i, run.last);

@@ -9,8 +9,7 @@ const char LISTING_COLUMNS[] = "ID\tFlags\tOffset\tSize\tSound\tLength\r\n";
 
 size_t ListingLine(char* buf, const IndexText& index, const TlkEntry& e) {
   // Fixed-size copies: the buffer has room behind the line.
-  std::memcpy(buf, index.Data(), IndexText::INDEX_TEXT_ROOM);
-  size_t n = index.Size();
+  size_t n = index.CopyTo(buf);
   buf[n++] = '\t';
   if (e.Flags >= 0 && e.Flags <= 9) buf[n++] = static_cast<char>('0' + e.Flags);  // the usual 0, 1, 6, 7
   else n += IntText(buf + n, e.Flags);
