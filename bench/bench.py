@@ -2,11 +2,14 @@
 """Times the programs on large generated tables against `cp --reflink=never` of the same input.
 
     python3 bench/bench.py [--build build/release] [--entries 1500000] [--runs 5] [--only NAME ...]
+                           [--generator PATH]
 
 Each case runs the baseline and the program alternately, --runs times each,
 with the page cache warm, and prints the median times, their ratio and the
-program's peak resident memory (the largest of its runs). Generated inputs are
-kept in <build>/bench-data and reused. Cases come from the *_bench.py modules
+program's peak resident memory (the largest of its runs). Inputs come from the
+team's shared generator (../shared/tools/gentlk.py) when it is there, from
+bench/gen_table.py otherwise (--generator chooses); they are kept in
+<build>/bench-data, named after the generator, and reused. Cases come from the *_bench.py modules
 beside this script: each defines cases(ctx), a list of Case.
 """
 
@@ -37,8 +40,9 @@ class Case:
 
 
 class Context:
-    def __init__(self, build, data, entries):
-        self.build, self.data, self.entries = build, data, entries
+    def __init__(self, build, data, entries, generator):
+        self.build, self.data, self.entries, self.generator = build, data, entries, generator
+        self.tag = os.path.splitext(os.path.basename(generator))[0]
 
     def exe(self, name):
         path = os.path.join(self.build, name)
@@ -46,11 +50,11 @@ class Context:
 
     def table(self, seed=1):
         """A generated talk table of ctx.entries entries (made once)."""
-        return self._generated("table-%d-%d.tlk" % (self.entries, seed), ["--seed", str(seed)])
+        return self._generated("%s-table-%d-%d.tlk" % (self.tag, self.entries, seed), ["--seed", str(seed)])
 
     def source(self, seed=1):
         """The source text of the same table."""
-        return self._generated("source-%d-%d.txt" % (self.entries, seed), ["--seed", str(seed), "--source"])
+        return self._generated("%s-source-%d-%d.txt" % (self.tag, self.entries, seed), ["--seed", str(seed), "--source"])
 
     def out(self, name):
         return os.path.join(self.data, name)
@@ -59,7 +63,7 @@ class Context:
         path = os.path.join(self.data, name)
         if not os.path.exists(path):
             print("generating %s ..." % name, flush=True)
-            subprocess.run([sys.executable, os.path.join(HERE, "gen_table.py"), "--entries", str(self.entries)]
+            subprocess.run([sys.executable, self.generator, "--entries", str(self.entries)]
                            + opts + [path + ".part"], check=True)
             os.rename(path + ".part", path)
         return path
@@ -109,13 +113,15 @@ def main():
     ap.add_argument("--entries", type=int, default=1500000)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", nargs="*", default=[])
+    shared = os.path.join(HERE, "..", "..", "shared", "tools", "gentlk.py")
+    ap.add_argument("--generator", default=shared if os.path.exists(shared) else os.path.join(HERE, "gen_table.py"))
     a = ap.parse_args()
     if not os.path.exists("/usr/bin/time"):
         raise SystemExit("bench needs /usr/bin/time (apt-get install time)")
     build = os.path.abspath(a.build)
     data = os.path.join(build, "bench-data")
     os.makedirs(data, exist_ok=True)
-    ctx = Context(build, data, a.entries)
+    ctx = Context(build, data, a.entries, os.path.abspath(a.generator))
     cases = []
     for path in sorted(glob.glob(os.path.join(HERE, "*_bench.py"))):
         spec = importlib.util.spec_from_file_location(os.path.basename(path)[:-3], path)
@@ -124,7 +130,8 @@ def main():
         cases += mod.cases(ctx, Case)
     if a.only:
         cases = [c for c in cases if any(o in c.name for o in a.only)]
-    print("%d entries, %d runs each, medians; baseline: cp --reflink=never of the input" % (a.entries, a.runs))
+    print("%d entries from %s, %d runs each, medians; baseline: cp --reflink=never of the input"
+          % (a.entries, os.path.basename(a.generator), a.runs))
     good = all([measure(c, a.runs) for c in cases])
     sys.exit(0 if good else 1)
 
