@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/e2e_run.h"
+#include "support/fixtures.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
@@ -17,15 +18,6 @@ namespace {
 
 const std::string BIND = QWELBIND_PATH;
 const std::string PYTHON = "/usr/bin/python3";
-
-const char SOURCE[] =
-    "@tlk\n"
-    ";Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n"
-    "\n@0\nHello\n@end\n"
-    "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"
-    ";end of file";
-
-std::string SourceTable() { return TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes(); }
 
 std::string WithCrLf(const std::string& lf) {
   std::string s;
@@ -46,11 +38,11 @@ std::string RunRows(const std::string& source, const std::string& output, int co
 
 TEST(Compiler, CompilesASourceAndShowsTheRun) {
   TempDir dir;
-  dir.Write("d.txt", SOURCE);
+  dir.Write("d.txt", EXAMPLE_SOURCE);
   const Kept kept(dir);
   const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(dir.Read("d.tlk"), SourceTable());
+  EXPECT_EQ(dir.Read("d.tlk"), ExampleSourceTable());
   EXPECT_EQ(kept.Changes({"d.tlk"}), "") << "the source is only read";
   EXPECT_EQ(ScreenText(r.out), RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.") + "\n");
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no escape sequences";
@@ -59,13 +51,13 @@ TEST(Compiler, CompilesASourceAndShowsTheRun) {
 
 TEST(Compiler, CrLfAndLfSources) {
   TempDir dir;
-  dir.Write("lf.txt", SOURCE);
-  dir.Write("crlf.txt", WithCrLf(SOURCE));
+  dir.Write("lf.txt", EXAMPLE_SOURCE);
+  dir.Write("crlf.txt", WithCrLf(EXAMPLE_SOURCE));
   const Kept kept(dir);
   EXPECT_EQ(RunPiped(BIND, {"lf.txt"}, dir.Path()).exit_code, 0);
   EXPECT_EQ(RunPiped(BIND, {"crlf.txt"}, dir.Path()).exit_code, 0);
   EXPECT_EQ(kept.Changes({"lf.tlk", "crlf.tlk"}), "");
-  EXPECT_EQ(dir.Read("lf.tlk"), SourceTable());
+  EXPECT_EQ(dir.Read("lf.tlk"), ExampleSourceTable());
   EXPECT_EQ(dir.Read("crlf.tlk"), TlkBuilder().Add("Hello").AddBlank().Add("A\r\nB", "vs_x", 1.5f).Bytes())
       << "only the line end inside the text keeps its CR";
 }
@@ -80,13 +72,13 @@ TEST(Compiler, UsageWithoutArguments) {
 
 TEST(Compiler, OutputNames) {
   TempDir dir;
-  dir.Write("dialog.txt", SOURCE);
-  dir.Write("verylongname.src", SOURCE);
+  dir.Write("dialog.txt", EXAMPLE_SOURCE);
+  dir.Write("verylongname.src", EXAMPLE_SOURCE);
   const Kept kept(dir);
   EXPECT_EQ(RunPiped(BIND, {"dialog.txt"}, dir.Path()).exit_code, 0);
-  EXPECT_EQ(dir.Read("dialog.tlk"), SourceTable());
+  EXPECT_EQ(dir.Read("dialog.tlk"), ExampleSourceTable());
   EXPECT_EQ(RunPiped(BIND, {"dialog.txt", "other.bin", "third.tlk"}, dir.Path()).exit_code, 0);
-  EXPECT_EQ(dir.Read("other.bin"), SourceTable());
+  EXPECT_EQ(dir.Read("other.bin"), ExampleSourceTable());
   EXPECT_FALSE(dir.Exists("third.tlk")) << "a third argument is ignored";
   EXPECT_EQ(RunPiped(BIND, {"verylongname.src"}, dir.Path()).exit_code, 0);
   EXPECT_TRUE(dir.Exists("verylong.tlk"));
@@ -104,8 +96,8 @@ TEST(Compiler, NumberedErrors) {
   } cases[] = {
       {"no source", nullptr, {"nope.txt", "o.tlk"}, "Error(1): Can not open nope.txt file"},
       {"a directory as source", nullptr, {".", "o.tlk"}, "Error(1): Can not open . file"},
-      {"output named as the source", SOURCE, {"s.txt", "s.txt"}, "Error(2): Wrong name of outfile"},
-      {"the source spelled otherwise", SOURCE, {"s.txt", "./s.txt"}, "Error(2): Wrong name of outfile"},
+      {"output named as the source", EXAMPLE_SOURCE, {"s.txt", "s.txt"}, "Error(2): Wrong name of outfile"},
+      {"the source spelled otherwise", EXAMPLE_SOURCE, {"s.txt", "./s.txt"}, "Error(2): Wrong name of outfile"},
       {"no @tlk", " @tlk\n@0\nA\n@end\n", {"s.txt", "o.tlk"}, "Error(3): No \"@tlk\" at file header"},
       {"a short first line", "@tl\n@0\n", {"s.txt", "o.tlk"}, "Error(3): No \"@tlk\" at file header"},
       {"no string line", "@TLK V3.0\n@ 0\nA\n@end\n", {"s.txt", "o.tlk"}, "Error(4): Something wrong... Sorry. :-("},
@@ -201,12 +193,12 @@ TEST(Compiler, OverwriteQuestionOnAPipe) {
                {"x\n\nmaybe\ny\n", true}, {"", false},         {"\n\n", false}};
   for (const auto& c : cases) {
     TempDir dir;
-    dir.Write("d.txt", SOURCE);
+    dir.Write("d.txt", EXAMPLE_SOURCE);
     dir.Write("d.tlk", "old table");
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path(), c.answer);
     EXPECT_EQ(r.exit_code, 0) << c.answer;
-    EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? SourceTable() : "old table") << c.answer;
+    EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? ExampleSourceTable() : "old table") << c.answer;
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tlk"} : std::vector<std::string>{}), "")
         << c.answer;
     const auto rows = RenderScreen(r.out);
@@ -224,7 +216,7 @@ TEST(Compiler, OverwriteQuestionOnAPipe) {
 
 TEST(Compiler, EndOfInputDeclinesTheQuestion) {
   TempDir dir;
-  dir.Write("d.txt", SOURCE);
+  dir.Write("d.txt", EXAMPLE_SOURCE);
   dir.Write("d.tlk", "old table");
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(BIND, {"d.txt"}, dir.Path());
@@ -238,7 +230,7 @@ TEST(Compiler, EndOfInputDeclinesTheQuestion) {
 TEST(Compiler, ARunOnATerminal) {
   for (const bool yes : {true, false}) {
     TempDir dir;
-    dir.Write("d.txt", SOURCE);
+    dir.Write("d.txt", EXAMPLE_SOURCE);
     dir.Write("d.tlk", "old table");
     const Kept kept(dir);
     const RunResult r = RunOnPty(BIND, {"d.txt"}, dir.Path(), {{"(y/n)>", "q\r"}, {"q\r\n", yes ? "y\r" : "n\r"}});
@@ -249,7 +241,7 @@ TEST(Compiler, ARunOnATerminal) {
     ASSERT_GE(rows.size(), 5u);
     EXPECT_EQ(rows[3], "File \"d.tlk\" already exist. Overwrite it? (y/n)>q");
     EXPECT_EQ(rows[4], yes ? "y" : "n");
-    EXPECT_EQ(dir.Read("d.tlk"), yes ? SourceTable() : "old table");
+    EXPECT_EQ(dir.Read("d.tlk"), yes ? ExampleSourceTable() : "old table");
     if (yes) {
       const std::string after_question =
           RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.").substr(sizeof BANNER - 1 + 13);
@@ -265,7 +257,7 @@ TEST(Compiler, ARunOnATerminal) {
 
 TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
   TempDir dir;
-  dir.Write("s.txt", SOURCE);
+  dir.Write("s.txt", EXAMPLE_SOURCE);
   std::filesystem::create_hard_link(dir.File("s.txt"), dir.File("hard.tlk"));
   std::filesystem::create_symlink("s.txt", dir.File("soft.tlk"));
   const std::vector<std::string> outs = {"hard.tlk", "soft.tlk",
@@ -282,12 +274,8 @@ TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
 
 TEST(Compiler, OutputThatCannotBeCreated) {
   TempDir dir;
-  dir.Write("d.txt", SOURCE);
-  const Kept kept(dir);
-  const RunResult r = RunPiped(BIND, {"d.txt", "missing/dir/o.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(kept.Changes(), "");
-  EXPECT_NE(r.out.find("Runtime error 003 at "), std::string::npos) << r.out;
+  dir.Write("d.txt", EXAMPLE_SOURCE);
+  ExpectOutputsThatCannotBeMade(BIND, {"d.txt"}, dir);
 }
 
 // Generated tables and their source texts: compiling the source gives the
@@ -388,15 +376,11 @@ void ExpectWayBack(const std::string& table, const std::string& what) {
 }
 
 TEST(CompilerWayBack, CorpusTablesComeBackWithTheirTextsSoundsAndLengths) {
-  const std::filesystem::path corpus = QWEL_CORPUS_DIR;
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  int tables = 0;
-  for (const auto& f : std::filesystem::directory_iterator(corpus)) {
-    if (f.path().extension() != ".tlk") continue;
-    ++tables;
-    ExpectWayBack(ReadFileBytes(f.path()), f.path().filename().string());
+  const auto tables = CorpusTables();
+  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  for (const auto& path : tables) {
+    ExpectWayBack(ReadFileBytes(path), path.filename().string());
   }
-  EXPECT_GT(tables, 0);
 }
 
 TEST(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {

@@ -375,21 +375,7 @@ TEST(Converter, ACountWithoutALastIndexStopsWith215) {
 TEST(Converter, OutputThatCannotBeCreatedOrWritten) {
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
-  std::filesystem::create_directory(dir.File("adir"));
-  const struct {
-    const char* output;
-    int code;
-  } cases[] = {{"missing/x.txt", 3}, {"adir", 5}, {"/dev/full", 101}};
-  for (const auto& c : cases) {
-    const Kept kept(dir);
-    const RunResult r = RunPiped(SPILL, {"d.tlk", c.output}, dir.Path());
-    EXPECT_EQ(r.exit_code, c.code) << c.output;
-    EXPECT_EQ(kept.Changes(), "") << c.output;
-    char want[32];
-    std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
-    EXPECT_NE(r.out.find(want), std::string::npos) << c.output << ": " << r.out;
-    EXPECT_NE(r.err.find(c.output), std::string::npos) << r.err;
-  }
+  ExpectOutputsThatCannotBeMade(SPILL, {"d.tlk"}, dir);
 }
 
 TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
@@ -466,22 +452,18 @@ void ExpectSourceOfTable(const std::string& table, const std::string& text, cons
 }
 
 TEST(Converter, CorpusTablesConvertAsTheirBytesSay) {
-  const std::filesystem::path corpus = QWEL_CORPUS_DIR;
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  int tables = 0;
-  for (const auto& f : std::filesystem::directory_iterator(corpus)) {
-    if (f.path().extension() != ".tlk") continue;
-    ++tables;
+  const auto tables = CorpusTables();
+  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  for (const auto& path : tables) {
     TempDir dir;
-    const std::string table = ReadFileBytes(f.path());
+    const std::string table = ReadFileBytes(path);
     dir.Write("c.tlk", table);
     const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"c.tlk"}, dir.Path());
-    ASSERT_EQ(r.exit_code, 0) << f.path() << r.out << r.err;
-    ExpectSourceOfTable(table, dir.Read("c.txt"), f.path().filename().string());
-    EXPECT_EQ(kept.Changes({"c.txt"}), "") << f.path();
+    ASSERT_EQ(r.exit_code, 0) << path << r.out << r.err;
+    ExpectSourceOfTable(table, dir.Read("c.txt"), path.filename().string());
+    EXPECT_EQ(kept.Changes({"c.txt"}), "") << path;
   }
-  EXPECT_GT(tables, 0);
 }
 
 // A generated table against the generator's own source text of it: sound

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/e2e_run.h"
+#include "support/fixtures.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
@@ -164,18 +165,6 @@ struct Program {
 
 std::string ThreeEntries() { return TlkBuilder().Add("", "snd0").Add("Hello").Add("A\nB", "vs_x", 1.5f).Bytes(); }
 
-const char SOURCE[] =
-    "@tlk\n"
-    ";Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n"
-    "\n@0\nHello\n@end\n"
-    "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"
-    ";end of file";
-
-std::string Lower() { return TlkBuilder().Add("Hello").Add("", "vs_low").Add("Low two", "vs_l2", 2.0f).Bytes(); }
-std::string Upper() {
-  return TlkBuilder().Language(5).Add("Up zero").Add("Up one", "vs_up", 1.5f).Add("Up two").Add("Up three\r\n").Bytes();
-}
-
 std::string In(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
 
 std::vector<Program> Programs() {
@@ -192,12 +181,12 @@ std::vector<Program> Programs() {
 #endif
 #ifdef QWELBIND_PATH
   // The source is only read: a read-only one compiles.
-  list.push_back({"qwelbind", QWELBIND_PATH, {{"in.txt", SOURCE}},
+  list.push_back({"qwelbind", QWELBIND_PATH, {{"in.txt", EXAMPLE_SOURCE}},
                   [](const std::string& d, const std::string& o) { return std::vector<std::string>{In(d, "in.txt"), o}; },
                   0, ""});
 #endif
 #ifdef QWELFUSE_PATH
-  list.push_back({"qwelfuse", QWELFUSE_PATH, {{"low.tlk", Lower()}, {"up.tlk", Upper()}},
+  list.push_back({"qwelfuse", QWELFUSE_PATH, {{"low.tlk", MixLower()}, {"up.tlk", MixUpper()}},
                   [](const std::string& d, const std::string& o) {
                     return std::vector<std::string>{In(d, "low.tlk"), In(d, "up.tlk"), o};
                   },
@@ -529,7 +518,7 @@ TEST(FaultsCutShort, MixerStopsAtTheFirstEntryOrTextItNeeds) {
   // Update takes lower entries 0 and 2 with their texts (140..144, 145..151)
   // and upper entries 1 and 3 with theirs (187..192, 199..208); upper entries
   // 0 and 2 are never read.
-  const std::string lower = Lower(), upper = Upper();
+  const std::string lower = MixLower(), upper = MixUpper();
   TempDir good_dir;
   good_dir.Write("low.tlk", lower);
   good_dir.Write("up.tlk", upper);
@@ -578,7 +567,7 @@ TEST(FaultsCutShort, MixerStopsAtTheFirstEntryOrTextItNeeds) {
 // none, inside a block that block has no end line; between blocks it is a
 // smaller table.
 TEST(FaultsCutShort, CompilerTakesACutSourceAsAShorterOne) {
-  const std::string source = SOURCE;
+  const std::string source = EXAMPLE_SOURCE;
   const auto after = [&](const std::string& piece) { return source.find(piece) + piece.size(); };
   const std::string blank_table = TlkBuilder().AddBlank().Bytes();
   const std::string three = TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes();

@@ -234,21 +234,7 @@ TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
 TEST(Lister, OutputThatCannotBeCreatedOrWritten) {
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
-  std::filesystem::create_directory(dir.File("adir"));
-  const struct {
-    const char* output;
-    int code;
-  } cases[] = {{"missing/x.tab", 3}, {"adir", 5}, {"/dev/full", 101}};
-  for (const auto& c : cases) {
-    const Kept kept(dir);
-    const RunResult r = RunPiped(ROLL, {"d.tlk", c.output}, dir.Path());
-    EXPECT_EQ(r.exit_code, c.code) << c.output;
-    EXPECT_EQ(kept.Changes(), "") << c.output;
-    char want[32];
-    std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
-    EXPECT_NE(r.out.find(want), std::string::npos) << c.output << ": " << r.out;
-    EXPECT_NE(r.err.find(c.output), std::string::npos) << r.err;
-  }
+  ExpectOutputsThatCannotBeMade(ROLL, {"d.tlk"}, dir);
 }
 
 TEST(Lister, OverwriteQuestionOnAPipe) {
@@ -358,19 +344,16 @@ TEST(Lister, OverwriteQuestionOnATerminal) {
 
 // Every corpus table lists the way an independent reading of its bytes says.
 TEST(Lister, CorpusTablesListFieldByField) {
-  const std::filesystem::path corpus = QWEL_CORPUS_DIR;
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  int tables = 0;
-  for (const auto& f : std::filesystem::directory_iterator(corpus)) {
-    if (f.path().extension() != ".tlk") continue;
-    ++tables;
+  const auto tables = CorpusTables();
+  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  for (const auto& path : tables) {
     TempDir dir;
-    const std::string table = ReadFileBytes(f.path());
+    const std::string table = ReadFileBytes(path);
     dir.Write("c.tlk", table);
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"c.tlk"}, dir.Path());
-    ASSERT_EQ(r.exit_code, 0) << f.path() << r.out;
-    EXPECT_EQ(kept.Changes({"c.tab"}), "") << f.path();
+    ASSERT_EQ(r.exit_code, 0) << path << r.out;
+    EXPECT_EQ(kept.Changes({"c.tab"}), "") << path;
     const std::string listing = dir.Read("c.tab");
     const int32_t count = TlkBuilder::Get(table, 12);
     std::vector<std::string> lines;
@@ -380,7 +363,7 @@ TEST(Lister, CorpusTablesListFieldByField) {
       lines.push_back(listing.substr(at, end - at));
       at = end + 2;
     }
-    ASSERT_EQ(lines.size(), static_cast<size_t>(count) + 1) << f.path();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(count) + 1) << path;
     for (int32_t i = 0; i < count; ++i) {
       const size_t at = 20 + 40 * static_cast<size_t>(i);
       std::vector<std::string> fields;
@@ -388,7 +371,7 @@ TEST(Lister, CorpusTablesListFieldByField) {
       for (size_t tab; (tab = line.find('\t')) != std::string::npos; line.erase(0, tab + 1))
         fields.push_back(line.substr(0, tab));
       fields.push_back(line);
-      ASSERT_EQ(fields.size(), 6u) << f.path() << " entry " << i;
+      ASSERT_EQ(fields.size(), 6u) << path << " entry " << i;
       EXPECT_EQ(fields[0], std::to_string(i));
       EXPECT_EQ(fields[1], std::to_string(TlkBuilder::Get(table, at)));
       char hex[9];
@@ -398,15 +381,14 @@ TEST(Lister, CorpusTablesListFieldByField) {
       EXPECT_EQ(fields[3], std::string(size.size() < 5 ? 5 - size.size() : 0, ' ') + size);
       std::string sound = table.substr(at + 4, 16);
       sound = sound.substr(0, sound.find('\0'));
-      EXPECT_EQ(fields[4], sound.empty() ? "***" : sound) << f.path() << " entry " << i;
+      EXPECT_EQ(fields[4], sound.empty() ? "***" : sound) << path << " entry " << i;
       float length;
       std::memcpy(&length, table.data() + at + 36, 4);
       char want[64];
       std::snprintf(want, sizeof want, "%.6f", static_cast<double>(length));  // no ties in these tables
-      EXPECT_EQ(fields[5], want) << f.path() << " entry " << i;
+      EXPECT_EQ(fields[5], want) << path << " entry " << i;
     }
   }
-  EXPECT_GT(tables, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/e2e_run.h"
+#include "support/fixtures.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
@@ -88,10 +89,6 @@ std::string Screen(const RunResult& r, bool pty = false) { return Rows(Seen(r, p
 
 // Lower: a text, a sound without text, a text with a sound. Upper: four
 // texts and another language.
-std::string Lower() { return TlkBuilder().Add("Hello").Add("", "vs_low").Add("Low two", "vs_l2", 2.0f).Bytes(); }
-std::string Upper() {
-  return TlkBuilder().Language(5).Add("Up zero").Add("Up one", "vs_up", 1.5f).Add("Up two").Add("Up three\r\n").Bytes();
-}
 std::string Updated() {
   return TlkBuilder().Language(5).Add("Hello").Add("Up one", "vs_up", 1.5f).Add("Low two", "vs_l2", 2.0f)
       .Add("Up three\r\n").Bytes();
@@ -104,12 +101,12 @@ std::string Replaced12() {
 struct Dir {
   TempDir dir;
   Dir() {
-    dir.Write("low.tlk", Lower());
-    dir.Write("up.tlk", Upper());
+    dir.Write("low.tlk", MixLower());
+    dir.Write("up.tlk", MixUpper());
   }
   void InputsUnchanged() const {
-    EXPECT_EQ(dir.Read("low.tlk"), Lower()) << "the lower table is only read";
-    EXPECT_EQ(dir.Read("up.tlk"), Upper()) << "the upper table is only read";
+    EXPECT_EQ(dir.Read("low.tlk"), MixLower()) << "the lower table is only read";
+    EXPECT_EQ(dir.Read("up.tlk"), MixUpper()) << "the upper table is only read";
   }
 };
 
@@ -119,7 +116,7 @@ TEST(Mixer, UpdatesOnAPipe) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(d.dir.Read("out.tlk"), Updated());
   d.InputsUnchanged();
-  EXPECT_EQ(Screen(r), Rows(Join({BANNER, Inputs("low.tlk", Lower(), "up.tlk", Upper()),
+  EXPECT_EQ(Screen(r), Rows(Join({BANNER, Inputs("low.tlk", MixLower(), "up.tlk", MixUpper()),
                                   {"Output: out.tlk", " Concatenating files", " Progress: 100 %"}, CLOSING})));
   // The figure is redrawn from column 12 with backspaces, never escape sequences.
   EXPECT_NE(r.out.find(" Progress:  25 %\b\b\b\b\b 50 %"), std::string::npos) << r.out;
@@ -135,7 +132,7 @@ TEST(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
   EXPECT_EQ(d.dir.Read("Mixed1.tlk"), Replaced12());
   EXPECT_EQ(d.dir.Read("Mixed0.tlk"), "taken");
   d.InputsUnchanged();
-  EXPECT_EQ(Screen(r), Rows(Join({BANNER, Inputs("low.tlk", Lower(), "up.tlk", Upper()),
+  EXPECT_EQ(Screen(r), Rows(Join({BANNER, Inputs("low.tlk", MixLower(), "up.tlk", MixUpper()),
                                   {"Output: Mixed1.tlk", " Replacing strings from 1 to 2", " Progress: 100 %"},
                                   CLOSING})));
 }
@@ -159,7 +156,7 @@ TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(d.dir.Read("out.tlk"), Updated());
   d.InputsUnchanged();
-  EXPECT_EQ(Screen(r, true), Rows(Join({BANNER, Inputs("low.tlk", Lower(), "up.tlk", Upper()),
+  EXPECT_EQ(Screen(r, true), Rows(Join({BANNER, Inputs("low.tlk", MixLower(), "up.tlk", MixUpper()),
                                         {"Output: out.tlk", "File \"out.tlk\" already exist. Overwrite it? (Y/N) Y",
                                          " Concatenating files", " Progress: 100 %"},
                                         CLOSING})));
@@ -187,7 +184,7 @@ TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
 
 TEST(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
   TempDir dir;
-  dir.Write("a.tlk", Lower());
+  dir.Write("a.tlk", MixLower());
   const std::vector<std::vector<std::string>> cases = {{}, {"a.tlk"}, {"-U", "a.tlk"}, {"-X", "a.tlk", "a.tlk"},
                                                        {"a.tlk", "/", "a.tlk"}};
   const Kept kept(dir);
@@ -239,7 +236,7 @@ TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
   {
     const RunResult r = RunPiped(FUSE, {"low.tlk", "none.tlk", "out.tlk"}, d.dir.Path());
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(Screen(r), Rows(Join({BANNER, {"Lower File:"}, Summary("low.tlk", Lower()),
+    EXPECT_EQ(Screen(r), Rows(Join({BANNER, {"Lower File:"}, Summary("low.tlk", MixLower()),
                                     {"Upper File:", "ERROR! Can not open the file \"none.tlk\"."}})));
   }
   {
@@ -323,7 +320,7 @@ TEST(Mixer, ReplaceWithCountZeroShowsTheEmptyRange) {
   const RunResult r = RunPiped(FUSE, {"-R2:0", "low.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(Screen(r).find("\n Replacing strings from 2 to 1\n"), std::string::npos) << Screen(r);
-  EXPECT_EQ(d.dir.Read("out.tlk"), Lower());
+  EXPECT_EQ(d.dir.Read("out.tlk"), MixLower());
   d.InputsUnchanged();
 }
 
@@ -362,7 +359,7 @@ void ExpectPacked(const std::string& b, const std::string& what) {
 }
 
 TEST(Mixer, MixesTheCorpusTables) {
-  const std::string corpus = QWEL_CORPUS_DIR;
+  const std::string corpus = CORPUS_DIR;
   if (!std::filesystem::exists(corpus + "/kaed_custom.tlk")) GTEST_SKIP() << "no corpus at " << corpus;
   const char* names[] = {"prc_morninglord.tlk", "nwnpy_dialog.tlk", "k1cp_append_fr.tlk", "kaed_custom.tlk"};
   TempDir dir;

@@ -1,6 +1,7 @@
 #include "support/e2e_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -370,3 +372,35 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 bool RunningAsRoot() { return geteuid() == 0; }
+
+const char CORPUS_DIR[] = QWEL_CORPUS_DIR;
+
+std::vector<std::filesystem::path> CorpusTables() {
+  std::vector<std::filesystem::path> tables;
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(CORPUS_DIR, ec))
+    if (f.path().extension() == ".tlk") tables.push_back(f.path());
+  std::sort(tables.begin(), tables.end());
+  return tables;
+}
+
+void ExpectOutputsThatCannotBeMade(const std::string& exe, const std::vector<std::string>& args_before_output,
+                                   const TempDir& dir) {
+  std::filesystem::create_directories(dir.File("adir"));
+  const struct {
+    const char* output;
+    int code;
+  } cases[] = {{"missing/x.out", 3}, {"adir", 5}, {"/dev/full", 101}};
+  for (const auto& c : cases) {
+    const Kept kept(dir);
+    std::vector<std::string> args = args_before_output;
+    args.push_back(c.output);
+    const RunResult r = RunPiped(exe, args, dir.Path(), "y\n");
+    EXPECT_EQ(r.exit_code, c.code) << c.output;
+    EXPECT_EQ(kept.Changes(), "") << c.output;
+    char want[32];
+    std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
+    EXPECT_NE(r.out.find(want), std::string::npos) << c.output << ": " << r.out;
+    EXPECT_NE(r.err.find(c.output), std::string::npos) << r.err;
+  }
+}

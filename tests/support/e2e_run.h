@@ -1,6 +1,7 @@
 // Runs a built program in a directory, on a pipe or on a pseudo-terminal.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,17 @@ class Kept {
   std::string root_;
   std::vector<std::pair<std::string, std::string>> files_;  // name, contents (a digest when large)
 };
+
+// The talk tables (*.tlk) of the shared corpus, sorted; none when it is
+// absent, and the test that needs them is skipped.
+std::vector<std::filesystem::path> CorpusTables();
+extern const char CORPUS_DIR[];
+
+// Each output that cannot be made, in turn: in a missing directory (3), a
+// directory (dir holds "adir"), /dev/full (101). Each run stops with its
+// run-time error, names the output on stderr and changes nothing in dir.
+void ExpectOutputsThatCannotBeMade(const std::string& exe, const std::vector<std::string>& args_before_output,
+                                   const TempDir& dir);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
