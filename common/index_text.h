@@ -12,6 +12,19 @@ static_assert(std::endian::native == std::endian::little, "byte k of the text is
 
 class IndexText {
  public:
+  IndexText() = default;
+  // Counting on from v.
+  explicit IndexText(uint32_t v) {
+    char digits[10];
+    size_t k = sizeof digits;
+    do {
+      digits[--k] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    len_ = sizeof digits - k;
+    words_[0] = 0;
+    std::memcpy(words_, digits + k, len_);
+  }
   // The text starts at Data(). The digits live in two words and change by
   // whole-word arithmetic: a copy that reads them right after a count then
   // takes them from the store at once, where a byte written alone would

@@ -15,6 +15,15 @@ TEST(IndexText, CountsUpThroughEveryCarry) {
   }
 }
 
+TEST(IndexText, StartsFromAnyValue) {
+  for (const uint32_t v : {0u, 7u, 9u, 99999999u, 123456789u, 2147483646u, 2147483647u}) {
+    IndexText t(v);
+    EXPECT_EQ(t.Text(), std::to_string(v));
+    t.Next();
+    EXPECT_EQ(t.Text(), std::to_string(uint64_t{v} + 1));
+  }
+}
+
 // Past eight digits the text runs into the second word.
 TEST(IndexText, CountsIntoTheSecondWord) {
   IndexText t;

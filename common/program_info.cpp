@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/common_routines.h"
 #include "common/console.h"
 
 #ifndef QWEL_VERSION
@@ -34,4 +35,12 @@ bool AnswerInfoRequest(const CommandLine& args, const ProgramInfo& info) {
         "\n--help     show this help and exit\n--version  show the version and exit\n\nSee " + info.name +
         "(1) for the console dialogue and every exit code.");
   return true;
+}
+
+int ProgramMain(int argc, char** argv, const ProgramInfo& info, int (*run)(const CommandLine&)) {
+  InitCommon();
+  ConsoleStart(info.name);
+  const CommandLine args(argc, argv);
+  if (AnswerInfoRequest(args, info)) return 0;
+  return run(args);
 }

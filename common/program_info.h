@@ -1,4 +1,5 @@
-// --help and --version, answered before anything else of a run.
+// --help and --version, answered before anything else of a run, and the
+// start of every program.
 #pragma once
 
 #include "common/command_line.h"
@@ -14,3 +15,8 @@ struct ProgramInfo {
 // version and returns true (the run ends with exit code 0); otherwise
 // prints nothing and returns false.
 bool AnswerInfoRequest(const CommandLine& args, const ProgramInfo& info);
+
+// The whole of a program's main: the shared routines and the console set
+// up, --help and --version answered, then `run` with the arguments; returns
+// the exit code.
+int ProgramMain(int argc, char** argv, const ProgramInfo& info, int (*run)(const CommandLine&));

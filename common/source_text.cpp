@@ -137,12 +137,11 @@ void AppendSourceStart(std::string& out, const TlkHeader& h) {
   out += SOURCE_LINE_END;
 }
 
-size_t EntryHeadText(char* buf, std::string_view index, const TlkEntry& e, SourceLoc loc) {
+size_t EntryHeadText(char* buf, const IndexText& index, const TlkEntry& e, SourceLoc loc) {
   size_t n = 0;
   buf[n++] = SOURCE_LINE_END;
   buf[n++] = SOURCE_DIRECTIVE;
-  std::memcpy(buf + n, index.data(), index.size());
-  n += index.size();
+  n += index.CopyTo(buf + n);
   buf[n++] = SOURCE_LINE_END;
   if (HasSound(e)) {
     buf[n++] = SOURCE_DIRECTIVE;
@@ -157,7 +156,7 @@ size_t EntryHeadText(char* buf, std::string_view index, const TlkEntry& e, Sourc
   // The test is a comparison with zero, and a NaN cannot be compared: the
   // quiet ones stop the run as well as the signalling ones.
   if (std::isnan(e.SoundLength))
-    RunErrorWhy(RTE_FLOAT_INVALID, "entry " + std::string(index) + ": the sound length is not a number", loc);
+    RunErrorWhy(RTE_FLOAT_INVALID, "entry " + std::string(index.Text()) + ": the sound length is not a number", loc);
   if (e.SoundLength != 0.0f) {
     buf[n++] = SOURCE_DIRECTIVE;
     std::memcpy(buf + n, SOURCE_WORD_LENG.data(), SOURCE_WORD_LENG.size());
@@ -171,7 +170,7 @@ size_t EntryHeadText(char* buf, std::string_view index, const TlkEntry& e, Sourc
 
 void AppendEntryHead(std::string& out, int32_t i, const TlkEntry& e, SourceLoc loc) {
   char buf[SOURCE_HEAD_MAX];
-  out.append(buf, EntryHeadText(buf, FormatInt(i), e, loc));
+  out.append(buf, EntryHeadText(buf, IndexText(static_cast<uint32_t>(i)), e, loc));
 }
 
 std::string_view SourceTextOf(std::string_view stored) {

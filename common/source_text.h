@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/index_text.h"
 #include "common/run_error.h"
 #include "common/tlk_format.h"
 
@@ -46,15 +47,16 @@ void AppendSourceStart(std::string& out, const TlkHeader& h);
 // (StringSize not 0) or a sound name. Flags play no part.
 inline bool SourceEntryWritten(const TlkEntry& e) { return e.StringSize != 0 || HasSound(e); }
 
-// The part of a block before its text: an empty line, "@" and the index,
+// The part of a block before its text: an empty line, "@" and the index
+// (an entry's, 0 or above),
 // "@sound " and the name when there is one, "@leng " and the number when
 // SoundLength is not zero (-0.0 counts as zero). A SoundLength that is not a
 // number cannot be compared: run-time error 207.
 void AppendEntryHead(std::string& out, int32_t i, const TlkEntry& e, SourceLoc loc = SourceLoc::current());
 // The same head written into buf (SOURCE_HEAD_MAX bytes), for the entry
-// whose index in decimal is `index` (at most 11 characters); returns its length.
+// whose index is `index`; returns its length.
 constexpr size_t SOURCE_HEAD_MAX = 192;
-size_t EntryHeadText(char* buf, std::string_view index, const TlkEntry& e, SourceLoc loc = SourceLoc::current());
+size_t EntryHeadText(char* buf, const IndexText& index, const TlkEntry& e, SourceLoc loc = SourceLoc::current());
 
 // The text as written: the stored bytes up to the first NUL among them.
 std::string_view SourceTextOf(std::string_view stored);

@@ -1,18 +1,11 @@
 // qwelspill: writes the source text of a talk table, for editing and compiling back.
-#include "common/command_line.h"
-#include "common/common_routines.h"
-#include "common/console.h"
 #include "common/program_info.h"
 #include "converter/converter.h"
 
 int main(int argc, char** argv) {
-  InitCommon();
-  ConsoleStart("qwelspill");
-  const CommandLine args(argc, argv);
-  if (AnswerInfoRequest(args, {"qwelspill", "Turns a talk table into editable source text",
-                               "dialog.tlk [outfile]",
-                               "The source text goes to outfile, or to the input's base name with .txt;\n"
-                               "qwelbind compiles it back into a talk table.\n"}))
-    return 0;
-  return RunConverter(args);
+  return ProgramMain(argc, argv,
+                     {"qwelspill", "Turns a talk table into editable source text", "dialog.tlk [outfile]",
+                      "The source text goes to outfile, or to the input's base name with .txt;\n"
+                      "qwelbind compiles it back into a talk table.\n"},
+                     RunConverter);
 }
