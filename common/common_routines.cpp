@@ -26,7 +26,6 @@ void InitCommon() {
   BlankEntry.SoundLength = 0.0f;
 }
 
-
 uint8_t LastShownPercentage() { return g_last_shown; }
 void SetLastShownPercentage(uint8_t p) {
   g_last_shown = p;
@@ -116,13 +115,6 @@ std::string DefaultBaseName(const std::string& name) {
   while (n < name.size() && n < 8 && name[n] != '.') ++n;
   return name.substr(0, n);
 }
-
-namespace {
-const char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-}  // namespace
 
 size_t IntText(char* buf, int64_t v) {
   size_t len = 0;

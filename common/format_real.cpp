@@ -63,31 +63,6 @@ uint64_t RoundDiv(u128 num, u128 den) {
   return static_cast<uint64_t>(q + ((twice > den || (twice == den && (q & 1))) ? 1 : 0));
 }
 
-constexpr uint64_t POW10_64[19] = {1ull,
-                                   10ull,
-                                   100ull,
-                                   1000ull,
-                                   10000ull,
-                                   100000ull,
-                                   1000000ull,
-                                   10000000ull,
-                                   100000000ull,
-                                   1000000000ull,
-                                   10000000000ull,
-                                   100000000000ull,
-                                   1000000000000ull,
-                                   10000000000000ull,
-                                   100000000000000ull,
-                                   1000000000000000ull,
-                                   10000000000000000ull,
-                                   100000000000000000ull,
-                                   1000000000000000000ull};
-
-const char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // v / 10^k and its remainder, with a constant divisor in each case: a
 // division by a variable would cost more than the rest of the formatting.
 uint64_t DivPow10(uint64_t v, int k, uint64_t& rem) {
@@ -169,7 +144,6 @@ bool FixedFast(uint32_t bits, int d, uint64_t& q) {
   const u128 rhs = u128(POW10_64[g] - 1) << sh;
   return lhs < rhs;
 }
-
 
 // Pads the len bytes at buf on the left with spaces to w; returns the new
 // length. The text is built in place: a copy from a byte-wise filled stack

@@ -7,6 +7,32 @@
 
 #include "common/run_error.h"
 
+// The powers of ten that fit 64 bits, and the two digits of 0 to 99: the
+// pieces of every number text.
+inline constexpr uint64_t POW10_64[19] = {1ull,
+                                          10ull,
+                                          100ull,
+                                          1000ull,
+                                          10000ull,
+                                          100000ull,
+                                          1000000ull,
+                                          10000000ull,
+                                          100000000ull,
+                                          1000000000ull,
+                                          10000000000ull,
+                                          100000000000ull,
+                                          1000000000000ull,
+                                          10000000000000ull,
+                                          100000000000000ull,
+                                          1000000000000000ull,
+                                          10000000000000000ull,
+                                          100000000000000000ull,
+                                          1000000000000000000ull};
+inline constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // x in fixed point with d decimals (0..18), padded on the left to w. A
 // signalling NaN is an invalid operation: run-time error 207.
 std::string FormatReal(float x, int w, int d, SourceLoc loc = SourceLoc::current());

@@ -12,31 +12,6 @@ namespace {
 
 __extension__ typedef unsigned __int128 u128;
 
-constexpr uint64_t POW10[19] = {1ull,
-                                10ull,
-                                100ull,
-                                1000ull,
-                                10000ull,
-                                100000ull,
-                                1000000ull,
-                                10000000ull,
-                                100000000ull,
-                                1000000000ull,
-                                10000000000ull,
-                                100000000000ull,
-                                1000000000000ull,
-                                10000000000000ull,
-                                100000000000000ull,
-                                1000000000000000ull,
-                                10000000000000000ull,
-                                100000000000000000ull,
-                                1000000000000000000ull};
-
-const char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Fixed-size copies compile to plain moves; a copy or fill of an odd
 // length may become a string instruction that costs more than the digits.
 void Copy8(char* to, const char* from) { std::memcpy(to, from, 8); }
@@ -67,14 +42,14 @@ bool UsualDigits(uint32_t bits, uint64_t& n, int& e) {
   const uint64_t m = (bits & 0x7FFFFF) | 0x800000u;
   const int sh = 23 - b;
   e = (1233 * b) >> 12;  // floor(b * log10 2); the exponent is this or one more
-  const u128 p = u128(m) * POW10[17 - e];
+  const u128 p = u128(m) * POW10_64[17 - e];
   if (sh == 0) {
     n = static_cast<uint64_t>(p);
   } else {
     const uint64_t low = static_cast<uint64_t>(p) & ((uint64_t(1) << sh) - 1);
     n = RoundHalfEven(static_cast<uint64_t>(p >> sh), low, uint64_t(1) << (sh - 1));
   }
-  if (n >= POW10[18]) {
+  if (n >= POW10_64[18]) {
     n = RoundHalfEven(n / 10, n % 10, 5);
     ++e;
   }
@@ -103,8 +78,8 @@ size_t LengText(char* buf, float x, SourceLoc loc) {
   // zeros behind it for every copy below.
   static const char ZEROS[] = "00000000";
   char z[64];
-  NineDigits(z, static_cast<uint32_t>(n / POW10[9]));
-  NineDigits(z + 9, static_cast<uint32_t>(n % POW10[9]));
+  NineDigits(z, static_cast<uint32_t>(n / POW10_64[9]));
+  NineDigits(z + 9, static_cast<uint32_t>(n % POW10_64[9]));
   for (size_t k = 18; k < sizeof z; k += 8) Copy8(z + (k + 8 <= sizeof z ? k : sizeof z - 8), ZEROS);
   size_t t = 0;
   if (bits >> 31) buf[t++] = '-';
