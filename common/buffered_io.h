@@ -29,22 +29,31 @@ class BlockReader {
 
 // Collects writes at an advancing file position. What it holds reaches the
 // file on Flush, when full, and when the run stops for any reason.
+//
+// With `room_max` above 0 the buffer has that much room behind its
+// capacity, so that a piece of up to room_max bytes can always be built in
+// place; the file then gets writes of exactly `capacity` bytes (whole pages
+// of the system's cache when the start is aligned) and the rest waits for
+// the next one.
 class OutBuffer {
  public:
-  OutBuffer(const BinFile& file, int64_t pos, size_t capacity);
+  OutBuffer(const BinFile& file, int64_t pos, size_t capacity, size_t room_max = 0);
   ~OutBuffer();
   OutBuffer(const OutBuffer&) = delete;
   OutBuffer& operator=(const OutBuffer&) = delete;
 
   void Append(const void* data, size_t n, SourceLoc loc = SourceLoc::current());
   void Append(std::string_view s, SourceLoc loc = SourceLoc::current()) { Append(s.data(), s.size(), loc); }
-  // Room for up to n bytes (n at most the capacity) to be written in place
-  // and then kept with Commit.
+  // Room for up to n bytes (n at most the capacity, or room_max) to be
+  // written in place and then kept with Commit.
   char* Reserve(size_t n, SourceLoc loc = SourceLoc::current()) {
     if (used_ + n > buf_.size()) Flush(loc);
     return reinterpret_cast<char*>(buf_.data() + used_);
   }
-  void Commit(size_t n) { used_ += n; }
+  void Commit(size_t n, SourceLoc loc = SourceLoc::current()) {
+    used_ += n;
+    if (used_ >= full_at_) WriteFull(loc);
+  }
   void Flush(SourceLoc loc = SourceLoc::current());
   // Flushes, then continues at another position.
   void MoveTo(int64_t pos, SourceLoc loc = SourceLoc::current());
@@ -52,10 +61,12 @@ class OutBuffer {
   int64_t Position() const { return pos_ + static_cast<int64_t>(used_); }
 
  private:
+  void WriteFull(SourceLoc loc);
   static void FlushOnStop(void* self);
   const BinFile& file_;
   int64_t pos_;  // file position of buf_[0]
-  std::vector<uint8_t> buf_;  // its size is the capacity
+  std::vector<uint8_t> buf_;  // the capacity and room_max
+  size_t full_at_;            // with room_max: the capacity; else never
   size_t used_ = 0;
   bool failed_ = false;  // a write failed: the stop must not try it again
 };

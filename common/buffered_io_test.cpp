@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/run_error.h"
 #include "support/fake_console.h"
 #include "support/temp_file.h"
 
@@ -50,6 +51,37 @@ TEST(OutBuffer, KeepsOrderAcrossSmallLargeAndMovedWrites) {
   ASSERT_EQ(ReadAt(f, 0, back.data(), back.size()), 102u);
   EXPECT_EQ(back.substr(0, 46), "abc" + std::string(40, 'x') + "def");
   EXPECT_EQ(back.substr(100), "zz");
+  CloseFile(f);
+}
+
+// With room behind the capacity a piece is always built in place, and the
+// file gets whole capacities only, until the last flush; a stop writes what
+// was committed.
+TEST(OutBuffer, WithRoomWritesWholeCapacitiesAndKeepsCommittedBytesOnAStop) {
+  TempFile t("");
+  BinFile f;
+  ASSERT_TRUE(OpenReadWrite(f, t.Path()));
+  std::string want;
+  const int code = StopCode([&] {
+    OutBuffer out(f, 0, 16, 8);
+    for (size_t k = 0; k < 40; ++k) {
+      const size_t n = k % 9;  // 0 to 8 bytes a piece
+      char* p = out.Reserve(8);
+      for (size_t j = 0; j < n; ++j) p[j] = static_cast<char>('a' + (k + j) % 26);
+      want.append(p, n);
+      out.Commit(n);
+      EXPECT_EQ(FileSize(f) % 16, 0) << k;
+      EXPECT_EQ(out.Position(), static_cast<int64_t>(want.size()));
+    }
+    out.Append(std::string(37, 'L'));  // longer than the room: in pieces
+    want += std::string(37, 'L');
+    EXPECT_EQ(FileSize(f) % 16, 0);
+    RunError(RTE_RANGE);
+  });
+  EXPECT_EQ(code, RTE_RANGE);
+  std::string back(want.size() + 1, '?');
+  ASSERT_EQ(ReadAt(f, 0, back.data(), back.size()), want.size());
+  EXPECT_EQ(back.substr(0, want.size()), want);
   CloseFile(f);
 }
 

@@ -3,20 +3,20 @@
 #include <cstring>
 #include <string>
 
+#include "common/buffered_io.h"
 #include "common/common_routines.h"
 #include "common/file_view.h"
 #include "common/index_text.h"
 #include "common/source_text.h"
 #include "common/table_input.h"
 #include "converter/text_copy.h"
-#include "converter/text_out.h"
 #include "converter/text_reader.h"
 
 void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window) {
   // The most one block can take: its head, its text with the slack of the
   // text copy, and its tail.
   constexpr size_t BLOCK_MAX = SOURCE_HEAD_MAX + SPILL_TEXT_SIZE_MAX + 16 + SOURCE_ENTRY_TAIL.size();
-  TextOut out(output, SPILL_WRITE_BUFFER, BLOCK_MAX);
+  OutBuffer out(output, 0, SPILL_WRITE_BUFFER, BLOCK_MAX);
   std::string start;
   AppendSourceStart(start, h);
   out.Append(start);
@@ -33,7 +33,7 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
     if (!SourceEntryWritten(e)) continue;
     // The head first: a sound length that is not a number stops the run
     // before the text is looked at.
-    char* const p = out.Room(BLOCK_MAX);
+    char* const p = out.Reserve(BLOCK_MAX);
     size_t n = EntryHeadText(p, index, e);
     const std::string_view stored = texts.Text(i, e);
     n += CopyUpToNul(p + n, stored.data(), stored.size());
