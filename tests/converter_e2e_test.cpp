@@ -167,15 +167,9 @@ TEST(Converter, AFileShorterThanTheHeaderStopsBeforeAnyOutput) {
 
 TEST(Converter, InputThatCannotBeOpened) {
   TempDir dir;
-  std::filesystem::create_directory(dir.File("adir"));
-  for (const char* name : {"missing.tlk", "adir", "no/such/dir.tlk"}) {
-    const Kept kept(dir);
-    const RunResult r = RunPiped(SPILL, {name, "out.txt"}, dir.Path());
-    EXPECT_EQ(r.exit_code, 1) << name;
-    EXPECT_EQ(r.out, "* * *\r\nError. Can not open input file.\r\n") << name;
-    EXPECT_NE(r.err.find(name), std::string::npos) << "stderr names the file: " << r.err;
-    EXPECT_EQ(kept.Changes(), "") << name;
-  }
+  ExpectInputsThatCannotBeOpened(SPILL, "out.txt", dir, [](const std::string&) {
+    return std::string("* * *\r\nError. Can not open input file.\r\n");
+  });
 }
 
 TEST(Converter, ReadOnlyTableCountsAsNotOpened) {

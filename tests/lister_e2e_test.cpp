@@ -155,15 +155,9 @@ TEST(Lister, RefusesAForeignHeaderWithoutAsking) {
 
 TEST(Lister, InputThatCannotBeOpened) {
   TempDir dir;
-  std::filesystem::create_directory(dir.File("adir"));
-  for (const char* name : {"missing.tlk", "adir", "no/such/dir.tlk"}) {
-    const Kept kept(dir);
-    const RunResult r = RunPiped(ROLL, {name, "out.tab"}, dir.Path());
-    EXPECT_EQ(r.exit_code, 1) << name;
-    EXPECT_EQ(r.out, std::string("* * *\r\nError. Unable to open file \"") + name + "\"\r\n") << name;
-    EXPECT_NE(r.err.find(name), std::string::npos) << "stderr names the file: " << r.err;
-    EXPECT_EQ(kept.Changes(), "") << name;
-  }
+  ExpectInputsThatCannotBeOpened(ROLL, "out.tab", dir, [](const std::string& name) {
+    return "* * *\r\nError. Unable to open file \"" + name + "\"\r\n";
+  });
 }
 
 TEST(Lister, ReadOnlyTableCountsAsNotOpened) {

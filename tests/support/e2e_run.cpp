@@ -168,13 +168,21 @@ RunResult RunPipedUnprivileged(const std::string& exe, const std::vector<std::st
   return RunPipedImpl(exe, args, cwd, input, timeout_s, true);
 }
 
-RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                             bool close_output_too, double timeout_s) {
+namespace {
+enum class Output { Piped, Closed, ReaderGone };
+
+// Standard input closed; standard output and error as `how` says.
+RunResult RunWithoutInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                          Output how, double timeout_s) {
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
+  if (how == Output::ReaderGone) {
+    close(out[0]);
+    out[0] = -1;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
-    if (close_output_too) {
+    if (how == Output::Closed) {
       close(1);
       close(2);
     } else {
@@ -190,24 +198,16 @@ RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::stri
   Collect(pid, out[0], err[0], -1, "", timeout_s, r);
   return r;
 }
+}  // namespace
+
+RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                             bool close_output_too, double timeout_s) {
+  return RunWithoutInput(exe, args, cwd, close_output_too ? Output::Closed : Output::Piped, timeout_s);
+}
 
 RunResult RunIntoClosedPipe(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                             double timeout_s) {
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
-  close(out[0]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(0);
-    ExecChild(exe, args, cwd);
-  }
-  close(out[1]);
-  close(err[1]);
-  RunResult r;
-  Collect(pid, -1, err[0], -1, "", timeout_s, r);
-  return r;
+  return RunWithoutInput(exe, args, cwd, Output::ReaderGone, timeout_s);
 }
 
 RunResult RunOnPty(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
@@ -402,5 +402,18 @@ void ExpectOutputsThatCannotBeMade(const std::string& exe, const std::vector<std
     std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
     EXPECT_NE(r.out.find(want), std::string::npos) << c.output << ": " << r.out;
     EXPECT_NE(r.err.find(c.output), std::string::npos) << r.err;
+  }
+}
+
+void ExpectInputsThatCannotBeOpened(const std::string& exe, const std::string& output, const TempDir& dir,
+                                    std::string (*screen)(const std::string& name)) {
+  std::filesystem::create_directories(dir.File("adir"));
+  for (const char* name : {"missing.tlk", "adir", "no/such/dir.tlk"}) {
+    const Kept kept(dir);
+    const RunResult r = RunPiped(exe, {name, output}, dir.Path());
+    EXPECT_EQ(r.exit_code, 1) << name;
+    EXPECT_EQ(r.out, screen(name)) << name;
+    EXPECT_NE(r.err.find(name), std::string::npos) << "stderr names the file: " << r.err;
+    EXPECT_EQ(kept.Changes(), "") << name;
   }
 }

@@ -85,6 +85,13 @@ extern const char CORPUS_DIR[];
 void ExpectOutputsThatCannotBeMade(const std::string& exe, const std::vector<std::string>& args_before_output,
                                    const TempDir& dir);
 
+// Each input that cannot be opened, in turn: a missing file, a directory
+// (dir holds "adir"), a file in a missing directory, followed by `output`.
+// Each run ends with exit code 1, shows `screen(name)` as all of its
+// standard output, names the input on stderr and changes nothing in dir.
+void ExpectInputsThatCannotBeOpened(const std::string& exe, const std::string& output, const TempDir& dir,
+                                    std::string (*screen)(const std::string& name));
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool RunningAsRoot();
