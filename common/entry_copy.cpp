@@ -155,7 +155,7 @@ class EntryWalk {
 
 // The n bytes of the text of source entry i at `pos`.
 const uint8_t* SourceText(TlkFile& source, EntryCopyState& s, int32_t pos, size_t n, int32_t i) {
-  if (!s.texts) s.texts = std::make_unique<FileView>(source.File, COPY_TEXT_WINDOW);
+  if (!s.texts) s.texts = std::make_unique<FileView>(source.File, COPY_TEXT_WINDOW, true, ViewReading::Jumping);
   const uint8_t* p = s.texts->Bytes(pos, n);
   if (!p)
     RunErrorWhy(RTE_READ, "cannot read the text of entry " + FormatInt(i) + " of " + Quoted(source.File.name) +

@@ -9,11 +9,16 @@
 #include "common/files.h"
 #include "common/run_error.h"
 
+// How a view is read: in file order, where each mapped window is best set up
+// whole at once; or jumping about, where a window is often left after a few
+// of its pages and setting up the rest would be wasted.
+enum class ViewReading { InOrder, Jumping };
+
 class FileView {
  public:
   // `window`: bytes held at a time, a multiple of 64 KiB. `map` false
   // reads every window (as where the system refuses a mapping).
-  FileView(const BinFile& file, size_t window, bool map = true);
+  FileView(const BinFile& file, size_t window, bool map = true, ViewReading reading = ViewReading::InOrder);
   ~FileView();
   FileView(const FileView&) = delete;
   FileView& operator=(const FileView&) = delete;
@@ -37,6 +42,7 @@ class FileView {
   int64_t size_;
   size_t window_;
   bool mapping_;  // false once the system refused a mapping
+  ViewReading reading_;
   int64_t start_ = -1, end_ = -1;  // file range held; none at first
   const uint8_t* data_ = nullptr;  // its bytes
   void* map_ = nullptr;

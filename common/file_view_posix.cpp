@@ -39,8 +39,8 @@ int64_t PageSize() {
 
 }  // namespace
 
-FileView::FileView(const BinFile& file, size_t window, bool map)
-    : file_(file), size_(FileSize(file)), window_(window), mapping_(map) {}
+FileView::FileView(const BinFile& file, size_t window, bool map, ViewReading reading)
+    : file_(file), size_(FileSize(file)), window_(window), mapping_(map), reading_(reading) {}
 
 FileView::~FileView() { Unmap(); }
 
@@ -79,9 +79,10 @@ void FileView::Slide(int64_t pos, SourceLoc loc) {
   const int64_t to = std::min(size_, start_ + static_cast<int64_t>(window_));
   const auto length = static_cast<size_t>(to - start_);
   if (mapping_) {
-    // Populated at once: one call sets up the whole window instead of a
-    // fault for every few pages.
-    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file_.fd, static_cast<off_t>(start_));
+    // Read in order, a window is populated at once: one call sets up all of
+    // it instead of a fault for every few pages.
+    const int populate = reading_ == ViewReading::InOrder ? MAP_POPULATE : 0;
+    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | populate, file_.fd, static_cast<off_t>(start_));
     if (m != MAP_FAILED) {
       g_mapped_at = loc;
       CatchBusErrors();
