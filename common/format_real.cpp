@@ -219,7 +219,15 @@ size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
     size_t t = 0;
     if (negative) text[t++] = '-';
     uint64_t decimals;
-    t += WriteNumber(text + t, DivPow10(fast_q, d, decimals));
+    uint64_t whole;
+    if (d == 6) {
+      // The listing's form, one line of every table entry: a constant divisor.
+      whole = fast_q / 1000000;
+      decimals = fast_q % 1000000;
+    } else {
+      whole = DivPow10(fast_q, d, decimals);
+    }
+    t += WriteNumber(text + t, whole);
     if (d > 0) {
       text[t++] = '.';
       WriteDigits(text + t, decimals, d);

@@ -40,6 +40,12 @@ class IndexText {
     return len_;
   }
   void Next() {
+    // Nine times in ten only the last digit changes.
+    const size_t last = len_ - 1;
+    if (Digit(last) != '9') {
+      words_[last / 8] += uint64_t{1} << Shift(last);
+      return;
+    }
     size_t k = len_;
     while (k > 0 && Digit(k - 1) == '9') {
       --k;
