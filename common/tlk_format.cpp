@@ -16,7 +16,7 @@ void EncodeHeader(const TlkHeader& h, uint8_t* p) {
   PutInt32LE(p + 16, h.EntriesOffset);
 }
 
-void DecodeEntry(const uint8_t* p, TlkEntry& e) {
+void DecodeEntryByFields(const uint8_t* p, TlkEntry& e) {
   e.Flags = GetInt32LE(p);
   std::memcpy(e.SoundResRef, p + 4, TLK_RESREF_SIZE);
   e.VolumeVariance = GetInt32LE(p + 20);
@@ -26,7 +26,7 @@ void DecodeEntry(const uint8_t* p, TlkEntry& e) {
   e.SoundLength = FloatFromBits(static_cast<uint32_t>(GetInt32LE(p + 36)));
 }
 
-void EncodeEntry(const TlkEntry& e, uint8_t* p) {
+void EncodeEntryByFields(const TlkEntry& e, uint8_t* p) {
   PutInt32LE(p, e.Flags);
   std::memcpy(p + 4, e.SoundResRef, TLK_RESREF_SIZE);
   PutInt32LE(p + 20, e.VolumeVariance);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -69,8 +70,28 @@ inline float FloatFromBits(uint32_t u) {
 
 void DecodeHeader(const uint8_t* p, TlkHeader& h);  // p: 20 bytes
 void EncodeHeader(const TlkHeader& h, uint8_t* p);
-void DecodeEntry(const uint8_t* p, TlkEntry& e);  // p: 40 bytes
-void EncodeEntry(const TlkEntry& e, uint8_t* p);
+// The 40 bytes of an entry in the file (p) and the record. On a
+// little-endian machine the record's layout is the file's, and a copy of
+// the 40 bytes is the whole conversion: it runs for every entry.
+void DecodeEntryByFields(const uint8_t* p, TlkEntry& e);
+void EncodeEntryByFields(const TlkEntry& e, uint8_t* p);
+inline constexpr bool TLK_ENTRY_AS_IN_FILE = std::endian::native == std::endian::little &&
+                                             sizeof(TlkEntry) == TLK_ENTRY_SIZE &&
+                                             offsetof(TlkEntry, SoundLength) == TLK_ENTRY_SIZE - 4;
+inline void DecodeEntry(const uint8_t* p, TlkEntry& e) {
+  if constexpr (TLK_ENTRY_AS_IN_FILE) {
+    std::memcpy(&e, p, TLK_ENTRY_SIZE);
+  } else {
+    DecodeEntryByFields(p, e);
+  }
+}
+inline void EncodeEntry(const TlkEntry& e, uint8_t* p) {
+  if constexpr (TLK_ENTRY_AS_IN_FILE) {
+    std::memcpy(p, &e, TLK_ENTRY_SIZE);
+  } else {
+    EncodeEntryByFields(e, p);
+  }
+}
 
 bool HasTlkType(const TlkHeader& h);     // FileType is exactly "TLK "
 bool HasTlkVersion(const TlkHeader& h);  // FileVersion is exactly "V3.0"

@@ -44,6 +44,15 @@ TEST(TlkRecords, HeaderAndEntryRoundTripThroughGoldenBytes) {
   DecodeEntry(er, eb);
   EXPECT_EQ(eb.StringOffset, 0x1A2B);
   EXPECT_EQ(SoundName(eb), "vs_x");
+  // The copy of the bytes and the field-by-field form agree both ways.
+  uint8_t by_fields[TLK_ENTRY_SIZE];
+  EncodeEntryByFields(e, by_fields);
+  EXPECT_EQ(std::memcmp(er, by_fields, sizeof er), 0);
+  TlkEntry ef{};
+  DecodeEntryByFields(er, ef);
+  uint8_t again[TLK_ENTRY_SIZE];
+  EncodeEntry(ef, again);
+  EXPECT_EQ(std::memcmp(er, again, sizeof er), 0);
 }
 
 TEST(TlkRecords, SignallingNanKeepsItsBits) {

@@ -114,6 +114,35 @@ bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
   return p == end;
 }
 
+// The converter's form of a length, one to three digits, a point and 18
+// decimals, read without the general loops. m gets the first 19 digits,
+// the decimals behind them cut off as ReadDecimalWord cuts them.
+bool ReadConverterLength(std::string_view w, DecimalWord& d) {
+  constexpr size_t DECIMALS = 18;
+  if (w.size() < DECIMALS + 2 || w.size() > DECIMALS + 4) return false;
+  const size_t k = w.size() - DECIMALS - 1;  // digits before the point
+  const char* p = w.data();
+  if (p[k] != '.') return false;
+  uint64_t whole = 0;
+  for (size_t j = 0; j < k; ++j) {
+    if (!IsDigit(p[j])) return false;
+    whole = whole * 10 + static_cast<uint64_t>(p[j] - '0');
+  }
+  const char* f = p + k + 1;
+  uint32_t high = 0, low = 0;
+  if (!EightDigits(f, high) || !EightDigits(f + 8, low) || !IsDigit(f[16]) || !IsDigit(f[17])) return false;
+  const uint64_t decimals =
+      (uint64_t{high} * 100000000u + low) * 100 + static_cast<uint64_t>((f[16] - '0') * 10 + (f[17] - '0'));
+  // 19 digits in all: the whole part's digits beyond the first cut as many decimals.
+  const int cut = whole == 0 ? 0 : static_cast<int>(k) - 1;
+  constexpr uint64_t POW10_18 = 1000000000000000000u;
+  const uint64_t scale = cut == 0 ? POW10_18 : cut == 1 ? POW10_18 / 10 : POW10_18 / 100;
+  const uint64_t kept = cut == 0 ? decimals : cut == 1 ? decimals / 10 : decimals / 100;
+  d.m = whole * scale + kept;
+  d.e10 = -static_cast<int>(DECIMALS) + cut;
+  return true;
+}
+
 // The nearest single to m * 10^e10 by double arithmetic, where that is sure:
 // m and the power of ten are each rounded once (powers up to 10^22 are
 // exact) and m lacks less than 10^-17 of the value, so d lies within 2^-51
@@ -250,6 +279,8 @@ bool ReadIndexWord(std::string_view word, int32_t& n) {
 bool ReadSoundLength(std::string_view word, float& length) {
   length = 0.0f;
   DecimalWord d;
+  if (ReadConverterLength(word, d) && QuickSingle(d, length)) return true;
+  d = DecimalWord{};
   if (!ReadDecimalWord(word, d)) return true;
   if (QuickSingle(d, length)) return true;
   // strtof rounds exactly (the C locale's point); it also tells an

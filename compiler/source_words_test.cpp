@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/tlk_format.h"
 
@@ -96,6 +97,32 @@ TEST(ReadSoundLength, AgreesWithAnExactReading) {
     float v = 0.0f;
     ASSERT_TRUE(ReadSoundLength(word, v));
     ASSERT_EQ(FloatBits(v), FloatBits(std::strtof(word.c_str(), nullptr))) << word;
+  }
+}
+
+// The converter's form, one to three digits, a point and 18 decimals, has
+// a shortcut of its own: random digits, and ties between two singles with
+// words just beside them, against an exact reading.
+TEST(ReadSoundLength, ConverterFormAgreesWithAnExactReading) {
+  std::vector<std::string> words = {"512.000030517578125000", "512.000030517578125001", "512.000030517578124999",
+                                    "1.000000059604644775", "1.000000059604644776", "1.000000059604644774",
+                                    "0.000000000000000001", "000.500000000000000000", "09.999999999999999999",
+                                    "999.999999999999999999", "0.000000000000000000", "100.000000000000000000"};
+  uint32_t seed = 11;
+  for (int k = 0; k < 100000; ++k) {
+    std::string w;
+    const int whole_digits = 1 + k % 3;
+    for (int j = 0; j < whole_digits + 18; ++j) {
+      seed = seed * 1664525u + 1013904223u;
+      if (j == whole_digits) w += '.';
+      w += static_cast<char>('0' + (seed >> 24) % 10);
+    }
+    words.push_back(w);
+  }
+  for (const auto& w : words) {
+    float v = -1.0f;
+    ASSERT_TRUE(ReadSoundLength(w, v)) << w;
+    ASSERT_EQ(FloatBits(v), FloatBits(std::strtof(w.c_str(), nullptr))) << w;
   }
 }
 
