@@ -32,6 +32,9 @@ struct EntryCopyState {
   // As a source: views of its entry table and of its string data.
   std::unique_ptr<FileView> entries;
   std::unique_ptr<FileView> texts;
+  // Texts taken in file order, or only here and there (those that the
+  // preferred table lacks): the latter must not set up whole windows.
+  ViewReading text_reading = ViewReading::InOrder;
   // As a destination: the entry table and the string data are written
   // through buffers of their own, each at an advancing position.
   std::unique_ptr<OutBuffer> entry_out;
@@ -153,9 +156,14 @@ class EntryWalk {
   int64_t left_ = 0;
 };
 
+void ReadTextsAs(EntryCopyState& s, ViewReading reading) {
+  s.text_reading = reading;
+  if (s.texts) s.texts->SetReading(reading);
+}
+
 // The n bytes of the text of source entry i at `pos`.
 const uint8_t* SourceText(TlkFile& source, EntryCopyState& s, int32_t pos, size_t n, int32_t i) {
-  if (!s.texts) s.texts = std::make_unique<FileView>(source.File, COPY_TEXT_WINDOW, true, ViewReading::Jumping);
+  if (!s.texts) s.texts = std::make_unique<FileView>(source.File, COPY_TEXT_WINDOW, true, s.text_reading);
   const uint8_t* p = s.texts->Bytes(pos, n);
   if (!p)
     RunErrorWhy(RTE_READ, "cannot read the text of entry " + FormatInt(i) + " of " + Quoted(source.File.name) +
@@ -220,6 +228,7 @@ void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_
   EntryCopyState& d = StateOf(destination);
   const int32_t last = SubChecked(AddChecked(first, count), 1);
   if (last < first) return;
+  ReadTextsAs(s, ViewReading::InOrder);
   BeginAt(d, first);
   const int32_t progress_last = SubChecked(d.header.StringCount, 1);
   ShowProgress(first, progress_last);
@@ -239,6 +248,8 @@ void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination
   EntryCopyState& d = StateOf(destination);
   const int32_t last = SubChecked(AddChecked(first, count), 1);
   if (last < first) return;
+  ReadTextsAs(o, ViewReading::Jumping);
+  ReadTextsAs(p, ViewReading::InOrder);
   BeginAt(d, first);
   const int32_t progress_last = SubChecked(d.header.StringCount, 1);
   EntryWalk in(SourceEntries(preferred, p), preferred.File, last);

@@ -23,6 +23,9 @@ class FileView {
   FileView(const FileView&) = delete;
   FileView& operator=(const FileView&) = delete;
 
+  // How the windows from now on are read.
+  void SetReading(ViewReading reading) { reading_ = reading; }
+
   // The n bytes at pos (pos >= 0), valid until the next call; nullptr when
   // the file, at its size when the view was made, ends before pos + n. A
   // run at or ahead of the window, or close behind the last run read on its
