@@ -15,9 +15,9 @@ beside this script: each defines cases(ctx), a list of Case.
 
 import argparse
 import glob
-import importlib.util
 import os
 import resource
+import runpy
 import shutil
 import statistics
 import subprocess
@@ -124,10 +124,7 @@ def main():
     ctx = Context(build, data, a.entries, os.path.abspath(a.generator))
     cases = []
     for path in sorted(glob.glob(os.path.join(HERE, "*_bench.py"))):
-        spec = importlib.util.spec_from_file_location(os.path.basename(path)[:-3], path)
-        mod = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(mod)
-        cases += mod.cases(ctx, Case)
+        cases += runpy.run_path(path)["cases"](ctx, Case)
     if a.only:
         cases = [c for c in cases if any(o in c.name for o in a.only)]
     print("%d entries from %s, %d runs each, medians; baseline: cp --reflink=never of the input"
