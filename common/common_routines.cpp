@@ -86,7 +86,7 @@ bool AskYesNo(const std::string& prompt) {
   }
 }
 
-int32_t EntryPos(int32_t i, SourceLoc loc) {
+int32_t EntryPosChecked(int32_t i, SourceLoc loc) {
   return AddChecked(TLK_HEADER_SIZE, MulChecked(TLK_ENTRY_SIZE, i, loc), loc);
 }
 

@@ -42,7 +42,15 @@ bool AskYesNo(const std::string& prompt);
 bool AskYesNoHitEndOfInput();
 
 // File position of entry i: 20 + 40 * i; 215 when it leaves 32 bits.
-int32_t EntryPos(int32_t i, SourceLoc loc = SourceLoc::current());
+int32_t EntryPosChecked(int32_t i, SourceLoc loc);
+// The largest index whose entry position fits 32 bits.
+constexpr int32_t ENTRY_INDEX_MAX = (INT32_MAX - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE;
+inline int32_t EntryPos(int32_t i, SourceLoc loc = SourceLoc::current()) {
+  // From 0 to ENTRY_INDEX_MAX, the indices of every real table, nothing
+  // can overflow; the checks are for the rest.
+  if (i >= 0 && i <= ENTRY_INDEX_MAX) return TLK_HEADER_SIZE + TLK_ENTRY_SIZE * i;
+  return EntryPosChecked(i, loc);
+}
 
 // The 8 upper-case hexadecimal digits of v's two's-complement bits.
 std::string HexStr(int32_t v);

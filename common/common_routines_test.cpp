@@ -137,6 +137,9 @@ TEST(EntryPos, IsHeaderPlusEntriesAndStopsOnOverflow) {
   EXPECT_EQ(EntryPos(0), 20);
   EXPECT_EQ(EntryPos(1), 60);
   EXPECT_EQ(EntryPos(53687090), 2147483620);  // the largest index with a position
+  EXPECT_EQ(ENTRY_INDEX_MAX, 53687090);
+  EXPECT_EQ(EntryPos(-1), -20);
+  EXPECT_EQ(EntryPos(-53687091), -2147483620);
   FakeConsoleReset();
   EXPECT_EQ(StopCode([] { EntryPos(53687091); }), 215);
   EXPECT_EQ(StopCode([] { EntryPos(-53687092); }), 215);
