@@ -18,11 +18,21 @@ size_t ListingLine(char* buf, const IndexText& index, const TlkEntry& e) {
   n += 8;
   buf[n++] = '\t';
   if (e.StringSize >= 0 && e.StringSize < 100000) {
-    // Right-aligned in the 5 columns.
-    int32_t v = e.StringSize;
-    for (int k = 4; k >= 0; --k) {
-      buf[n + static_cast<size_t>(k)] = (v != 0 || k == 4) ? static_cast<char>('0' + v % 10) : ' ';
-      v /= 10;
+    // Right-aligned in the 5 columns: spaces, then the digits by pairs.
+    auto v = static_cast<uint32_t>(e.StringSize);
+    char* const f = buf + n;
+    std::memcpy(f, "        ", 8);
+    size_t at = 5;
+    while (v >= 100) {
+      at -= 2;
+      std::memcpy(f + at, DIGIT_PAIRS + 2 * (v % 100), 2);
+      v /= 100;
+    }
+    if (v >= 10) {
+      at -= 2;
+      std::memcpy(f + at, DIGIT_PAIRS + 2 * v, 2);
+    } else {
+      f[at - 1] = static_cast<char>('0' + v);
     }
     n += 5;
   } else {
