@@ -85,13 +85,25 @@ uint64_t DivPow10(uint64_t v, int k, uint64_t& rem) {
 // Exactly `count` decimal digits of v (leading zeros), into buf.
 void WriteDigits(char* buf, uint64_t v, int count) {
   int i = count;
-  while (i >= 2) {
+  // Below 2^32 the pairs come by 32-bit arithmetic, which is cheaper.
+  while (i >= 2 && v > UINT32_MAX) {
     const auto two = static_cast<size_t>(v % 100) * 2;
     v /= 100;
     buf[--i] = DIGIT_PAIRS[two + 1];
     buf[--i] = DIGIT_PAIRS[two];
   }
-  if (i == 1) buf[0] = static_cast<char>('0' + v % 10);
+  if (i == 1 && v > UINT32_MAX) {
+    buf[0] = static_cast<char>('0' + v % 10);
+    return;
+  }
+  auto u = static_cast<uint32_t>(v);
+  while (i >= 2) {
+    const auto two = static_cast<size_t>(u % 100) * 2;
+    u /= 100;
+    buf[--i] = DIGIT_PAIRS[two + 1];
+    buf[--i] = DIGIT_PAIRS[two];
+  }
+  if (i == 1) buf[0] = static_cast<char>('0' + u % 10);
 }
 
 // The decimal digits of v, no leading zeros; returns how many.
