@@ -203,50 +203,11 @@ RealDigits SignificantDigits(float x) {
   return {n, e};
 }
 
-size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
-  const uint32_t bits = FloatBits(x);
-  const bool negative = (bits >> 31) != 0;
-  if (((bits >> 23) & 0xFF) == 0xFF) {
-    if ((bits & 0x7FFFFF) == 0) {
-      return Word(out, negative ? "-INF" : "INF", w);
-    }
-    if ((bits & 0x400000) == 0) RunError(RTE_FLOAT_INVALID, loc);  // signalling NaN
-    return Word(out, "NAN", w);
-  }
-  if ((bits & 0x7FFFFFFFu) == 0) {
-    // Zero, the most common sound length: "0", the decimals, the sign kept.
-    char* text = out;
-    size_t t = 0;
-    if (negative) text[t++] = '-';
-    text[t++] = '0';
-    if (d > 0) {
-      text[t++] = '.';
-      for (int k = 0; k < d; ++k) text[t++] = '0';
-    }
-    return Pad(out, t, w);
-  }
-  uint64_t fast_q;
-  if (FixedFast(bits, d, fast_q)) {
-    char* text = out;
-    size_t t = 0;
-    if (negative) text[t++] = '-';
-    uint64_t decimals;
-    uint64_t whole;
-    if (d == 6) {
-      // The listing's form, one line of every table entry: a constant divisor.
-      whole = fast_q / 1000000;
-      decimals = fast_q % 1000000;
-    } else {
-      whole = DivPow10(fast_q, d, decimals);
-    }
-    t += WriteNumber(text + t, whole);
-    if (d > 0) {
-      text[t++] = '.';
-      WriteDigits(text + t, decimals, d);
-      t += static_cast<size_t>(d);
-    }
-    return Pad(out, t, w);
-  }
+namespace {
+
+// The exact path of RealText for a finite, non-zero x that the shortcut
+// left alone: kept out of line, so that the common path stays small.
+[[gnu::noinline]] size_t RealTextExact(char* out, float x, int w, int d, bool negative) {
   const RealDigits rd = SignificantDigits(x);
   int e = rd.e;
   char* text = out;
@@ -303,6 +264,55 @@ size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
     t += static_cast<size_t>(d - shown);
   }
   return Pad(out, t, w);
+}
+
+}  // namespace
+
+size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
+  const uint32_t bits = FloatBits(x);
+  const bool negative = (bits >> 31) != 0;
+  if (((bits >> 23) & 0xFF) == 0xFF) {
+    if ((bits & 0x7FFFFF) == 0) {
+      return Word(out, negative ? "-INF" : "INF", w);
+    }
+    if ((bits & 0x400000) == 0) RunError(RTE_FLOAT_INVALID, loc);  // signalling NaN
+    return Word(out, "NAN", w);
+  }
+  if ((bits & 0x7FFFFFFFu) == 0) {
+    // Zero, the most common sound length: "0", the decimals, the sign kept.
+    char* text = out;
+    size_t t = 0;
+    if (negative) text[t++] = '-';
+    text[t++] = '0';
+    if (d > 0) {
+      text[t++] = '.';
+      for (int k = 0; k < d; ++k) text[t++] = '0';
+    }
+    return Pad(out, t, w);
+  }
+  uint64_t fast_q;
+  if (FixedFast(bits, d, fast_q)) {
+    char* text = out;
+    size_t t = 0;
+    if (negative) text[t++] = '-';
+    uint64_t decimals;
+    uint64_t whole;
+    if (d == 6) {
+      // The listing's form, one line of every table entry: a constant divisor.
+      whole = fast_q / 1000000;
+      decimals = fast_q % 1000000;
+    } else {
+      whole = DivPow10(fast_q, d, decimals);
+    }
+    t += WriteNumber(text + t, whole);
+    if (d > 0) {
+      text[t++] = '.';
+      WriteDigits(text + t, decimals, d);
+      t += static_cast<size_t>(d);
+    }
+    return Pad(out, t, w);
+  }
+  return RealTextExact(out, x, w, d, negative);
 }
 
 void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc) {
