@@ -274,8 +274,10 @@ bool QuickBlock(Compilation& c) {
   return true;
 }
 
+bool g_quick_blocks = true;
+
 int CompileBlock(Compilation& c) {
-  if (QuickBlock(c)) return 0;
+  if (g_quick_blocks && QuickBlock(c)) return 0;
   SetEntry(c.entry, BlankEntry);
   int32_t n = 0;
   switch (FindIndexLine(c, n)) {
@@ -362,3 +364,5 @@ int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
   CloseOutput(c);
   return 0;
 }
+
+void UseQuickBlocks(bool on) { g_quick_blocks = on; }

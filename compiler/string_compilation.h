@@ -36,3 +36,8 @@ void SlideWindow(SourceWindow& w, uint16_t keep);
 // reports on the progress row; the entries written so far stay, the output
 // is closed.
 int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h);
+
+// Whether blocks laid out as the converter writes them are read in one
+// pass (the default) or by the general steps like every other block. The
+// results are the same either way; tests compare the two.
+void UseQuickBlocks(bool on);

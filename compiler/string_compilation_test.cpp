@@ -12,36 +12,12 @@
 #include "common/common_routines.h"
 #include "support/fake_console.h"
 #include "support/screen.h"
+#include "support/temp_file.h"
 #include "support/tlk_builder.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-class TempPath {
- public:
-  TempPath() {
-    char tmpl[] = "/tmp/qwel-unit-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    close(fd);
-    path_ = tmpl;
-  }
-  ~TempPath() { unlink(path_.c_str()); }
-  const std::string& Path() const { return path_; }
-  void Write(const std::string& bytes) const {
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  std::string path_;
-};
 
 struct Compiled {
   int code = -1;
@@ -54,7 +30,7 @@ Compiled Compile(const std::string& blocks, int32_t count) {
   InitCommon();
   FakeConsoleReset();
   SetLastShownPercentage(0);
-  TempPath src, out;
+  TempFile src, out;
   src.Write("@tlk\n" + blocks);
   BinFile source, output;
   EXPECT_TRUE(OpenReadOnly(source, src.Path()));
@@ -316,7 +292,7 @@ TEST(CompileStrings, AWindowThatBeginsInsideALineStartsNoDirective) {
 }
 
 TEST(SlideWindow, MovesEveryByteAndKnowsWhereLinesStart) {
-  TempPath src;
+  TempFile src;
   std::string bytes;  // NULs, LFs and letters
   for (int i = 0; i < 40000; ++i) bytes += static_cast<char>(i % 7 == 0 ? '\0' : i % 7 == 1 ? '\n' : 'a' + i % 26);
   src.Write(bytes);
@@ -347,7 +323,7 @@ TEST(SlideWindow, MovesEveryByteAndKnowsWhereLinesStart) {
 }
 
 TEST(SlideWindow, AShortFirstReadEndsTheSource) {
-  TempPath src;
+  TempFile src;
   src.Write("@tlk\n@0\nA");
   BinFile f;
   ASSERT_TRUE(OpenReadOnly(f, src.Path()));
@@ -357,6 +333,62 @@ TEST(SlideWindow, AShortFirstReadEndsTheSource) {
   EXPECT_EQ(w.scanner.GetDataEnd(), 4);
   EXPECT_TRUE(w.scanner.GetZeroStartsLine());
   CloseFile(f);
+}
+
+// Blocks in the converter's layout take a one-pass reader; every other
+// layout, and a block that needs a message or a slide, the general steps.
+// Random sources that mix the layout with its near misses must compile the
+// same both ways, wherever the window boundaries fall.
+std::string RandomSource(uint32_t& seed, int32_t& count) {
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  static const char* const INDEX_TAILS[] = {"\n", "\n", "\n", "\r\n", " \n", " x\n", "\t\n"};
+  static const char* const SOUNDS[] = {"@sound vs_a\n", "@sound 0123456789abcdef\n", "@SOUND Vs\n",
+                                       "@sound  two  words\n", "@sound\tt\n", "@sound\n", "@sound 0123456789abcdefg\n",
+                                       "@sounds x\n", "@sound vs\r\n"};
+  static const char* const LENGS[] = {"@leng 1.500000000000000000\n", "@leng 12.345678901234567890\n",
+                                      "@leng 512.000030517578125000\n", "@leng 1.5\n", "@leng x\n",
+                                      "@Leng 0.25\n", "@leng\n", "@leng 3 4\n", "@leng -0.000000000000000001\n"};
+  static const char* const TEXTS[] = {"A line.", "Two\nlines", "CR LF\r\nlines", "an @ inside", "\n\nafter blanks",
+                                      "line\n@ at a line start", "trailing\n\n", "nul\0inside", ""};
+  static const char* const ENDS[] = {"@end\n", "@end\n", "@end\n", "@END\n", "@end junk\n", "@end\r\n",
+                                     "@ending\n@end\n", "@end"};
+  std::string src = "@tlk\n";
+  int32_t index = static_cast<int32_t>(next(3));
+  const int blocks = 200 + static_cast<int>(next(400));
+  for (int k = 0; k < blocks; ++k) {
+    src += "\n@" + std::to_string(index) + INDEX_TAILS[next(7)];
+    if (next(3) == 0) src += SOUNDS[next(9)];
+    if (next(3) == 0) src += LENGS[next(9)];
+    std::string text = TEXTS[next(9)];
+    if (next(10) == 0) text += std::string(next(3000), 'w');  // some blocks make the window slide sooner
+    src += text;
+    if (!text.empty() && text.back() != '\n') src += '\n';
+    src += ENDS[next(8)];
+    index += next(20) == 0 ? 0 : 1 + static_cast<int32_t>(next(3));  // now and then out of order
+  }
+  if (next(5) == 0) src.resize(src.size() - next(40));  // a source that ends inside a block
+  count = next(4) == 0 ? index / 2 : index + 1;  // fewer entries than blocks, or all of them
+  return src;
+}
+
+TEST(CompileStrings, TheOnePassReaderAgreesWithTheGeneralSteps) {
+  uint32_t seed = 2026;
+  for (int k = 0; k < 150; ++k) {
+    int32_t count = 0;
+    const std::string source = RandomSource(seed, count);
+    const std::string blocks = source.substr(5);
+    UseQuickBlocks(true);
+    const Compiled quick = Compile(blocks, count);
+    UseQuickBlocks(false);
+    const Compiled general = Compile(blocks, count);
+    UseQuickBlocks(true);
+    ASSERT_EQ(quick.code, general.code) << "source " << k;
+    ASSERT_EQ(quick.screen, general.screen) << "source " << k;
+    ASSERT_TRUE(quick.table == general.table) << "source " << k << ": " << FirstDifference(quick.table, general.table);
+  }
 }
 
 }  // namespace

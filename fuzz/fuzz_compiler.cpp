@@ -1,7 +1,10 @@
 // Arbitrary bytes as the compiler's source text.
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/command_line.h"
@@ -9,6 +12,7 @@
 #include "common/tlk_format.h"
 #include "compiler/count_discovery.h"
 #include "compiler/driver.h"
+#include "compiler/string_compilation.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -33,6 +37,11 @@ bool CountTooSlow(const uint8_t* data, size_t size) {
   return slow;
 }
 
+std::string Output() {
+  std::ifstream in(FuzzPath("out.tlk"), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CommandLine args({FuzzPath("in.txt"), FuzzPath("out.tlk")});
   // 1 numbered and source errors; 205 a sound length beyond a single, 215
   // a count beyond 32 bits.
-  FuzzRun([&] { return RunCompiler(args); }, {0, 1, 205, 215});
+  // Once with the one-pass reader for the converter's layout, once with the
+  // general steps alone: the two must agree to the byte.
+  UseQuickBlocks(true);
+  const int quick = FuzzRun([&] { return RunCompiler(args); }, {0, 1, 205, 215});
+  const std::string quick_table = Output();
+  FuzzRemove("out.tlk");
+  UseQuickBlocks(false);
+  const int general = FuzzRun([&] { return RunCompiler(args); }, {0, 1, 205, 215});
+  UseQuickBlocks(true);
+  if (quick != general || quick_table != Output()) std::abort();
   return 0;
 }

@@ -26,7 +26,7 @@ for exe in "$build"/fuzz/fuzz_*; do
   # every region, and a count that the file cannot hold stops at once.
   if "$exe" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$work/findings/" "$work/corpus" "fuzz/seeds/$name" >"$work/log" 2>&1; then
-    echo "$name: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/log")"
+    echo "$name: $(grep -a -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/log")"
   else
     echo "$name: FAILED; the input is in $work/findings/, the log in $work/log"
     tail -n 60 "$work/log"
