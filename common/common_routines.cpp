@@ -90,18 +90,28 @@ int32_t EntryPosChecked(int32_t i, SourceLoc loc) {
   return AddChecked(TLK_HEADER_SIZE, MulChecked(TLK_ENTRY_SIZE, i, loc), loc);
 }
 
+namespace {
+
+// The two hexadecimal digits of every byte value.
+constexpr struct HexPairs {
+  char text[512];
+  constexpr HexPairs() : text() {
+    const char* digits = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) {
+      text[2 * b] = digits[b >> 4];
+      text[2 * b + 1] = digits[b & 0xF];
+    }
+  }
+} HEX_PAIRS;
+
+}  // namespace
+
 void HexText(char* buf, int32_t v) {
-  // The eight nibbles spread to one byte each, the highest nibble in the
-  // lowest byte once swapped, then made digits: '0' + n, and 7 more where
-  // n is 10 or above (n + 6 carries into the high half of its byte).
-  uint64_t x = static_cast<uint32_t>(v);
-  x = (x | x << 16) & 0x0000FFFF0000FFFFu;
-  x = (x | x << 8) & 0x00FF00FF00FF00FFu;
-  x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
-  x = __builtin_bswap64(x);
-  const uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;
-  x += 0x3030303030303030u + letters * 7;
-  std::memcpy(buf, &x, 8);
+  const auto u = static_cast<uint32_t>(v);
+  std::memcpy(buf, HEX_PAIRS.text + 2 * (u >> 24), 2);
+  std::memcpy(buf + 2, HEX_PAIRS.text + 2 * ((u >> 16) & 0xFF), 2);
+  std::memcpy(buf + 4, HEX_PAIRS.text + 2 * ((u >> 8) & 0xFF), 2);
+  std::memcpy(buf + 6, HEX_PAIRS.text + 2 * (u & 0xFF), 2);
 }
 
 std::string HexStr(int32_t v) {

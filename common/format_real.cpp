@@ -304,8 +304,20 @@ size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
     } else {
       whole = DivPow10(fast_q, d, decimals);
     }
-    t += WriteNumber(text + t, whole);
-    if (d > 0) {
+    if (whole < 10) {
+      text[t++] = static_cast<char>('0' + whole);
+    } else {
+      t += WriteNumber(text + t, whole);
+    }
+    if (d == 6) {
+      // Three digit pairs, no loop.
+      const auto u = static_cast<uint32_t>(decimals);
+      text[t] = '.';
+      std::memcpy(text + t + 1, DIGIT_PAIRS + 2 * (u / 10000), 2);
+      std::memcpy(text + t + 3, DIGIT_PAIRS + 2 * (u / 100 % 100), 2);
+      std::memcpy(text + t + 5, DIGIT_PAIRS + 2 * (u % 100), 2);
+      t += 7;
+    } else if (d > 0) {
       text[t++] = '.';
       WriteDigits(text + t, decimals, d);
       t += static_cast<size_t>(d);
