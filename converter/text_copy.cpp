@@ -12,6 +12,16 @@ static_assert(std::endian::native == std::endian::little, "the word scan takes t
 size_t CopyUpToNul(char* dst, const char* src, size_t n) {
   const __m128i zero = _mm_setzero_si128();
   size_t i = 0;
+  // Two vectors a step: half the loop's own work for the usual texts.
+  for (; i + 32 <= n; i += 32) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), v1);
+    const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero))) |
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) << 16;
+    if (nul) return i + static_cast<size_t>(__builtin_ctz(nul));
+  }
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
