@@ -87,7 +87,10 @@ void DrawRowIndex(const Compilation& c) {
 }
 
 void WriteEntry(Compilation& c, const TlkEntry& e) {
-  EncodeEntry(e, reinterpret_cast<uint8_t*>(c.entries.Reserve(TLK_ENTRY_SIZE)));
+  // Field by field: the entry has just been written so, and loads of the
+  // same widths take the values straight from those stores, where wide
+  // loads across several of them would wait for all to reach the cache.
+  EncodeEntryByFields(e, reinterpret_cast<uint8_t*>(c.entries.Reserve(TLK_ENTRY_SIZE)));
   c.entries.Commit(TLK_ENTRY_SIZE);
 }
 
