@@ -414,7 +414,8 @@ TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
 
 #ifdef QWELFUSE_PATH
 TEST(FaultsCtrlC, MixerKeepsTheEntriesCopied) {
-  constexpr int32_t N = 20000000;
+  // The copy of blank entries is quick: a long table keeps Ctrl-C inside the run.
+  constexpr int32_t N = 50000000;
   TempDir dir;
   dir.Write("low.tlk", TlkBuilder().Bytes());
   WriteSparseTable(dir.File("up.tlk"), N);
