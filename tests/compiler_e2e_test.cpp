@@ -258,10 +258,8 @@ TEST(Compiler, ARunOnATerminal) {
 TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
   TempDir dir;
   dir.Write("s.txt", EXAMPLE_SOURCE);
-  std::filesystem::create_hard_link(dir.File("s.txt"), dir.File("hard.tlk"));
-  std::filesystem::create_symlink("s.txt", dir.File("soft.tlk"));
-  const std::vector<std::string> outs = {"hard.tlk", "soft.tlk",
-                                         "../" + std::filesystem::path(dir.Path()).filename().string() + "/s.txt"};
+  std::vector<std::string> outs = OtherSpellings(dir, "s.txt");
+  outs.push_back("../" + std::filesystem::path(dir.Path()).filename().string() + "/s.txt");
   for (const auto& out : outs) {
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"s.txt", out}, dir.Path(), "y\n");

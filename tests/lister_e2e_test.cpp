@@ -287,9 +287,7 @@ TEST(Lister, OutputThatIsTheInputIsRefused) {
   TempDir dir;
   const std::string table = ThreeEntries();
   dir.Write("t.tlk", table);
-  std::filesystem::create_hard_link(dir.File("t.tlk"), dir.File("hard.tlk"));
-  std::filesystem::create_symlink("t.tlk", dir.File("soft.tlk"));
-  for (const char* out : {"t.tlk", "./t.tlk", "hard.tlk", "soft.tlk"}) {
+  for (const std::string& out : OtherSpellings(dir, "t.tlk")) {
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"t.tlk", out}, dir.Path(), "y\n");
     EXPECT_EQ(r.exit_code, 1) << out;

@@ -417,3 +417,9 @@ void ExpectInputsThatCannotBeOpened(const std::string& exe, const std::string& o
     EXPECT_EQ(kept.Changes(), "") << name;
   }
 }
+
+std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name) {
+  std::filesystem::create_hard_link(dir.File(name), dir.File("hard.tlk"));
+  std::filesystem::create_symlink(name, dir.File("soft.tlk"));
+  return {name, "./" + name, "hard.tlk", "soft.tlk"};
+}

@@ -92,6 +92,11 @@ void ExpectOutputsThatCannotBeMade(const std::string& exe, const std::vector<std
 void ExpectInputsThatCannotBeOpened(const std::string& exe, const std::string& output, const TempDir& dir,
                                     std::string (*screen)(const std::string& name));
 
+// Names under which the file `name` in dir is found again: itself, "./"
+// and the name, a hard link and a symbolic link (made here, "hard.tlk" and
+// "soft.tlk").
+std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool RunningAsRoot();
