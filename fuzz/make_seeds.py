@@ -56,6 +56,18 @@ def spill(data):
     return out + b";end of file"
 
 
+def window_slides():
+    """A source in the converter's layout larger than the 32 KiB window, so that it slides."""
+    out = [b"@tlk\n;Header: TLK V3.0, lang 0, 400 entries, ofs 0x00003E94\n"]
+    for i in range(400):
+        out.append(b"\n@%d\n" % i)
+        if i % 3 == 0:
+            out.append(b"@sound vs_%d\n@leng %d.500000000000000000\n" % (i, i % 7))
+        out.append(b"Line %d " % i + b"word " * (i % 40) + b"\n@end\n")
+    out.append(b";end of file")
+    return b"".join(out)
+
+
 def write(target, name, data):
     d = os.path.join(SEEDS, target)
     os.makedirs(d, exist_ok=True)
@@ -109,6 +121,7 @@ def main():
         "directives.txt": (b"@tlk\n@0\n@sound\nnext_line rest\n@leng abc\n@leng 1e38\ntext\n@other\nagain\n"
                            b"@end\n@1\n@leng -0\n@sound a\n@sound bb\n\n\n@end\n@2\n@endless\n@end"),
         "nul.txt": b"@tlk\n@0\nA\0B\n@end\n@1\n\0\n@end\n",
+        "window_slides.txt": window_slides(),
     }
     for name, data in sources.items():
         write("fuzz_compiler", name, data)

@@ -24,7 +24,10 @@ for exe in "$build"/fuzz/fuzz_*; do
   mkdir -p "$work/corpus" "$work/findings"
   # Small inputs keep every execution short: a table of 4 KiB already has
   # every region, and a count that the file cannot hold stops at once.
-  if "$exe" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  # Sources must pass the 32 KiB window to make it slide.
+  max_len=4096
+  [ "$name" = fuzz_compiler ] && max_len=65536
+  if "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$work/findings/" "$work/corpus" "fuzz/seeds/$name" >"$work/log" 2>&1; then
     echo "$name: $(grep -a -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/log")"
   else
