@@ -79,8 +79,7 @@ bool AskYesNo(const std::string& prompt) {
     }
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (c == 'Y' || c == 'N') {
-      ConsoleWrite(c == 'Y' ? " Y" : " N");
-      ConsoleLineEnd();
+      ConsoleRow(c == 'Y' ? " Y" : " N");
       return c == 'Y';
     }
   }

@@ -15,6 +15,11 @@ void ConsoleStart(const char* program);
 // same column. A failed write is run-time error 101.
 void ConsoleWrite(std::string_view text);
 void ConsoleLineEnd();          // CR LF
+// A row: the text and a line end.
+inline void ConsoleRow(std::string_view text) {
+  ConsoleWrite(text);
+  ConsoleLineEnd();
+}
 void ConsoleBareLineFeed();     // one row down, same column
 int ConsoleColumn();            // 1-based column of the cursor on the current row
 void ConsoleMoveToColumn(int column);  // on the current row, without escape sequences

@@ -6,8 +6,7 @@
 
 bool RefuseOutputIsInput(const std::string& output, const std::string& input) {
   if (!SameFile(output, input)) return false;
-  ConsoleWrite("Error. Output file \"" + output + "\" is the input file.");
-  ConsoleLineEnd();
+  ConsoleRow("Error. Output file \"" + output + "\" is the input file.");
   Diagnose("'" + output + "' is an input of this run; it is left unchanged");
   return true;
 }

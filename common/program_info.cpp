@@ -15,8 +15,7 @@ namespace {
 void Lines(std::string_view text) {
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    ConsoleWrite(text.substr(0, end));
-    ConsoleLineEnd();
+    ConsoleRow(text.substr(0, end));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }

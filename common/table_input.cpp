@@ -3,6 +3,13 @@
 #include "common/common_routines.h"
 #include "common/console.h"
 
+bool OpenTable(BinFile& f, const std::string& name) {
+  int err = 0;
+  if (OpenReadWrite(f, name, &err)) return true;
+  Diagnose("cannot open '" + name + "' for reading and writing: " + ErrorText(err));
+  return false;
+}
+
 TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc) {
   uint8_t raw[TLK_HEADER_SIZE];
   ReadExactAt(f, 0, raw, sizeof raw, loc);
@@ -37,15 +44,11 @@ const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc
 }
 
 void ShowTableSummary(const std::string& label, const std::string& name, const BinFile& f, const TlkHeader& h) {
-  const auto row = [](const std::string& text) {
-    ConsoleWrite(text);
-    ConsoleLineEnd();
-  };
-  row(label + name);
-  row("  Size: " + FormatInt(FileSize(f)) + " bytes");
-  row("  -= HEADER =-");
-  row("  Format: " + std::string(h.FileType, 4) + std::string(h.FileVersion, 4));
-  row("  Language ID: " + FormatInt(h.LanguageId));
-  row("  String Count: " + FormatInt(h.StringCount));
-  row("  Entries Offset: 0x" + HexStr(h.EntriesOffset));
+  ConsoleRow(label + name);
+  ConsoleRow("  Size: " + FormatInt(FileSize(f)) + " bytes");
+  ConsoleRow("  -= HEADER =-");
+  ConsoleRow("  Format: " + std::string(h.FileType, 4) + std::string(h.FileVersion, 4));
+  ConsoleRow("  Language ID: " + FormatInt(h.LanguageId));
+  ConsoleRow("  String Count: " + FormatInt(h.StringCount));
+  ConsoleRow("  Entries Offset: 0x" + HexStr(h.EntriesOffset));
 }

@@ -8,6 +8,12 @@
 #include "common/files.h"
 #include "common/tlk_format.h"
 
+// Opens a talk table for reading and writing, as every program does even
+// where it only reads: a read-only table counts as one that cannot be
+// opened. False when the system refuses; the reason then goes to standard
+// error, the program's own row is the caller's.
+bool OpenTable(BinFile& f, const std::string& name);
+
 // The 20 header bytes at position 0; a shorter file is run-time error 100.
 TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc = SourceLoc::current());
 

@@ -12,8 +12,7 @@ BindRun run;
 namespace {
 
 void Line(const std::string& text) {
-  ConsoleWrite(text);
-  ConsoleLineEnd();
+  ConsoleRow(text);
 }
 
 }  // namespace
@@ -136,8 +135,7 @@ int CompileAll() {
   Line("String in process:");
   const int code = CompileStrings(run.source, run.output, run.header);
   if (code != 0) return code;
-  ConsoleWrite("\r\nDone.");
-  ConsoleLineEnd();
+  ConsoleRow("\r\nDone.");
   return 0;
 }
 

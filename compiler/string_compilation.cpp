@@ -109,8 +109,7 @@ void CloseOutput(Compilation& c) {
 // the output closed as far as written.
 int StopOnRow(Compilation& c, const std::string& message) {
   DrawRowIndex(c);
-  ConsoleWrite(message);
-  ConsoleLineEnd();
+  ConsoleRow(message);
   CloseOutput(c);
   CloseFile(c.source);
   return 1;

@@ -20,26 +20,17 @@ struct SpillRun {
 };
 SpillRun run;
 
-void Row(const std::string& text) {
-  ConsoleWrite(text);
-  ConsoleLineEnd();
-}
-
 int ShowUsage() {
-  Row("QwelSpill: TLK to ASCII utility");
-  Row("Free to use and share; provided as is, without any warranty.");
+  ConsoleRow("QwelSpill: TLK to ASCII utility");
+  ConsoleRow("Free to use and share; provided as is, without any warranty.");
   ConsoleLineEnd();
-  Row("Usage: QWELSPILL dialog.tlk [outfile]");
+  ConsoleRow("Usage: QWELSPILL dialog.tlk [outfile]");
   return 0;
 }
 
-// Opened read-write although only read: a read-only table counts as one
-// that cannot be opened.
 bool OpenInput() {
-  int err = 0;
-  if (OpenReadWrite(run.input, run.input_name, &err)) return true;
-  Row("Error. Can not open input file.");
-  Diagnose("cannot open '" + run.input_name + "' for reading and writing: " + ErrorText(err));
+  if (OpenTable(run.input, run.input_name)) return true;
+  ConsoleRow("Error. Can not open input file.");
   return false;
 }
 
@@ -48,11 +39,11 @@ bool OpenInput() {
 int HeaderRefusal() {
   run.header = ReadTlkHeader(run.input);
   if (!HasTlkType(run.header)) {
-    Row("Error. Bad file format");
+    ConsoleRow("Error. Bad file format");
     return 10;
   }
   if (!HasTlkVersion(run.header)) {
-    Row("Error. Only TLK v3.0 (NWN) supported");
+    ConsoleRow("Error. Only TLK v3.0 (NWN) supported");
     return 11;
   }
   return 0;
@@ -67,16 +58,16 @@ bool MayOverwrite() {
 
 void StartOutput() {
   CreateFile(run.output, run.output_name);
-  Row("Output: " + run.output_name);
+  ConsoleRow("Output: " + run.output_name);
   ConsoleLineEnd();
-  Row("Run...");
+  ConsoleRow("Run...");
   ConsoleWrite("Progress:   0 %");
 }
 
 int Finish() {
   CloseFile(run.output);
   ConsoleLineEnd();
-  Row("Done.");
+  ConsoleRow("Done.");
   return 0;
 }
 
@@ -87,7 +78,7 @@ int RunConverter(const CommandLine& args) {
   CloseFile(run.input);
   CloseFile(run.output);
   run = SpillRun{};
-  Row("* * *");
+  ConsoleRow("* * *");
   if (args.Count() == 0) return ShowUsage();
   run.input_name = args.Get(1);
   run.output_name = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.input_name) + ".txt";

@@ -26,34 +26,27 @@ struct ListerRun {
 ListerRun run;
 
 int ShowUsage() {
-  ConsoleWrite("Print: QWELROLL dialog.tlk [output.tab]");
-  ConsoleLineEnd();
+  ConsoleRow("Print: QWELROLL dialog.tlk [output.tab]");
   return 0;
 }
 
 bool OpenInput() {
-  int err = 0;
-  if (OpenReadWrite(run.input, run.input_name, &err)) return true;
-  ConsoleWrite("Error. Unable to open file \"" + run.input_name + "\"");
-  ConsoleLineEnd();
-  Diagnose("cannot open '" + run.input_name + "' for reading and writing: " + ErrorText(err));
+  if (OpenTable(run.input, run.input_name)) return true;
+  ConsoleRow("Error. Unable to open file \"" + run.input_name + "\"");
   return false;
 }
 
 bool HeaderAccepted() {
   run.header = ReadTlkHeader(run.input);
   if (TlkHeaderAccepted(run.header)) return true;
-  ConsoleWrite(" Error in \"" + run.input_name + "\" file header!");
-  ConsoleLineEnd();
-  ConsoleWrite(" This is not BioWare's TLK 3.0 file or file is corrupted.");
-  ConsoleLineEnd();
+  ConsoleRow(" Error in \"" + run.input_name + "\" file header!");
+  ConsoleRow(" This is not BioWare's TLK 3.0 file or file is corrupted.");
   return false;
 }
 
 bool MayOverwrite() {
   if (!OutputExists(run.output_name)) return true;
-  ConsoleWrite("Warning!");
-  ConsoleLineEnd();
+  ConsoleRow("Warning!");
   ConsoleWrite("File \"" + run.output_name + "\" already exist. Overwrite it? (y/n)>");
   return AnswerOverwrite(run.output_name);
 }
@@ -61,11 +54,9 @@ bool MayOverwrite() {
 void ShowSummary() {
   ShowTableSummary("Input: ", run.input_name, run.input, run.header);
   run.last = SubChecked(run.header.StringCount, 1);
-  ConsoleWrite("Output: " + run.output_name);
+  ConsoleRow("Output: " + run.output_name);
   ConsoleLineEnd();
-  ConsoleLineEnd();
-  ConsoleWrite("Run...");
-  ConsoleLineEnd();
+  ConsoleRow("Run...");
   ConsoleWrite("Progress:   0 %");
 }
 
@@ -88,8 +79,7 @@ int Finish() {
   ConsoleLineEnd();
   CloseFile(run.input);
   CloseFile(run.output);
-  ConsoleWrite("Done.");
-  ConsoleLineEnd();
+  ConsoleRow("Done.");
   return 0;
 }
 
@@ -100,8 +90,7 @@ int RunLister(const CommandLine& args) {
   CloseFile(run.input);
   CloseFile(run.output);
   run = ListerRun{};
-  ConsoleWrite("* * *");
-  ConsoleLineEnd();
+  ConsoleRow("* * *");
   if (args.Count() == 0) return ShowUsage();
   run.input_name = args.Get(1);
   run.output_name = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.input_name) + ".tab";

@@ -8,20 +8,14 @@ namespace {
 constexpr int MIXER_OUTPUT_NAMES = 100;
 }
 
-// Opened read-write even though only read: a read-only table counts as one
-// that cannot be opened.
 bool OpenTlkFile(TlkFile& record, const std::string& name) {
-  int err = 0;
-  if (!OpenReadWrite(record.File, name, &err)) {
-    ConsoleWrite("ERROR! Can not open the file \"" + name + "\".");
-    ConsoleLineEnd();
-    Diagnose("cannot open '" + name + "' for reading and writing: " + ErrorText(err));
+  if (!OpenTable(record.File, name)) {
+    ConsoleRow("ERROR! Can not open the file \"" + name + "\".");
     return false;
   }
   record.Header = ReadTlkHeader(record.File);
   if (!TlkHeaderAccepted(record.Header)) {
-    ConsoleWrite("ERROR! Bad format or corrupted file.");
-    ConsoleLineEnd();
+    ConsoleRow("ERROR! Bad format or corrupted file.");
     Diagnose("'" + name + "' does not begin with \"TLK V3.0\"");
     return false;
   }

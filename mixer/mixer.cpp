@@ -24,32 +24,27 @@ struct MixerRun {
 // the list of buffers to flush at a stop after that list is gone.
 std::optional<MixerRun>& run = *new std::optional<MixerRun>;
 
-void Row(const std::string& text) {
-  ConsoleWrite(text);
-  ConsoleLineEnd();
-}
-
 // A literal that begins with a bare line feed: an empty row after a line
 // end, and after a text without one the next row below its end.
 void RowBelow(const std::string& text) {
   ConsoleBareLineFeed();
-  Row(text);
+  ConsoleRow(text);
 }
 
 void ShowBanner() {
-  Row("QWELFUSE: Talk Table File Mixer, v.1.04");
-  Row("Makes a new talk table from a lower and an upper one; both are left unchanged.");
+  ConsoleRow("QWELFUSE: Talk Table File Mixer, v.1.04");
+  ConsoleRow("Makes a new talk table from a lower and an upper one; both are left unchanged.");
 }
 
 // False after the message of a second switch or a bad replace switch.
 bool ReadCommandLine(const CommandLine& args) {
   const ParameterReading r = ReadParameters(args, run->p);
   if (r.fault == ParameterFault::SecondSwitch) {
-    Row("Only -U or -R<from>:<count> key is valid");
+    ConsoleRow("Only -U or -R<from>:<count> key is valid");
     return false;
   }
   if (r.fault == ParameterFault::BadParameter) {
-    Row(" Bad parameter " + r.parameter);
+    ConsoleRow(" Bad parameter " + r.parameter);
     return false;
   }
   if (!run->p.switch_met) run->p.mode = MixMode::Update;
@@ -60,16 +55,16 @@ bool ReadCommandLine(const CommandLine& args) {
 
 int ShowUsage() {
   RowBelow("Usage:  QWELFUSE [-U|-R<from>:<count>] lowfile upfile [output]");
-  Row(" -U   (default)   = Update lowfile");
-  Row(" -R<from>:<count> = Replace some strings in \"lowfile\"");
+  ConsoleRow(" -U   (default)   = Update lowfile");
+  ConsoleRow(" -R<from>:<count> = Replace some strings in \"lowfile\"");
   RowBelow("Examples:");
-  Row(" QWELFUSE lower.tlk upper.tlk");
-  Row(" QWELFUSE -R100:200 lower.tlk upper.tlk");
+  ConsoleRow(" QWELFUSE lower.tlk upper.tlk");
+  ConsoleRow(" QWELFUSE -R100:200 lower.tlk upper.tlk");
   RowBelow("Remarks:");
-  Row(" This program will create new file named by default as \"MixedX.tlk\".");
-  Row(" \"Update lowfile\" means that all strings that not exist in \"lowfile\"");
-  Row(" will be taken from \"upfile\". String Count of \"upfile\" must be higher");
-  Row(" than of \"lowfile\". (It is reason why this parameters called this way)");
+  ConsoleRow(" This program will create new file named by default as \"MixedX.tlk\".");
+  ConsoleRow(" \"Update lowfile\" means that all strings that not exist in \"lowfile\"");
+  ConsoleRow(" will be taken from \"upfile\". String Count of \"upfile\" must be higher");
+  ConsoleRow(" than of \"lowfile\". (It is reason why this parameters called this way)");
   ConsoleWrite(" Press any key...");
   ConsoleWaitKey();
   RowBelow("Sorry, if my English wasn't very good :)");
@@ -77,11 +72,11 @@ int ShowUsage() {
 }
 
 bool OpenInputs() {
-  Row("Lower File:");
+  ConsoleRow("Lower File:");
   if (!OpenTlkFile(run->lower, run->p.lower_name)) return false;
-  Row("Upper File:");
+  ConsoleRow("Upper File:");
   if (!OpenTlkFile(run->upper, run->p.upper_name)) return false;
-  Row("Output: " + run->p.output_name);
+  ConsoleRow("Output: " + run->p.output_name);
   return true;
 }
 
@@ -104,16 +99,16 @@ bool Mix() {
   switch (run->p.mode) {
     case MixMode::Replace: {
       const int32_t last = SubChecked(AddChecked(run->p.from, run->p.count), 1);
-      Row(" Replacing strings from " + FormatInt(run->p.from) + " to " + FormatInt(last));
+      ConsoleRow(" Replacing strings from " + FormatInt(run->p.from) + " to " + FormatInt(last));
       ConsoleWrite(" Progress:");
       return ReplaceStrings(run->lower, run->upper, run->output, run->p.from, run->p.count);
     }
     case MixMode::Update:
-      Row(" Concatenating files");
+      ConsoleRow(" Concatenating files");
       ConsoleWrite(" Progress:");
       return UpdateStrings(run->lower, run->upper, run->output);
     default:
-      Row("Something wrong!");
+      ConsoleRow("Something wrong!");
       return false;
   }
 }

@@ -9,8 +9,7 @@
 namespace {
 
 void Refuse(const char* message) {
-  ConsoleWrite(message);
-  ConsoleLineEnd();
+  ConsoleRow(message);
 }
 
 // Where the string data of a table of `count` entries may begin at the earliest.
