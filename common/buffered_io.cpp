@@ -4,39 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-BlockReader::BlockReader(const BinFile& file, int64_t pos, size_t block_size)
-    : file_(file), buf_(block_size), buf_pos_(pos) {}
-
-const uint8_t* BlockReader::Take(size_t n, SourceLoc loc) {
-  if (have_ - at_ < n) {
-    if (ended_) return nullptr;
-    // Keep the unread tail, refill behind it.
-    const size_t rest = have_ - at_;
-    std::memmove(buf_.data(), buf_.data() + at_, rest);
-    buf_pos_ += static_cast<int64_t>(at_);
-    at_ = 0;
-    const size_t want = buf_.size() - rest;
-    const size_t got = ReadAt(file_, buf_pos_ + static_cast<int64_t>(rest), buf_.data() + rest, want, loc);
-    have_ = rest + got;
-    ended_ = got < want;
-    if (have_ < n) return nullptr;
-  }
-  const uint8_t* p = buf_.data() + at_;
-  at_ += n;
-  return p;
-}
-
-void BlockReader::Seek(int64_t pos) {
-  const int64_t end = buf_pos_ + static_cast<int64_t>(have_);
-  if (pos >= buf_pos_ && pos <= end) {
-    at_ = static_cast<size_t>(pos - buf_pos_);
-    return;
-  }
-  buf_pos_ = pos;
-  at_ = have_ = 0;
-  ended_ = false;
-}
-
 OutBuffer::OutBuffer(const BinFile& file, int64_t pos, size_t capacity, size_t room_max)
     : file_(file), pos_(pos), buf_(capacity + room_max), full_at_(room_max > 0 ? capacity : SIZE_MAX) {
   RegisterStopFlush(this, &OutBuffer::FlushOnStop);

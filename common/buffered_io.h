@@ -1,4 +1,4 @@
-// Large-block reading and write-back buffering over BinFile.
+// Write-back buffering over BinFile.
 #pragma once
 
 #include <cstdint>
@@ -6,26 +6,6 @@
 #include <vector>
 
 #include "common/files.h"
-
-// Hands out consecutive bytes of a file, read in large blocks.
-class BlockReader {
- public:
-  BlockReader(const BinFile& file, int64_t pos, size_t block_size);
-  // The next n bytes (n at most the block size), or nullptr when the file
-  // ends before them; nothing is consumed then.
-  const uint8_t* Take(size_t n, SourceLoc loc = SourceLoc::current());
-  // Continues at another file position.
-  void Seek(int64_t pos);
-  int64_t Position() const { return buf_pos_ + static_cast<int64_t>(at_); }
-
- private:
-  const BinFile& file_;
-  std::vector<uint8_t> buf_;
-  int64_t buf_pos_;  // file position of buf_[0]
-  size_t at_ = 0;
-  size_t have_ = 0;
-  bool ended_ = false;  // the last fill reached the end of the file
-};
 
 // Collects writes at an advancing file position. What it holds reaches the
 // file on Flush, when full, and when the run stops for any reason.

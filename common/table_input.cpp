@@ -29,13 +29,6 @@ namespace {
 
 }  // namespace
 
-const uint8_t* TakeEntry(BlockReader& entries, const BinFile& f, int32_t i, SourceLoc loc) {
-  const int32_t pos = EntryPos(i, loc);
-  const uint8_t* p = entries.Take(TLK_ENTRY_SIZE, loc);
-  if (!p) EntryCutShort(f, i, pos, loc);
-  return p;
-}
-
 const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc loc) {
   const int32_t pos = EntryPos(i, loc);
   const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE, loc);

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "common/buffered_io.h"
 #include "common/file_view.h"
 #include "common/files.h"
 #include "common/tlk_format.h"
@@ -16,10 +15,6 @@ bool OpenTable(BinFile& f, const std::string& name);
 
 // The 20 header bytes at position 0; a shorter file is run-time error 100.
 TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc = SourceLoc::current());
-
-// The 40 bytes of entry i from a reader that walks the entry table in index
-// order: 215 when EntryPos(i) overflows, 100 when the file ends inside it.
-const uint8_t* TakeEntry(BlockReader& entries, const BinFile& f, int32_t i, SourceLoc loc = SourceLoc::current());
 
 // The 40 bytes of entry i seen through a view of the table: 215 when
 // EntryPos(i) overflows, 100 when the file ends inside it.
