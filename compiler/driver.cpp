@@ -9,14 +9,6 @@
 
 BindRun run;
 
-namespace {
-
-void Line(const std::string& text) {
-  ConsoleRow(text);
-}
-
-}  // namespace
-
 // A Russian keyboard layout has EN on the Y key and TE on the N key; a UTF-8
 // terminal sends them as two bytes.
 OverwriteReply ReadOverwriteReply(const std::string& line) {
@@ -33,13 +25,13 @@ OverwriteReply ReadOverwriteReply(const std::string& line) {
 }
 
 void ShowBanner() {
-  Line("QwelBind: TLK compiler, ASCII to TLK utility");
-  Line("Compiles source text into a TLK V3.0 talk table.");
+  ConsoleRow("QwelBind: TLK compiler, ASCII to TLK utility");
+  ConsoleRow("Compiles source text into a TLK V3.0 talk table.");
 }
 
 int ShowUsage() {
   ConsoleLineEnd();
-  Line("Usage: QWELBIND source.txt [result.tlk]");
+  ConsoleRow("Usage: QWELBIND source.txt [result.tlk]");
   return 0;
 }
 
@@ -65,7 +57,7 @@ bool OpenSource() {
   return false;
 }
 
-void ShowInputName() { Line("Input: " + run.source_name); }
+void ShowInputName() { ConsoleRow("Input: " + run.source_name); }
 
 bool OutputIsSource() { return run.output_name == run.source_name || SameFile(run.output_name, run.source_name); }
 
@@ -116,12 +108,12 @@ void CreateOutput() { CreateFile(run.output, run.output_name); }
 
 void ShowHeader() {
   const TlkHeader& h = run.header;
-  Line("Output: " + run.output_name);
-  Line("  -= HEADER =-");
-  Line("  Format: " + std::string(h.FileType, 4) + std::string(h.FileVersion, 4));
-  Line("  Language ID: " + FormatInt(h.LanguageId));
-  Line("  String Count: " + FormatInt(h.StringCount));
-  Line("  Entries offset: 0x" + HexStr(h.EntriesOffset));
+  ConsoleRow("Output: " + run.output_name);
+  ConsoleRow("  -= HEADER =-");
+  ConsoleRow("  Format: " + std::string(h.FileType, 4) + std::string(h.FileVersion, 4));
+  ConsoleRow("  Language ID: " + FormatInt(h.LanguageId));
+  ConsoleRow("  String Count: " + FormatInt(h.StringCount));
+  ConsoleRow("  Entries offset: 0x" + HexStr(h.EntriesOffset));
 }
 
 void WriteHeader() {
@@ -131,8 +123,8 @@ void WriteHeader() {
 }
 
 int CompileAll() {
-  Line("Starting Compilation.");
-  Line("String in process:");
+  ConsoleRow("Starting Compilation.");
+  ConsoleRow("String in process:");
   const int code = CompileStrings(run.source, run.output, run.header);
   if (code != 0) return code;
   ConsoleRow("\r\nDone.");
@@ -155,7 +147,7 @@ int ErrorExit(int n) {
       message = "Something wrong... Sorry. :-(";
       break;
   }
-  Line("Error(" + FormatInt(n) + "): " + message);
+  ConsoleRow("Error(" + FormatInt(n) + "): " + message);
   ConsoleWaitLine();
   return 1;
 }
