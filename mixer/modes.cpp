@@ -8,10 +8,6 @@
 
 namespace {
 
-void Refuse(const char* message) {
-  ConsoleRow(message);
-}
-
 // Where the string data of a table of `count` entries may begin at the earliest.
 int64_t EntryTableEnd(int32_t count) { return TLK_HEADER_SIZE + int64_t(TLK_ENTRY_SIZE) * std::max(count, 0); }
 
@@ -21,7 +17,7 @@ bool UpdateStrings(TlkFile& lower, TlkFile& upper, TlkFile& output) {
   const TlkHeader lh = ReadTlkHeader(lower.File);
   const TlkHeader uh = ReadTlkHeader(upper.File);
   if (uh.StringCount < lh.StringCount) {
-    Refuse("ERROR: Second file must have more strings then first");
+    ConsoleRow("ERROR: Second file must have more strings then first");
     return false;
   }
   TlkHeader h = uh;
@@ -38,7 +34,7 @@ bool ReplaceStrings(TlkFile& lower, TlkFile& upper, TlkFile& output, int32_t fro
   const int32_t end = AddChecked(from, count);
   const int32_t l = lower.Header.StringCount;
   if (from < 0 || count < 0 || end > upper.Header.StringCount) {
-    Refuse(" Unable to copy string. Index out of range.");
+    ConsoleRow(" Unable to copy string. Index out of range.");
     return false;
   }
   TlkHeader h = lower.Header;
