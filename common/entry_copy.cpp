@@ -14,7 +14,7 @@ namespace {
 constexpr size_t COPY_ENTRY_WINDOW = 1 << 20;    // a source's entry table held at once
 constexpr int64_t COPY_ENTRY_BATCH = 1024;       // source entries taken from that window at once
 constexpr size_t COPY_TEXT_WINDOW = 2 << 20;     // a source's string data held at once
-constexpr size_t COPY_WRITE_BUFFER = 1 << 20;  // per destination region
+constexpr size_t COPY_WRITE_BUFFER = 1 << 20;    // per destination region
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
 
@@ -22,8 +22,6 @@ constexpr size_t ENTRY_FLAGS_AT = 0;
 constexpr size_t ENTRY_RESREF_AT = 4;
 constexpr size_t ENTRY_OFFSET_AT = 28;
 constexpr size_t ENTRY_SIZE_AT = 32;
-
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 }  // namespace
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
 // ENOENT is "path not found" when a directory of the path is missing.
 bool DirectoryMissing(const std::string& name) {
   const size_t slash = name.find_last_of('/');

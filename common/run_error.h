@@ -32,6 +32,9 @@ struct SourceLoc {
   constexpr unsigned line() const { return line_number; }
 };
 
+// A file name as the plain-language lines quote it.
+inline std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
 // Writes "Runtime error NNN at SSSS:LLLL." on a row of its own and ends the
 // process with exit code `code`. SSSS names the source file, LLLL the line.
 [[noreturn]] void RunError(int code, SourceLoc loc = SourceLoc::current());
