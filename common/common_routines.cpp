@@ -69,7 +69,7 @@ bool g_ask_hit_end = false;
 bool AskYesNoHitEndOfInput() { return g_ask_hit_end; }
 
 bool AskYesNo(const std::string& prompt) {
-  ConsoleWrite(prompt);
+  ConsoleKeyPrompt(prompt);
   g_ask_hit_end = false;
   for (;;) {
     int c = ConsoleReadKey();

@@ -33,6 +33,10 @@ int ConsoleReadLineChar();
 bool ConsoleReadLine(std::string& line);
 // Reads one line and discards it (a wait for Enter); returns at the end of input.
 void ConsoleWaitLine();
+// Writes the prompt of a key question or pause. On a terminal the echo is
+// off before its first byte appears, so a key pressed as soon as the prompt
+// is seen is never echoed onto the screen.
+void ConsoleKeyPrompt(std::string_view prompt);
 // One key without echo; CONSOLE_EOF at the end of input.
 int ConsoleReadKey();
 // Waits until a key press is pending and leaves it there; returns at once

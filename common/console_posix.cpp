@@ -24,6 +24,7 @@ struct ConsoleState {
   bool out_tty_onlcr = false;  // the terminal turns LF into CR LF
   int term_fd = -1;            // the terminal whose modes we change
   bool modes_changed = false;
+  bool key_mode = false;  // standard input is without echo and line editing
   termios saved{};     // as found at start
   termios run_mode{};  // saved, without the echo of control characters
   int column = 1;
@@ -93,8 +94,10 @@ void SetKeyMode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(0, TCSANOW, &raw);  // TCSANOW: a key already typed stays pending
+  g.key_mode = true;
 }
 void SetRunMode() {
+  g.key_mode = false;
   if (g.modes_changed) tcsetattr(g.term_fd, TCSANOW, &g.run_mode);
   else if (g.in_tty) tcsetattr(0, TCSANOW, &g.saved);
 }
@@ -231,6 +234,13 @@ void ConsoleWaitLine() {
   ConsoleReadLine(line);
 }
 
+void ConsoleKeyPrompt(std::string_view prompt) {
+  CheckInterrupt();
+  // The key read or wait sets the mode again and restores the run mode after.
+  if (g.in_tty) SetKeyMode();
+  ConsoleWrite(prompt);
+}
+
 int ConsoleReadKey() {
   CheckInterrupt();
   if (!g.in_tty) return ReadByte();
@@ -259,6 +269,8 @@ void ConsoleWaitKey() {
 
 void ConsoleRestore() {
   if (g.modes_changed) tcsetattr(g.term_fd, TCSANOW, &g.saved);
+  // A failed prompt write stops the program between the key mode and the key.
+  if (g.key_mode) tcsetattr(0, TCSANOW, &g.saved);
 }
 
 void ConsoleEmergencyWrite(std::string_view text) {

@@ -65,7 +65,7 @@ int ShowUsage() {
   ConsoleRow(" \"Update lowfile\" means that all strings that not exist in \"lowfile\"");
   ConsoleRow(" will be taken from \"upfile\". String Count of \"upfile\" must be higher");
   ConsoleRow(" than of \"lowfile\". (It is reason why this parameters called this way)");
-  ConsoleWrite(" Press any key...");
+  ConsoleKeyPrompt(" Press any key...");
   ConsoleWaitKey();
   RowBelow("Sorry, if my English wasn't very good :)");
   return 1;
@@ -118,7 +118,7 @@ int Finish() {
   CloseTlkFile(run->upper);
   CloseTlkFile(run->lower);
   ConsoleLineEnd();
-  ConsoleWrite("Done. Press any key...");
+  ConsoleKeyPrompt("Done. Press any key...");
   ConsoleWaitKey();
   RowBelow("Have a nice DOS. ;)");
   return 0;

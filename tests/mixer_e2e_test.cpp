@@ -160,6 +160,8 @@ TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
                                         {"Output: out.tlk", "File \"out.tlk\" already exist. Overwrite it? (Y/N) Y",
                                          " Concatenating files", " Progress: 100 %"},
                                         CLOSING})));
+  // A key pressed as soon as a prompt is seen must never be echoed.
+  EXPECT_EQ(r.echo_when_seen, std::vector<bool>({false, false}));
   EXPECT_TRUE(r.echo_after && r.icanon_after) << "the terminal is left as it was found";
 }
 

@@ -94,6 +94,9 @@ void Collect(pid_t pid, int out_fd, int err_fd, int in_fd, std::string input, do
         const size_t at = r.out.find(s.wait_for, search_from);
         if (at == std::string::npos) break;
         search_from = at + s.wait_for.size();
+        termios now{};
+        tcgetattr(pty_master, &now);
+        r.echo_when_seen.push_back(now.c_lflag & ECHO);
         if (!s.send.empty() && write(pty_master, s.send.data(), s.send.size()) < 0) break;
         ++step;
       }

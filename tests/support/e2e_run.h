@@ -15,6 +15,7 @@ struct RunResult {
   bool echoctl_after = false;
   bool icanon_after = false;
   bool echo_after = false;
+  std::vector<bool> echo_when_seen;  // pty only: the echo flag as each step's text appeared
 };
 
 // Standard input is a pipe holding `input` (then closed); stdout and stderr are pipes.

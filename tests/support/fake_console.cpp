@@ -47,6 +47,7 @@ void ConsoleWrite(std::string_view text) {
   f.out.append(text);
   Track(text);
 }
+void ConsoleKeyPrompt(std::string_view prompt) { ConsoleWrite(prompt); }
 void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
 void ConsoleBareLineFeed() { ConsoleWrite("\n"); }
 int ConsoleColumn() { return f.column; }
