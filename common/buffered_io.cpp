@@ -5,7 +5,11 @@
 #include <cstring>
 
 OutBuffer::OutBuffer(const BinFile& file, int64_t pos, size_t capacity, size_t room_max)
-    : file_(file), pos_(pos), buf_(capacity + room_max), full_at_(room_max > 0 ? capacity : SIZE_MAX) {
+    : file_(file),
+      pos_(pos),
+      buf_(capacity + room_max),
+      spare_(capacity + room_max),
+      full_at_(room_max > 0 ? capacity : SIZE_MAX) {
   RegisterStopFlush(this, &OutBuffer::FlushOnStop);
 }
 
@@ -25,8 +29,9 @@ void OutBuffer::Append(const void* data, size_t n, SourceLoc loc) {
     return;
   }
   if (used_ + n > buf_.size()) {
-    Flush(loc);
+    HandOver(used_, loc);
     if (n >= buf_.size()) {
+      WaitForWrite(loc);
       failed_ = true;
       WriteAt(file_, pos_, p, n, loc);
       failed_ = false;
@@ -38,16 +43,27 @@ void OutBuffer::Append(const void* data, size_t n, SourceLoc loc) {
   used_ += n;
 }
 
-void OutBuffer::WriteFull(SourceLoc loc) {
-  failed_ = true;
-  WriteAt(file_, pos_, buf_.data(), full_at_, loc);
-  failed_ = false;
-  pos_ += static_cast<int64_t>(full_at_);
-  used_ -= full_at_;
-  std::memmove(buf_.data(), buf_.data() + full_at_, used_);
+void OutBuffer::WaitForWrite(SourceLoc loc) {
+  if (const int err = behind_.Wait()) {
+    failed_ = true;
+    WriteFailed(file_, err, loc);
+  }
+}
+
+void OutBuffer::HandOver(size_t n, SourceLoc loc) {
+  if (n == 0) return;
+  if (pos_ < 0) WriteAt(file_, pos_, buf_.data(), n, loc);  // the error of a negative position
+  WaitForWrite(loc);
+  const size_t rest = used_ - n;
+  std::memcpy(spare_.data(), buf_.data() + n, rest);
+  behind_.Start(file_, pos_, buf_.data(), n);
+  buf_.swap(spare_);
+  pos_ += static_cast<int64_t>(n);
+  used_ = rest;
 }
 
 void OutBuffer::Flush(SourceLoc loc) {
+  WaitForWrite(loc);
   if (used_ == 0) return;
   failed_ = true;
   WriteAt(file_, pos_, buf_.data(), used_, loc);
@@ -63,6 +79,7 @@ void OutBuffer::MoveTo(int64_t pos, SourceLoc loc) {
 
 void OutBuffer::FlushOnStop(void* self) {
   auto* b = static_cast<OutBuffer*>(self);
+  if (b->behind_.Wait() != 0) b->failed_ = true;
   if (b->failed_ || b->used_ == 0 || !IsOpen(b->file_)) return;
   TryWriteAt(b->file_, b->pos_, b->buf_.data(), b->used_);
   b->pos_ += static_cast<int64_t>(b->used_);

@@ -10,6 +10,10 @@
 // Collects writes at an advancing file position. What it holds reaches the
 // file on Flush, when full, and when the run stops for any reason.
 //
+// A full buffer is written by a background write while the next one fills,
+// so a failure of that write (disk full) stops the run at the next hand-over
+// or Flush: at most one buffer later than a write in place would.
+//
 // With `room_max` above 0 the buffer has that much room behind its
 // capacity, so that a piece of up to room_max bytes can always be built in
 // place; the file then gets writes of exactly `capacity` bytes (whole pages
@@ -27,7 +31,7 @@ class OutBuffer {
   // Room for up to n bytes (n at most the capacity, or room_max) to be
   // written in place and then kept with Commit.
   char* Reserve(size_t n, SourceLoc loc = SourceLoc::current()) {
-    if (used_ + n > buf_.size()) Flush(loc);
+    if (used_ + n > buf_.size()) HandOver(used_, loc);
     return reinterpret_cast<char*>(buf_.data() + used_);
   }
   void Commit(size_t n, SourceLoc loc = SourceLoc::current()) {
@@ -41,12 +45,19 @@ class OutBuffer {
   int64_t Position() const { return pos_ + static_cast<int64_t>(used_); }
 
  private:
-  void WriteFull(SourceLoc loc);
+  void WriteFull(SourceLoc loc) { HandOver(full_at_, loc); }
+  // Starts the background write of the first n bytes and goes on in the
+  // other buffer, which takes the bytes behind them.
+  void HandOver(size_t n, SourceLoc loc);
+  // Waits for the background write; its failure is the run-time error.
+  void WaitForWrite(SourceLoc loc);
   static void FlushOnStop(void* self);
   const BinFile& file_;
   int64_t pos_;  // file position of buf_[0]
-  std::vector<uint8_t> buf_;  // the capacity and room_max
-  size_t full_at_;            // with room_max: the capacity; else never
+  std::vector<uint8_t> buf_;    // being filled: the capacity and room_max
+  std::vector<uint8_t> spare_;  // being written, or free
+  size_t full_at_;              // with room_max: the capacity; else never
   size_t used_ = 0;
   bool failed_ = false;  // a write failed: the stop must not try it again
+  BackgroundWrite behind_;  // last: it waits for its write before the buffers go
 };

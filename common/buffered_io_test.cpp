@@ -63,4 +63,26 @@ TEST(OutBuffer, WithRoomWritesWholeCapacitiesAndKeepsCommittedBytesOnAStop) {
   CloseFile(f);
 }
 
+// A full buffer is written in the background; its failure is still the
+// run-time error 101, found at the next hand-over or flush, never lost.
+TEST(OutBuffer, AFailedBackgroundWriteStopsTheRunWith101) {
+  BinFile f;
+  ASSERT_TRUE(OpenReadWrite(f, "/dev/full"));
+  for (const bool more_after : {false, true}) {
+    FakeConsoleReset();
+    const int code = StopCode([&] {
+      OutBuffer out(f, 0, 16);
+      out.Append(std::string(10, 'a'));
+      out.Append(std::string(10, 'b'));  // hands the first ten bytes over
+      if (more_after) out.Append(std::string(10, 'c'));  // hands over again, after the failure
+      out.Flush();
+      ADD_FAILURE() << "the failed write went unnoticed";
+    });
+    EXPECT_EQ(code, RTE_WRITE) << more_after;
+    EXPECT_NE(FakeConsoleDiagnostics().find("No space left on device"), std::string::npos)
+        << FakeConsoleDiagnostics();
+  }
+  CloseFile(f);
+}
+
 }  // namespace

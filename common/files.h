@@ -43,6 +43,32 @@ bool OutputExistsReadWrite(const std::string& name);
 // other spellings of the path).
 bool SameFile(const std::string& a, const std::string& b);
 
+// The errno of a write that failed (ENOSPC when the system wrote nothing),
+// reported as the run-time error 101 naming the file.
+[[noreturn]] void WriteFailed(const BinFile& f, int err, SourceLoc loc);
+
+// One positioned write at a time, done beside the caller by a thread of its
+// own, so that the system's copy of one buffer runs while the next is being
+// filled. The thread takes no signals: Ctrl-C still reaches the caller.
+class BackgroundWrite {
+ public:
+  BackgroundWrite();
+  ~BackgroundWrite();  // waits for the write in progress
+  BackgroundWrite(const BackgroundWrite&) = delete;
+  BackgroundWrite& operator=(const BackgroundWrite&) = delete;
+
+  // Starts writing n bytes of buf at pos; buf must stay as it is until Wait.
+  // Waits first for a write still in progress.
+  void Start(const BinFile& f, int64_t pos, const void* buf, size_t n);
+  // Waits for the write in progress: 0 when it wrote everything (or there
+  // was none), else its errno.
+  int Wait();
+
+ private:
+  struct Worker;
+  Worker* w_ = nullptr;  // made at the first Start
+};
+
 // Writes at pos, ignoring failures; false when not all was written. For the
 // last flush of a run that is stopping anyway.
 bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n);

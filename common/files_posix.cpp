@@ -1,10 +1,15 @@
 // Files on Linux: descriptors, pread/pwrite, errno mapped to run-time codes.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "common/files.h"
 
@@ -80,16 +85,94 @@ void OpenReadOnlyOrStop(BinFile& f, const std::string& name, SourceLoc loc) {
     RunErrorWhy(OpenErrorCode(err, name, false), "cannot open " + Quoted(name) + ": " + ErrorText(err), loc);
 }
 
-bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n) {
+namespace {
+// 0 when all n bytes are written, else the errno (ENOSPC for a write of nothing).
+int WriteAllAt(int fd, int64_t pos, const void* buf, size_t n) {
   const auto* p = static_cast<const char*>(buf);
   size_t done = 0;
-  while (done < n && pos >= 0) {
-    const ssize_t r = ::pwrite(f.fd, p + done, n - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
+  while (done < n) {
+    const ssize_t r = ::pwrite(fd, p + done, n - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
+    if (r <= 0) return r < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(r);
   }
-  return done == n;
+  return 0;
+}
+}  // namespace
+
+bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n) {
+  return pos >= 0 && WriteAllAt(f.fd, pos, buf, n) == 0;
+}
+
+struct BackgroundWrite::Worker {
+  std::mutex m;
+  std::condition_variable cv;
+  bool busy = false, quit = false;
+  int fd = -1;
+  int64_t pos = 0;
+  const void* buf = nullptr;
+  size_t n = 0;
+  int err = 0;
+  std::thread thread;
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+      cv.wait(lock, [this] { return busy || quit; });
+      if (!busy) return;
+      lock.unlock();
+      const int e = WriteAllAt(fd, pos, buf, n);
+      lock.lock();
+      err = e;
+      busy = false;
+      cv.notify_all();
+    }
+  }
+};
+
+BackgroundWrite::BackgroundWrite() = default;
+
+BackgroundWrite::~BackgroundWrite() {
+  if (!w_) return;
+  Wait();
+  {
+    std::lock_guard<std::mutex> lock(w_->m);
+    w_->quit = true;
+  }
+  w_->cv.notify_all();
+  w_->thread.join();
+  delete w_;
+}
+
+void BackgroundWrite::Start(const BinFile& f, int64_t pos, const void* buf, size_t n) {
+  if (!w_) {
+    w_ = new Worker;
+    // The thread inherits the mask: every signal stays with the caller,
+    // whose blocking reads Ctrl-C must interrupt.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    w_->thread = std::thread([w = w_] { w->Run(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  std::unique_lock<std::mutex> lock(w_->m);
+  w_->cv.wait(lock, [this] { return !w_->busy; });
+  w_->fd = f.fd;
+  w_->pos = pos;
+  w_->buf = buf;
+  w_->n = n;
+  w_->err = 0;
+  w_->busy = true;
+  w_->cv.notify_all();
+}
+
+int BackgroundWrite::Wait() {
+  if (!w_) return 0;
+  std::unique_lock<std::mutex> lock(w_->m);
+  w_->cv.wait(lock, [this] { return !w_->busy; });
+  const int err = w_->err;
+  w_->err = 0;
+  return err;
 }
 
 bool IsOpen(const BinFile& f) { return f.fd >= 0; }
@@ -130,17 +213,12 @@ void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc l
 
 void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc) {
   if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.name) + " at a negative position", loc);
-  const auto* p = static_cast<const char*>(buf);
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t r = ::pwrite(f.fd, p + done, n - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      const int err = r < 0 ? errno : ENOSPC;
-      RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.name) + ": " + ErrorText(err), loc);
-    }
-    done += static_cast<size_t>(r);
-  }
+  const int err = WriteAllAt(f.fd, pos, buf, n);
+  if (err) WriteFailed(f, err, loc);
+}
+
+void WriteFailed(const BinFile& f, int err, SourceLoc loc) {
+  RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.name) + ": " + ErrorText(err), loc);
 }
 
 namespace {

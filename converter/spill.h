@@ -11,7 +11,7 @@
 // stay in the processor's cache between its filling and the write that
 // copies it out: a larger one makes every write slower.
 constexpr size_t SPILL_WINDOW = 2 << 20;
-constexpr size_t SPILL_WRITE_BUFFER = 128 << 10;
+constexpr size_t SPILL_WRITE_BUFFER = 1 << 20;
 
 // Writes the whole source text of the table into `output` from its start,
 // ";end of file" included, redrawing the progress figure before each entry.
