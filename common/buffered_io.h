@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "common/files.h"
 
@@ -31,8 +31,8 @@ class OutBuffer {
   // Room for up to n bytes (n at most the capacity, or room_max) to be
   // written in place and then kept with Commit.
   char* Reserve(size_t n, SourceLoc loc = SourceLoc::current()) {
-    if (used_ + n > buf_.size()) HandOver(used_, loc);
-    return reinterpret_cast<char*>(buf_.data() + used_);
+    if (used_ + n > size_) HandOver(used_, loc);
+    return reinterpret_cast<char*>(buf_.get() + used_);
   }
   void Commit(size_t n, SourceLoc loc = SourceLoc::current()) {
     used_ += n;
@@ -54,8 +54,9 @@ class OutBuffer {
   static void FlushOnStop(void* self);
   const BinFile& file_;
   int64_t pos_;  // file position of buf_[0]
-  std::vector<uint8_t> buf_;    // being filled: the capacity and room_max
-  std::vector<uint8_t> spare_;  // being written, or free
+  size_t size_;                     // of each buffer: the capacity and room_max
+  std::unique_ptr<uint8_t[]> buf_;  // being filled
+  std::unique_ptr<uint8_t[]> spare_;  // being written, or free; made at the first hand-over
   size_t full_at_;              // with room_max: the capacity; else never
   size_t used_ = 0;
   bool failed_ = false;  // a write failed: the stop must not try it again

@@ -13,8 +13,8 @@ namespace {
 
 constexpr size_t COPY_ENTRY_WINDOW = 1 << 20;    // a source's entry table held at once
 constexpr int64_t COPY_ENTRY_BATCH = 1024;       // source entries taken from that window at once
-constexpr size_t COPY_TEXT_WINDOW = 2 << 20;     // a source's string data held at once
-constexpr size_t COPY_WRITE_BUFFER = 1 << 20;    // per destination region
+constexpr size_t COPY_TEXT_WINDOW = 1 << 20;     // a source's string data held at once
+constexpr size_t COPY_WRITE_BUFFER = 512 << 10;   // per destination region
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
 

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/background.h"
 #include "common/files.h"
 #include "common/run_error.h"
 
 // How a view is read: in file order, where each mapped window is best set up
-// whole at once; or jumping about, where a window is often left after a few
+// whole at once, and the next one is set up in the background while this
+// one is read; or jumping about, where a window is often left after a few
 // of its pages and setting up the rest would be wasted.
 enum class ViewReading { InOrder, Jumping };
 
@@ -22,6 +24,9 @@ class FileView {
   ~FileView();
   FileView(const FileView&) = delete;
   FileView& operator=(const FileView&) = delete;
+
+  // The file's size when the view was made.
+  int64_t Size() const { return size_; }
 
   // How the windows from now on are read.
   void SetReading(ViewReading reading) { reading_ = reading; }
@@ -38,7 +43,12 @@ class FileView {
 
  private:
   const uint8_t* Fetch(int64_t pos, size_t n, SourceLoc loc);
-  void Slide(int64_t pos, SourceLoc loc);
+  void Slide(int64_t pos, size_t n, SourceLoc loc);
+  // Takes the window set up ahead when it holds the n bytes at pos.
+  bool TakeAhead(int64_t pos, size_t n);
+  // Sets up, in the background, the window that reading in order comes to
+  // next, and gives the one just left back to the system.
+  void PrepareAhead(void* left, size_t left_length);
   void Unmap();
 
   const BinFile& file_;
@@ -53,4 +63,11 @@ class FileView {
   std::vector<uint8_t> read_;  // the window, when it is read instead
   std::vector<uint8_t> side_;  // a run read on its own
   int64_t side_at_ = -1;       // its file position; -1 once the window has moved
+  struct Mapping {
+    void* map = nullptr;  // nullptr: none (or the system refused)
+    size_t length = 0;
+    int64_t start = 0;
+  };
+  Mapping ahead_;  // set up by the background job; look only after its Wait
+  BackgroundJob job_;  // last: it ends before the mappings go
 };

@@ -42,12 +42,54 @@ int64_t PageSize() {
 FileView::FileView(const BinFile& file, size_t window, bool map, ViewReading reading)
     : file_(file), size_(FileSize(file)), window_(window), mapping_(map), reading_(reading) {}
 
-FileView::~FileView() { Unmap(); }
+FileView::~FileView() {
+  job_.Wait();
+  if (ahead_.map) ::munmap(ahead_.map, ahead_.length);
+  Unmap();
+}
 
 void FileView::Unmap() {
   if (map_) ::munmap(map_, map_length_);
   map_ = nullptr;
   map_length_ = 0;
+}
+
+bool FileView::TakeAhead(int64_t pos, size_t n) {
+  job_.Wait();
+  if (!ahead_.map) return false;
+  const int64_t ahead_end = ahead_.start + static_cast<int64_t>(ahead_.length);
+  if (reading_ != ViewReading::InOrder || pos < ahead_.start || pos + static_cast<int64_t>(n) > ahead_end) {
+    ::munmap(ahead_.map, ahead_.length);
+    ahead_ = {};
+    return false;
+  }
+  void* const left = map_;
+  const size_t left_length = map_length_;
+  map_ = ahead_.map;
+  map_length_ = ahead_.length;
+  start_ = ahead_.start;
+  end_ = ahead_end;
+  data_ = static_cast<const uint8_t*>(map_);
+  ahead_ = {};
+  PrepareAhead(left, left_length);
+  return true;
+}
+
+void FileView::PrepareAhead(void* left, size_t left_length) {
+  // The next window overlaps this one by an eighth, so that a run that
+  // starts shortly before this one's end is still whole in it.
+  const auto w = static_cast<int64_t>(window_);
+  const int64_t overlap = std::max(PageSize(), (w / 8) - (w / 8) % PageSize());
+  const int64_t start = end_ - overlap;
+  const int fd = file_.fd;
+  const auto length = start > start_ && end_ < size_ ? static_cast<size_t>(std::min(size_, start + w) - start) : 0;
+  if (!left && length == 0) return;
+  job_.Start([this, left, left_length, fd, start, length] {
+    if (left) ::munmap(left, left_length);
+    if (length == 0) return;
+    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
+    if (m != MAP_FAILED) ahead_ = {m, length, start};
+  });
 }
 
 const uint8_t* FileView::Fetch(int64_t pos, size_t n, SourceLoc loc) {
@@ -63,7 +105,7 @@ const uint8_t* FileView::Fetch(int64_t pos, size_t n, SourceLoc loc) {
   const bool ahead = start_ < 0 || (pos >= start_ && pos < end_ + w) || (side_at_ >= 0 && pos >= side_at_ && pos < side_at_ + w);
   if (ahead && n <= window_ / 2) {
     side_at_ = -1;
-    Slide(pos, loc);
+    Slide(pos, n, loc);
     if (pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
     return nullptr;  // the file has shrunk since the view was made
   }
@@ -73,7 +115,11 @@ const uint8_t* FileView::Fetch(int64_t pos, size_t n, SourceLoc loc) {
   return side_.data();
 }
 
-void FileView::Slide(int64_t pos, SourceLoc loc) {
+void FileView::Slide(int64_t pos, size_t n, SourceLoc loc) {
+  if (TakeAhead(pos, n)) {
+    g_mapped_at = loc;
+    return;
+  }
   Unmap();
   start_ = pos - pos % PageSize();
   const int64_t to = std::min(size_, start_ + static_cast<int64_t>(window_));
@@ -90,6 +136,7 @@ void FileView::Slide(int64_t pos, SourceLoc loc) {
       map_length_ = length;
       data_ = static_cast<const uint8_t*>(m);
       end_ = to;
+      if (reading_ == ViewReading::InOrder) PrepareAhead(nullptr, 0);
       return;
     }
     mapping_ = false;

@@ -47,6 +47,24 @@ TEST_P(FileViewTest, ServesRunsInAnyOrderAndOfAnySize) {
   for (const auto& r : runs) EXPECT_EQ(Bytes(v.Bytes(r.pos, r.n), r.n), At(r.pos, r.n)) << r.pos << " " << r.n;
 }
 
+// Read in order, the next window is set up ahead with a small overlap; runs
+// that end past it, steps back and a change to jumping about must still
+// find their bytes.
+TEST_P(FileViewTest, ReadsInOrderAcrossWindowsSetUpAhead) {
+  const size_t sizes[] = {40, 7000, 1, 30000, 12, WINDOW / 2, 8191, 8193, 3};
+  for (const bool jump_halfway : {false, true}) {
+    FileView v(f_, WINDOW, GetParam());
+    int64_t pos = 0;
+    for (size_t k = 0; pos < 300000; ++k) {
+      const size_t n = std::min<size_t>(sizes[k % std::size(sizes)], static_cast<size_t>(300000 - pos));
+      ASSERT_EQ(Bytes(v.Bytes(pos, n), n), At(pos, n)) << pos << " " << n;
+      pos += static_cast<int64_t>(n);
+      if (k % 7 == 6) pos -= 100;  // a step back into the window just left
+      if (jump_halfway && pos > 150000) v.SetReading(ViewReading::Jumping);
+    }
+  }
+}
+
 TEST_P(FileViewTest, HasNothingPastTheEndOfTheFile) {
   FileView v(f_, WINDOW, GetParam());
   EXPECT_EQ(v.Bytes(299999, 2), nullptr);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/background.h"
 #include "common/run_error.h"
 
 struct BinFile {
@@ -47,15 +48,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // reported as the run-time error 101 naming the file.
 [[noreturn]] void WriteFailed(const BinFile& f, int err, SourceLoc loc);
 
-// One positioned write at a time, done beside the caller by a thread of its
-// own, so that the system's copy of one buffer runs while the next is being
-// filled. The thread takes no signals: Ctrl-C still reaches the caller.
+// One positioned write at a time, done beside the caller, so that the
+// system's copy of one buffer runs while the next is being filled.
 class BackgroundWrite {
  public:
-  BackgroundWrite();
-  ~BackgroundWrite();  // waits for the write in progress
-  BackgroundWrite(const BackgroundWrite&) = delete;
-  BackgroundWrite& operator=(const BackgroundWrite&) = delete;
 
   // Starts writing n bytes of buf at pos; buf must stay as it is until Wait.
   // Waits first for a write still in progress.
@@ -65,8 +61,8 @@ class BackgroundWrite {
   int Wait();
 
  private:
-  struct Worker;
-  Worker* w_ = nullptr;  // made at the first Start
+  int err_ = 0;        // of the last write; read only after a wait
+  BackgroundJob job_;  // last: it waits for the write before err_ goes
 };
 
 // Writes at pos, ignoring failures; false when not all was written. For the

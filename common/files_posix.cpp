@@ -1,15 +1,10 @@
 // Files on Linux: descriptors, pread/pwrite, errno mapped to run-time codes.
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "common/files.h"
 
@@ -104,74 +99,14 @@ bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n) {
   return pos >= 0 && WriteAllAt(f.fd, pos, buf, n) == 0;
 }
 
-struct BackgroundWrite::Worker {
-  std::mutex m;
-  std::condition_variable cv;
-  bool busy = false, quit = false;
-  int fd = -1;
-  int64_t pos = 0;
-  const void* buf = nullptr;
-  size_t n = 0;
-  int err = 0;
-  std::thread thread;
-
-  void Run() {
-    std::unique_lock<std::mutex> lock(m);
-    for (;;) {
-      cv.wait(lock, [this] { return busy || quit; });
-      if (!busy) return;
-      lock.unlock();
-      const int e = WriteAllAt(fd, pos, buf, n);
-      lock.lock();
-      err = e;
-      busy = false;
-      cv.notify_all();
-    }
-  }
-};
-
-BackgroundWrite::BackgroundWrite() = default;
-
-BackgroundWrite::~BackgroundWrite() {
-  if (!w_) return;
-  Wait();
-  {
-    std::lock_guard<std::mutex> lock(w_->m);
-    w_->quit = true;
-  }
-  w_->cv.notify_all();
-  w_->thread.join();
-  delete w_;
-}
-
 void BackgroundWrite::Start(const BinFile& f, int64_t pos, const void* buf, size_t n) {
-  if (!w_) {
-    w_ = new Worker;
-    // The thread inherits the mask: every signal stays with the caller,
-    // whose blocking reads Ctrl-C must interrupt.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    w_->thread = std::thread([w = w_] { w->Run(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  }
-  std::unique_lock<std::mutex> lock(w_->m);
-  w_->cv.wait(lock, [this] { return !w_->busy; });
-  w_->fd = f.fd;
-  w_->pos = pos;
-  w_->buf = buf;
-  w_->n = n;
-  w_->err = 0;
-  w_->busy = true;
-  w_->cv.notify_all();
+  job_.Start([this, fd = f.fd, pos, buf, n] { err_ = WriteAllAt(fd, pos, buf, n); });
 }
 
 int BackgroundWrite::Wait() {
-  if (!w_) return 0;
-  std::unique_lock<std::mutex> lock(w_->m);
-  w_->cv.wait(lock, [this] { return !w_->busy; });
-  const int err = w_->err;
-  w_->err = 0;
+  job_.Wait();
+  const int err = err_;
+  err_ = 0;
   return err;
 }
 

@@ -6,11 +6,10 @@
 #include "common/files.h"
 #include "common/tlk_format.h"
 
-// The input windows and the output buffer; memory stays at these and one
-// text, whatever the table's size. The output buffer is small enough to
-// stay in the processor's cache between its filling and the write that
-// copies it out: a larger one makes every write slower.
-constexpr size_t SPILL_WINDOW = 2 << 20;
+// The input windows and the output buffer; memory stays at these (each
+// twice: one being read or filled while the other is set up or written in
+// the background) and one text, whatever the table's size.
+constexpr size_t SPILL_WINDOW = 1 << 20;
 constexpr size_t SPILL_WRITE_BUFFER = 1 << 20;
 
 // Writes the whole source text of the table into `output` from its start,
