@@ -39,8 +39,8 @@ BackgroundJob::~BackgroundJob() {
   {
     std::lock_guard<std::mutex> lock(w_->m);
     w_->quit = true;
+    w_->cv.notify_all();
   }
-  w_->cv.notify_all();
   w_->thread.join();
   delete w_;
 }

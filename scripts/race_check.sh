@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs each program under valgrind's thread checker on a generated table
+# large enough for several background reads and writes; any report fails.
+#   bash scripts/race_check.sh [build dir, default build/release]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build/release}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+python3 "$OLDPWD/bench/gen_table.py" --entries 30000 --seed 1 low.tlk
+python3 "$OLDPWD/bench/gen_table.py" --entries 40000 --seed 2 up.tlk
+check() {
+  valgrind --tool=helgrind --error-exitcode=99 -q "$@" </dev/null >/dev/null
+  echo "race_check: $(basename "$1") clean"
+}
+check "$build/qwelroll" low.tlk low.tab
+check "$build/qwelspill" low.tlk low.txt
+check "$build/qwelbind" low.txt back.tlk
+cmp low.tlk back.tlk
+check "$build/qwelfuse" low.tlk up.tlk updated.tlk
+check "$build/qwelfuse" -R10000:20000 low.tlk up.tlk replaced.tlk
