@@ -98,6 +98,7 @@ void Collect(pid_t pid, int out_fd, int err_fd, int in_fd, std::string input, do
         tcgetattr(pty_master, &now);
         r.echo_when_seen.push_back(now.c_lflag & ECHO);
         if (!s.send.empty() && write(pty_master, s.send.data(), s.send.size()) < 0) break;
+        if (s.then) s.then();
         ++step;
       }
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,10 +35,12 @@ RunResult RunIntoClosedPipe(const std::string& exe, const std::vector<std::strin
                             double timeout_s = 60);
 
 // One step of a terminal session: once `wait_for` has appeared in the output
-// (after what earlier steps waited for), the keys `send` are typed.
+// (after what earlier steps waited for), the keys `send` are typed and
+// `then` is done.
 struct PtyStep {
   std::string wait_for;
   std::string send;
+  std::function<void()> then = nullptr;  // done after the keys, while the program runs on
 };
 // Standard input and output are a pseudo-terminal (80x25); stderr a pipe.
 RunResult RunOnPty(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
