@@ -112,6 +112,7 @@ int StopOnRow(Compilation& c, const std::string& message) {
   DrawRowIndex(c);
   ConsoleRow(message);
   CloseOutput(c);
+  c.window.view.reset();  // its background work uses the source's descriptor
   CloseFile(c.source);
   return 1;
 }
