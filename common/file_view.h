@@ -25,9 +25,6 @@ class FileView {
   FileView(const FileView&) = delete;
   FileView& operator=(const FileView&) = delete;
 
-  // The file's size when the view was made.
-  int64_t Size() const { return size_; }
-
   // How the windows from now on are read.
   void SetReading(ViewReading reading) { reading_ = reading; }
 

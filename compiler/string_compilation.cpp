@@ -15,7 +15,6 @@ namespace {
 
 constexpr size_t COMPILE_ENTRY_BUFFER = 1 << 18;
 constexpr size_t COMPILE_TEXT_BUFFER = 1 << 18;
-constexpr size_t COMPILE_SOURCE_VIEW = 1 << 20;  // the source held at once, twice
 constexpr int COMPILE_INDEX_COLUMN = 2;
 
 struct Compilation {
@@ -112,7 +111,6 @@ int StopOnRow(Compilation& c, const std::string& message) {
   DrawRowIndex(c);
   ConsoleRow(message);
   CloseOutput(c);
-  c.window.view.reset();  // its background work uses the source's descriptor
   CloseFile(c.source);
   return 1;
 }
@@ -316,34 +314,14 @@ int CompileBlock(Compilation& c) {
 
 }  // namespace
 
-namespace {
-
-// Up to n source bytes from the window's read position on, fewer only at
-// the end of the source.
-size_t ReadSource(SourceWindow& w, uint8_t* into, size_t n) {
-  const int64_t left = std::max<int64_t>(0, w.view->Size() - w.next_read);
-  const auto got = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(n)));
-  if (got == 0) return 0;
-  const uint8_t* p = w.view->Bytes(w.next_read, got);
-  if (!p) RunErrorWhy(RTE_READ, "the source file " + Quoted(w.source->name) + " was cut short while it was read");
-  std::memcpy(into, p, got);
-  w.next_read += static_cast<int64_t>(got);
-  return got;
-}
-
-}  // namespace
-
 void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from) {
   std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[SCANNER_WINDOW_SIZE]);
   if (!buf) RunError(RTE_NO_MEMORY);
-  w.source = &source;
-  // The source is seen through mapped windows, the next one set up in the
-  // background: filling the scanner's window is a copy from memory.
-  w.view = std::make_unique<FileView>(source, COMPILE_SOURCE_VIEW);
-  w.next_read = from;
-  const size_t got = ReadSource(w, buf.get(), SCANNER_LIMIT);
+  const size_t got = ReadAt(source, from, buf.get(), SCANNER_LIMIT);
   w.scanner.AttachBuffer(std::move(buf));
   w.scanner.SetDataEnd(static_cast<uint16_t>(got));
+  w.source = &source;
+  w.next_read = from + static_cast<int64_t>(got);
   // A short source is all in the window: without this, a block with no
   // end line would slide the window forever.
   w.SourceEnded = got < SCANNER_LIMIT;
@@ -361,7 +339,8 @@ void SlideWindow(SourceWindow& w, uint16_t keep) {
   size_t have = end - k;
   if (!w.SourceEnded && have < SCANNER_LIMIT) {
     const size_t want = SCANNER_LIMIT - have;
-    const size_t got = ReadSource(w, b + have, want);
+    const size_t got = ReadAt(*w.source, w.next_read, b + have, want);
+    w.next_read += static_cast<int64_t>(got);
     have += got;
     if (got < want) w.SourceEnded = true;
   }

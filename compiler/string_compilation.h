@@ -2,10 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "common/file_view.h"
 #include "common/files.h"
 #include "common/tlk_format.h"
 #include "compiler/source_scanner.h"
@@ -17,7 +15,6 @@ constexpr int64_t COMPILE_SOURCE_START = 5;
 struct SourceWindow {
   SourceScanner scanner;
   const BinFile* source = nullptr;
-  std::unique_ptr<FileView> view;  // the source, read in order
   int64_t next_read = 0;     // source position of the first byte not yet read
   bool SourceEnded = false;  // a read got fewer bytes than it asked for
 };

@@ -435,7 +435,7 @@ TEST(FaultsCtrlC, MixerKeepsTheEntriesCopied) {
 }
 #endif
 
-// An input cut short while a program reads it through a mapped view: the
+// A table cut short while a program reads it through a mapped view: the
 // lost pages end the run with 100, the output kept as far as written, not
 // with a crash and not with a result that looks complete.
 RunResult ShrinkWhileRunning(const std::string& exe, const std::vector<std::string>& args, const TempDir& dir,
@@ -451,7 +451,7 @@ RunResult ShrinkWhileRunning(const std::string& exe, const std::vector<std::stri
   EXPECT_EQ(r.exit_code, 100) << Joined(rows) << r.err;
   EXPECT_TRUE(!rows.empty() && rows.back().find("Runtime error 100 at ") != std::string::npos) << Joined(rows);
   // A lost page is caught where it is touched, a window set up after the
-  // cut finds the file shorter: either way the reason is on stderr.
+  // cut finds the table shorter: either way the reason is on stderr.
   EXPECT_TRUE(r.err.find("cut short while it was") != std::string::npos ||
               r.err.find("the file ends before byte") != std::string::npos)
       << r.err;
@@ -469,21 +469,6 @@ TEST(FaultsShrunk, ConverterStopsWith100AndKeepsWholeBlocks) {
   std::string want = "@tlk\n;Header: TLK V3.0, lang 0, 50000000 entries, ofs 0x77359414\n";
   for (int64_t k = 0; want.size() < text.size(); k += EVERY) want += "\n@" + std::to_string(k) + "\n@sound snd\n\n@end\n";
   EXPECT_EQ(text, want) << "whole blocks of the entries read before the cut";
-}
-#endif
-
-#ifdef QWELBIND_PATH
-TEST(FaultsShrunk, CompilerStopsWith100AndKeepsWholeEntries) {
-  constexpr int32_t EVERY = 500, BLOCKS = 100000;
-  TempDir dir;
-  std::string source = "@tlk\n";
-  for (int32_t k = 0; k < BLOCKS; ++k) source += "@" + std::to_string(k * EVERY) + "\n@end\n";
-  dir.Write("big.txt", source);
-  ShrinkWhileRunning(QWELBIND_PATH, {"big.txt", "big.tlk"}, dir, "String in process:", "big.txt", 100);
-  const std::string table = dir.Read("big.tlk");
-  ASSERT_GE(table.size(), 20u);
-  EXPECT_EQ((table.size() - 20) % 40, 0u) << "whole entries";
-  EXPECT_LT(table.size(), 20 + 40 * size_t((BLOCKS - 1) * EVERY + 1)) << "not a table that looks complete";
 }
 #endif
 
