@@ -89,6 +89,7 @@ void CheckInterrupt() {
 }
 
 void SetKeyMode() {
+  if (g.key_mode) return;  // a key prompt has set it already
   termios raw = g.run_mode;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
@@ -236,7 +237,7 @@ void ConsoleWaitLine() {
 
 void ConsoleKeyPrompt(std::string_view prompt) {
   CheckInterrupt();
-  // The key read or wait sets the mode again and restores the run mode after.
+  // The key read or wait that follows keeps this mode and restores the run mode after.
   if (g.in_tty) SetKeyMode();
   ConsoleWrite(prompt);
 }
