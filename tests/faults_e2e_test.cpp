@@ -56,6 +56,15 @@ void ExpectReportLast(const RunResult& r, int code, const std::string& what) {
   EXPECT_TRUE(IsReport(rows.back(), code)) << what << ": the last row is\n" << rows.back();
 }
 
+// Exit code 0, or the report of `code` as the last row.
+void ExpectSuccessOrReportLast(const RunResult& r, int code, const std::string& what) {
+  if (code == 0) {
+    EXPECT_EQ(r.exit_code, 0) << what << r.out;
+  } else {
+    ExpectReportLast(r, code, what);
+  }
+}
+
 // A stopped run shows what a good run shows up to the stop: the same rows,
 // the last of them perhaps cut short, then the report.
 void ExpectRowsOfAGoodRunUpToTheReport(const RunResult& r, std::vector<std::string> good, const std::string& what) {
@@ -494,11 +503,7 @@ TEST(FaultsCutShort, ListerStopsAtTheFirstEntryCut) {
     const Kept kept(dir);
     const RunResult r = RunPiped(QWELROLL_PATH, {"cut.tlk"}, dir.Path());
     const std::string what = "cut at " + std::to_string(c.cut);
-    if (c.code == 0) {
-      EXPECT_EQ(r.exit_code, 0) << what << r.out;
-    } else {
-      ExpectReportLast(r, c.code, what);
-    }
+    ExpectSuccessOrReportLast(r, c.code, what);
     if (c.listed < 0) {
       EXPECT_EQ(kept.Changes(), "") << what;
       continue;
@@ -533,11 +538,7 @@ TEST(FaultsCutShort, ConverterStopsAtTheFirstEntryOrTextCut) {
     const Kept kept(dir);
     const RunResult r = RunPiped(QWELSPILL_PATH, {"cut.tlk"}, dir.Path());
     const std::string what = "cut at " + std::to_string(c.cut);
-    if (c.code == 0) {
-      EXPECT_EQ(r.exit_code, 0) << what << r.out;
-    } else {
-      ExpectReportLast(r, c.code, what);
-    }
+    ExpectSuccessOrReportLast(r, c.code, what);
     if (c.written < 0) {
       EXPECT_EQ(kept.Changes(), "") << what;
       continue;
@@ -579,11 +580,7 @@ TEST(FaultsCutShort, MixerStopsAtTheFirstEntryOrTextItNeeds) {
     const Kept kept(dir);
     const RunResult r = RunPiped(QWELFUSE_PATH, {"low.tlk", "up.tlk", "out.tlk"}, dir.Path());
     const std::string what = std::string(c.cut_lower ? "lower" : "upper") + " cut at " + std::to_string(c.cut);
-    if (c.code == 0) {
-      EXPECT_EQ(r.exit_code, 0) << what << r.out;
-    } else {
-      ExpectReportLast(r, c.code, what);
-    }
+    ExpectSuccessOrReportLast(r, c.code, what);
     if (c.copied < 0) {
       EXPECT_EQ(kept.Changes(), "") << what;
       EXPECT_EQ(Rows(r).end()[-2], c.cut_lower ? "Lower File:" : "Upper File:") << what;
