@@ -28,6 +28,12 @@ class FileView {
   // How the windows from now on are read.
   void SetReading(ViewReading reading) { reading_ = reading; }
 
+  // Whether bytes given by Bytes lie in a mapping of the file (rather than
+  // in a copy the view has read).
+  bool Mapped(const uint8_t* p) const {
+    return map_ && data_ == map_ && p >= data_ && p < data_ + (end_ - start_);
+  }
+
   // The n bytes at pos (pos >= 0), valid until the next call; nullptr when
   // the file, at its size when the view was made, ends before pos + n. A
   // run at or ahead of the window, or close behind the last run read on its

@@ -6,6 +6,7 @@
 
 void SourceScanner::AttachBuffer(std::unique_ptr<uint8_t[]> buffer) {
   Buffer = std::move(buffer);
+  Shown = Buffer.get();
   Size = SCANNER_WINDOW_SIZE;
   Buffer[Size - 1] = 0;
   Pos = 0;
@@ -15,7 +16,7 @@ void SourceScanner::AttachBuffer(std::unique_ptr<uint8_t[]> buffer) {
 
 uint8_t SourceScanner::CharAt(uint16_t i) const {
   if (i >= Size) RunError(RTE_RANGE);
-  return Buffer[i];
+  return i < SCANNER_LIMIT ? Shown[i] : Buffer[i];
 }
 
 void DeletePrefix(char* s, uint16_t n) {

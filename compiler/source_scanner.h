@@ -28,14 +28,22 @@ class SourceScanner {
   // Takes over a 32768-byte buffer: Size 32768, NUL at 32767, Pos 0; all of
   // the window below L counts as data until SetDataEnd says otherwise.
   void AttachBuffer(std::unique_ptr<uint8_t[]> buffer);
+  // The window shows 32768 bytes held elsewhere (source bytes mapped into
+  // memory) instead of its buffer, until ShowBuffer; they must stay there
+  // while they are shown. Position L still reads as NUL through CharAt.
+  void ShowBytes(const uint8_t* bytes) { Shown = bytes; }
+  void ShowBuffer() { Shown = Buffer.get(); }
+  bool ShowsBuffer() const { return Shown == Buffer.get(); }
+  // The attached buffer itself, for filling it.
+  uint8_t* BufferData() { return Buffer.get(); }
 
   void SetPos(uint16_t p) { Pos = p; }
   uint16_t GetPos() const { return Pos; }
   uint16_t GetSize() const { return Size; }
   // Buffer[i]; an index outside the window is run-time error 201.
   uint8_t CharAt(uint16_t i) const;
-  // The address of Buffer[i], or nullptr without a buffer or when i >= L.
-  uint8_t* PtrAt(uint16_t i) { return Buffer && i < SCANNER_LIMIT ? Buffer.get() + i : nullptr; }
+  // The address of window byte i, or nullptr without a buffer or when i >= L.
+  const uint8_t* PtrAt(uint16_t i) const { return Buffer && i < SCANNER_LIMIT ? Shown + i : nullptr; }
 
   // Number of window bytes that hold source; when below L the source has
   // ended there, and the end of the data counts as a blank.
@@ -62,15 +70,16 @@ class SourceScanner {
   bool TakeDirectiveWord(std::string_view& word);
   // Whether a word taken from the window begins at Pos.
   bool StartsAtPos(std::string_view word) const {
-    return reinterpret_cast<const uint8_t*>(word.data()) == Buffer.get() + Pos;
+    return reinterpret_cast<const uint8_t*>(word.data()) == Shown + Pos;
   }
   // The window position just behind a word taken from it.
   uint16_t EndOf(std::string_view word) const {
-    return static_cast<uint16_t>(reinterpret_cast<const uint8_t*>(word.data() + word.size()) - Buffer.get());
+    return static_cast<uint16_t>(reinterpret_cast<const uint8_t*>(word.data() + word.size()) - Shown);
   }
 
  private:
   std::unique_ptr<uint8_t[]> Buffer;
+  const uint8_t* Shown = nullptr;  // the window's bytes: Buffer, or bytes shown instead
   uint16_t Size = 0;
   uint16_t Pos = 0;
   uint16_t DataEnd = 0;
@@ -168,13 +177,13 @@ inline size_t ScanDirective(const uint8_t* b, size_t i, size_t end, bool zero_st
 }
 
 inline uint16_t SourceScanner::FindDirective() {
-  const size_t i = ScanDirective(Buffer.get(), Pos, DataEnd, ZeroStartsLine);
+  const size_t i = ScanDirective(Shown, Pos, DataEnd, ZeroStartsLine);
   Pos = i < DataEnd ? ScanPos(i) : SCANNER_LIMIT;
   return Pos;
 }
 
 inline uint16_t SourceScanner::SkipWord() {
-  const uint8_t* b = Buffer.get();
+  const uint8_t* b = Shown;
   size_t i = ScanBlank(b, Pos, DataEnd);
   while (i < DataEnd && ScanIsBlank(b[i])) ++i;
   Pos = ScanPos(i);
@@ -182,7 +191,7 @@ inline uint16_t SourceScanner::SkipWord() {
 }
 
 inline uint16_t SourceScanner::SkipToNextLine() {
-  const uint8_t* b = Buffer.get();
+  const uint8_t* b = Shown;
   size_t i = Pos;
   // Behind a word the line end usually follows at once.
   if (i >= DataEnd || !ScanIsLineEnd(b[i])) i = ScanLineEnd(b, i, DataEnd);
@@ -192,7 +201,7 @@ inline uint16_t SourceScanner::SkipToNextLine() {
 }
 
 inline uint16_t SourceScanner::BackToLineEnd() {
-  const uint8_t* b = Buffer.get();
+  const uint8_t* b = Shown;
   size_t i = Pos;
   // Bytes behind the data are never looked at; the end of the data is not
   // a line end.
@@ -204,7 +213,7 @@ inline uint16_t SourceScanner::BackToLineEnd() {
 }
 
 inline bool SourceScanner::TakeWord(std::string_view& word) const {
-  const uint8_t* b = Buffer.get();
+  const uint8_t* b = Shown;
   size_t i = Pos;
   if (i >= DataEnd) return false;
   while (i < DataEnd && ScanIsBlank(b[i])) ++i;
@@ -218,7 +227,7 @@ inline bool SourceScanner::TakeWord(std::string_view& word) const {
 }
 
 inline bool SourceScanner::TakeDirectiveWord(std::string_view& word) {
-  const uint8_t* b = Buffer.get();
+  const uint8_t* b = Shown;
   const size_t i = Pos;
   if (i >= DataEnd) return false;
   size_t at = i;

@@ -314,38 +314,86 @@ int CompileBlock(Compilation& c) {
 
 }  // namespace
 
+namespace {
+
+bool g_source_views = true;
+
+// The source bytes of a whole window, position L included (scans may look
+// at it), when they lie in a mapping of the source; nullptr otherwise.
+const uint8_t* MappedWindowAt(SourceWindow& w, int64_t pos) {
+  if (!w.view || pos + SCANNER_WINDOW_SIZE > w.source_size) return nullptr;
+  const uint8_t* p = w.view->Bytes(pos, SCANNER_WINDOW_SIZE);
+  return p && w.view->Mapped(p) ? p : nullptr;
+}
+
+// Fills the buffer with up to L source bytes from `from` on and shows it.
+void ReadWindow(SourceWindow& w, int64_t from, size_t have) {
+  SourceScanner& s = w.scanner;
+  s.ShowBuffer();
+  if (!w.SourceEnded && have < SCANNER_LIMIT) {
+    const size_t want = SCANNER_LIMIT - have;
+    const size_t got = ReadAt(*w.source, from, s.BufferData() + have, want);
+    w.next_read = from + static_cast<int64_t>(got);
+    have += got;
+    // A short read ends the source: without this, a block with no end line
+    // would slide the window forever. Short of the size the source had when
+    // the window was opened, the file has been cut under the program: the
+    // blocks lost must not pass for a table with fewer blocks.
+    if (got < want) {
+      if (w.next_read < w.source_size)
+        RunErrorWhy(RTE_READ, "cannot read " + Quoted(w.source->name) + ": the file ends before byte " +
+                                  std::to_string(w.source_size));
+      w.SourceEnded = true;
+    }
+  }
+  s.SetDataEnd(static_cast<uint16_t>(have));
+  s.SetPos(0);
+}
+
+}  // namespace
+
 void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from) {
   std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[SCANNER_WINDOW_SIZE]);
   if (!buf) RunError(RTE_NO_MEMORY);
-  const size_t got = ReadAt(source, from, buf.get(), SCANNER_LIMIT);
   w.scanner.AttachBuffer(std::move(buf));
-  w.scanner.SetDataEnd(static_cast<uint16_t>(got));
   w.source = &source;
-  w.next_read = from + static_cast<int64_t>(got);
-  // A short source is all in the window: without this, a block with no
-  // end line would slide the window forever.
-  w.SourceEnded = got < SCANNER_LIMIT;
+  w.start = from;
+  w.source_size = FileSize(source);
+  if (g_source_views && w.source_size >= from + SCANNER_WINDOW_SIZE)
+    w.view = std::make_unique<FileView>(source, COMPILE_SOURCE_VIEW, true, ViewReading::InOrder);
+  if (const uint8_t* p = MappedWindowAt(w, from)) {
+    w.scanner.ShowBytes(p);
+    w.next_read = from + SCANNER_LIMIT;
+    return;
+  }
+  w.view.reset();
+  ReadWindow(w, from, 0);
 }
 
 void SlideWindow(SourceWindow& w, uint16_t keep) {
   SourceScanner& s = w.scanner;
-  uint8_t* b = s.PtrAt(0);
+  const uint8_t* b = s.PtrAt(0);
   const uint16_t end = s.GetDataEnd();
   const uint16_t k = std::min(keep, end);
   // Only an LF before it makes position 0 a line start: an '@' in the
   // middle of a line must not become a directive because a slide fell there.
   if (k > 0) s.SetZeroStartsLine(b[k - 1] == '\n');
-  std::memmove(b, b + k, end - k);
-  size_t have = end - k;
-  if (!w.SourceEnded && have < SCANNER_LIMIT) {
-    const size_t want = SCANNER_LIMIT - have;
-    const size_t got = ReadAt(*w.source, w.next_read, b + have, want);
-    w.next_read += static_cast<int64_t>(got);
-    have += got;
-    if (got < want) w.SourceEnded = true;
+  w.start += k;
+  if (!s.ShowsBuffer()) {
+    if (const uint8_t* p = MappedWindowAt(w, w.start)) {
+      s.ShowBytes(p);
+      w.next_read = w.start + SCANNER_LIMIT;
+      s.SetPos(0);
+      return;
+    }
+    // The mapped bytes may be gone: the buffer is filled from the source.
+    w.view.reset();
+    ReadWindow(w, w.start, 0);
+    return;
   }
-  s.SetDataEnd(static_cast<uint16_t>(have));
-  s.SetPos(0);
+  uint8_t* buf = s.BufferData();
+  std::memmove(buf, buf + k, end - k);
+  ReadWindow(w, w.next_read, end - k);
 }
 
 int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
@@ -368,3 +416,5 @@ int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
 }
 
 void UseQuickBlocks(bool on) { g_quick_blocks = on; }
+
+void UseSourceViews(bool on) { g_source_views = on; }

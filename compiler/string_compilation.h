@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "common/file_view.h"
 #include "common/files.h"
 #include "common/tlk_format.h"
 #include "compiler/source_scanner.h"
@@ -12,12 +14,25 @@
 constexpr int64_t COMPILE_SOURCE_START = 5;
 
 // The scanner over consecutive source bytes, and where the source goes on.
+//
+// While a whole window and more of the source lies ahead, the scanner is
+// shown the source's own bytes, mapped into memory, instead of a copy in
+// its buffer: a slide then moves no bytes and reads none, and the mapping
+// ahead is set up in the background. The window holds the same bytes
+// either way; near the end of the source (or where the system refuses a
+// mapping) the buffer takes over.
 struct SourceWindow {
   SourceScanner scanner;
   const BinFile* source = nullptr;
   int64_t next_read = 0;     // source position of the first byte not yet read
   bool SourceEnded = false;  // a read got fewer bytes than it asked for
+  std::unique_ptr<FileView> view;  // while the scanner is shown mapped bytes
+  int64_t start = 0;               // source position of window position 0
+  int64_t source_size = 0;
 };
+
+// The mapped part of the source held at a time.
+constexpr size_t COMPILE_SOURCE_VIEW = 1 << 20;
 
 // Allocates the window (203 without memory), fills it with up to 32767
 // bytes of the source from `from` on and attaches it to the scanner.
@@ -41,3 +56,8 @@ int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h);
 // pass (the default) or by the general steps like every other block. The
 // results are the same either way; tests compare the two.
 void UseQuickBlocks(bool on);
+
+// Whether the window shows mapped source bytes where it can (the default)
+// or always reads the source into its buffer. The results are the same
+// either way; tests compare the two.
+void UseSourceViews(bool on);

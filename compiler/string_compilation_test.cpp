@@ -322,6 +322,23 @@ TEST(SlideWindow, MovesEveryByteAndKnowsWhereLinesStart) {
   CloseFile(f);
 }
 
+// A source that gets shorter than it was when the window was opened has
+// been cut under the program: the blocks lost are a read error, not a
+// source that ends early. (Mapped bytes lost so stop the same way, by the
+// bus error they raise; the end-to-end fault tests cut a running program.)
+TEST(SlideWindow, ASourceCutWhileItIsReadIsAReadError) {
+  TempFile src(std::string(100000, 'a'));
+  BinFile f;
+  ASSERT_TRUE(OpenReadOnly(f, src.Path()));
+  UseSourceViews(false);
+  SourceWindow w;
+  OpenWindow(w, f, 0);
+  UseSourceViews(true);
+  ASSERT_EQ(::truncate(src.Path().c_str(), 40000), 0);
+  EXPECT_EQ(StopCode([&] { SlideWindow(w, SCANNER_LIMIT); }), 100);
+  CloseFile(f);
+}
+
 TEST(SlideWindow, AShortFirstReadEndsTheSource) {
   TempFile src;
   src.Write("@tlk\n@0\nA");
@@ -374,21 +391,31 @@ std::string RandomSource(uint32_t& seed, int32_t& count) {
   return src;
 }
 
-TEST(CompileStrings, TheOnePassReaderAgreesWithTheGeneralSteps) {
+// The same for the two ways of holding the window: mapped source bytes
+// shown where a whole window lies ahead, the buffer filled by reads.
+TEST(CompileStrings, TheOnePassReaderAndTheMappedWindowAgreeWithTheGeneralSteps) {
   uint32_t seed = 2026;
+  size_t mapped = 0;  // sources long enough for the window to show mapped bytes
   for (int k = 0; k < 150; ++k) {
     int32_t count = 0;
     const std::string source = RandomSource(seed, count);
     const std::string blocks = source.substr(5);
+    mapped += source.size() > SCANNER_WINDOW_SIZE + COMPILE_SOURCE_START;
     UseQuickBlocks(true);
     const Compiled quick = Compile(blocks, count);
+    UseSourceViews(false);
+    const Compiled quick_read = Compile(blocks, count);
     UseQuickBlocks(false);
     const Compiled general = Compile(blocks, count);
+    UseSourceViews(true);
     UseQuickBlocks(true);
-    ASSERT_EQ(quick.code, general.code) << "source " << k;
-    ASSERT_EQ(quick.screen, general.screen) << "source " << k;
-    ASSERT_TRUE(quick.table == general.table) << "source " << k << ": " << FirstDifference(quick.table, general.table);
+    for (const Compiled* other : {&quick_read, &quick}) {
+      ASSERT_EQ(other->code, general.code) << "source " << k;
+      ASSERT_EQ(other->screen, general.screen) << "source " << k;
+      ASSERT_TRUE(other->table == general.table) << "source " << k << ": " << FirstDifference(other->table, general.table);
+    }
   }
+  EXPECT_GT(mapped, 50u);
 }
 
 }  // namespace

@@ -51,14 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CommandLine args({FuzzPath("in.txt"), FuzzPath("out.tlk")});
   // 1 numbered and source errors; 205 a sound length beyond a single, 215
   // a count beyond 32 bits.
-  // Once with the one-pass reader for the converter's layout, once with the
-  // general steps alone: the two must agree to the byte.
+  // Once with the one-pass reader for the converter's layout and the window
+  // on mapped source bytes, once with the general steps alone and the
+  // window read into its buffer: the two must agree to the byte.
   UseQuickBlocks(true);
   const int quick = FuzzRun([&] { return RunCompiler(args); }, {0, 1, 205, 215});
   const std::string quick_table = Output();
   FuzzRemove("out.tlk");
   UseQuickBlocks(false);
+  UseSourceViews(false);
   const int general = FuzzRun([&] { return RunCompiler(args); }, {0, 1, 205, 215});
+  UseSourceViews(true);
   UseQuickBlocks(true);
   if (quick != general || quick_table != Output()) std::abort();
   return 0;

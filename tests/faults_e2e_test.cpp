@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <stdexcept>
@@ -478,6 +479,30 @@ TEST(FaultsShrunk, ConverterStopsWith100AndKeepsWholeBlocks) {
   std::string want = "@tlk\n;Header: TLK V3.0, lang 0, 50000000 entries, ofs 0x77359414\n";
   for (int64_t k = 0; want.size() < text.size(); k += EVERY) want += "\n@" + std::to_string(k) + "\n@sound snd\n\n@end\n";
   EXPECT_EQ(text, want) << "whole blocks of the entries read before the cut";
+}
+#endif
+
+#ifdef QWELBIND_PATH
+TEST(FaultsShrunk, CompilerStopsWith100AndKeepsTheEntriesWritten) {
+  // Between the two blocks, a long run of NULs (a hole: it takes no disk)
+  // that the compilation is still searching when the source is cut.
+  constexpr off_t GAP = off_t{600} << 20;
+  TempDir dir;
+  const std::string path = dir.File("big.txt");
+  const std::string first = "@tlk\n\n@0\nA\n@end\n", last = "\n@2\nB\n@end\n";
+  dir.Write("big.txt", first);
+  ASSERT_EQ(::truncate(path.c_str(), GAP), 0);
+  {
+    std::ofstream(path, std::ios::binary | std::ios::app) << last;
+  }
+  ShrinkWhileRunning(QWELBIND_PATH, {"big.txt", "big.tlk"}, dir, "String in process:", "big.txt", 100000);
+  const std::string table = dir.Read("big.tlk");
+  ASSERT_GE(table.size(), 20u + 40u) << "the header and the entry of the first block";
+  std::string header = TlkBuilder().Bytes();
+  TlkBuilder::Put(header, 12, 3);
+  TlkBuilder::Put(header, 16, 20 + 40 * 3);
+  EXPECT_EQ(table.substr(0, 20), header);
+  EXPECT_EQ(table.substr(20, 40), TlkBuilder().Add("A").Bytes().substr(20, 40));
 }
 #endif
 
