@@ -15,7 +15,7 @@ OutBuffer::OutBuffer(const BinFile& file, int64_t pos, size_t capacity, size_t r
 
 OutBuffer::~OutBuffer() { UnregisterStopFlush(this); }
 
-void OutBuffer::Append(const void* data, size_t n, SourceLoc loc) {
+void OutBuffer::AppendSlow(const void* data, size_t n, SourceLoc loc) {
   const auto* p = static_cast<const uint8_t*>(data);
   if (full_at_ != SIZE_MAX) {
     // In pieces that fit the room, so that the writes stay whole capacities.

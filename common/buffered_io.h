@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -26,7 +27,15 @@ class OutBuffer {
   OutBuffer(const OutBuffer&) = delete;
   OutBuffer& operator=(const OutBuffer&) = delete;
 
-  void Append(const void* data, size_t n, SourceLoc loc = SourceLoc::current());
+  void Append(const void* data, size_t n, SourceLoc loc = SourceLoc::current()) {
+    // Most pieces fit behind what the buffer holds: a copy, no call.
+    if (used_ + n <= size_ && full_at_ == SIZE_MAX) {
+      std::memcpy(buf_.get() + used_, data, n);
+      used_ += n;
+      return;
+    }
+    AppendSlow(data, n, loc);
+  }
   void Append(std::string_view s, SourceLoc loc = SourceLoc::current()) { Append(s.data(), s.size(), loc); }
   // Room for up to n bytes (n at most the capacity, or room_max) to be
   // written in place and then kept with Commit.
@@ -45,6 +54,7 @@ class OutBuffer {
   int64_t Position() const { return pos_ + static_cast<int64_t>(used_); }
 
  private:
+  void AppendSlow(const void* data, size_t n, SourceLoc loc);
   void WriteFull(SourceLoc loc) { HandOver(full_at_, loc); }
   // Starts the background write of the first n bytes and goes on in the
   // other buffer, which takes the bytes behind them.

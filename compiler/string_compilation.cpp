@@ -208,15 +208,20 @@ void WriteText(Compilation& c) {
   c.TextOffset = after - c.h.EntriesOffset;
 }
 
-// The block is read; its entry, its text and the blanks before it go out.
-void FinishBlock(Compilation& c, int32_t n) {
-  WriteText(c);
-  WriteEntry(c, c.entry);
+// The block's entry and text are out: on to the next block.
+void EndBlock(Compilation& c, int32_t n) {
   // The end line is passed over as the next search would pass it.
   c.window.scanner.SetPos(static_cast<uint16_t>(c.BodyEnd + 1));
   c.LastIndex = n;
   ++c.NextIndex;
   ShowBlockProgress(c);
+}
+
+// The block is read; its entry and its text go out.
+void FinishBlock(Compilation& c, int32_t n) {
+  WriteText(c);
+  WriteEntry(c, c.entry);
+  EndBlock(c, n);
 }
 
 // A block laid out as the converter writes it, read in one pass: the index
@@ -239,9 +244,12 @@ bool QuickBlock(Compilation& c) {
   if (digits == 0) return false;
   size_t i = at + 1 + digits;
   if (!ScanIsLineEnd(b[i]) || n <= c.LastIndex || n >= c.h.StringCount) return false;
-  // Built in place: the general steps start from BlankEntry again.
-  TlkEntry& e = c.entry;
-  SetEntry(e, BlankEntry);
+  // The fields of the entry, BlankEntry's at first. They go into the output
+  // buffer only once the whole block has been read: the general steps start
+  // from the same place when it is not in this layout.
+  int32_t flags = 0;
+  char sound[TLK_RESREF_SIZE] = {};
+  float length = 0.0f;
   size_t text, mark;
   for (;;) {
     while (i < end && ScanIsLineEnd(b[i])) ++i;
@@ -260,19 +268,41 @@ bool QuickBlock(Compilation& c) {
     const std::string_view arg(reinterpret_cast<const char*>(b + a), a_end - a);
     if (k == Keyword::Sound) {
       if (arg.size() > TLK_RESREF_SIZE) return false;
-      std::memcpy(e.SoundResRef, arg.data(), arg.size());
-      e.Flags |= FLAG_SOUND | FLAG_LENGTH;
-    } else if (!ReadSoundLength(arg, e.SoundLength)) {
+      std::memcpy(sound, arg.data(), arg.size());
+      flags |= FLAG_SOUND | FLAG_LENGTH;
+    } else if (!ReadSoundLength(arg, length)) {
       return false;
     }
     // The rest of the line is passed over.
     i = ScanIsLineEnd(b[a_end]) ? a_end : ScanLineEnd(b, a_end, end);
   }
+  WriteBlanksUpTo(c, n);
+  // The text: from its first line to the last byte before the line ends
+  // that precede the end line (an LF precedes it; the text's first byte is
+  // no line end).
+  int32_t offset = 0, size = 0;
+  if (mark != text) {
+    size_t last = mark - 1;
+    while (ScanIsLineEnd(b[last])) --last;
+    size = static_cast<int32_t>(last - text + 1);
+    c.TextOffset = AddChecked(AddChecked(c.h.EntriesOffset, c.TextOffset), size) - c.h.EntriesOffset;
+    c.texts.Append(b + text, static_cast<size_t>(size));
+    offset = c.TextOffset - size;
+    flags |= FLAG_TEXT;
+  }
+  auto* p = reinterpret_cast<uint8_t*>(c.entries.Reserve(TLK_ENTRY_SIZE));
+  PutInt32LE(p, flags);
+  std::memcpy(p + 4, sound, TLK_RESREF_SIZE);
+  PutInt32LE(p + 20, 0);  // VolumeVariance
+  PutInt32LE(p + 24, 0);  // PitchVariance
+  PutInt32LE(p + 28, offset);
+  PutInt32LE(p + 32, size);
+  PutInt32LE(p + 36, static_cast<int32_t>(FloatBits(length)));
+  c.entries.Commit(TLK_ENTRY_SIZE);
   c.BlockStart = static_cast<uint16_t>(at);
   c.TextStart = static_cast<uint16_t>(text);
   c.BodyEnd = static_cast<uint16_t>(mark);
-  WriteBlanksUpTo(c, n);
-  FinishBlock(c, n);
+  EndBlock(c, n);
   return true;
 }
 
