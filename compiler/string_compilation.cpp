@@ -393,6 +393,7 @@ void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from) {
     w.view = std::make_unique<FileView>(source, COMPILE_SOURCE_VIEW, true, ViewReading::InOrder);
   if (const uint8_t* p = MappedWindowAt(w, from)) {
     w.scanner.ShowBytes(p);
+    w.scanner.SetDataEnd(SCANNER_LIMIT);
     w.next_read = from + SCANNER_LIMIT;
     return;
   }
@@ -412,6 +413,7 @@ void SlideWindow(SourceWindow& w, uint16_t keep) {
   if (!s.ShowsBuffer()) {
     if (const uint8_t* p = MappedWindowAt(w, w.start)) {
       s.ShowBytes(p);
+      s.SetDataEnd(SCANNER_LIMIT);
       w.next_read = w.start + SCANNER_LIMIT;
       s.SetPos(0);
       return;
