@@ -342,10 +342,6 @@ int CompileBlock(Compilation& c) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 bool g_source_views = true;
 
 // The source bytes of a whole window, position L included (scans may look
@@ -418,7 +414,9 @@ void SlideWindow(SourceWindow& w, uint16_t keep) {
       s.SetPos(0);
       return;
     }
-    // The mapped bytes may be gone: the buffer is filled from the source.
+    // Near the end of the source (or where the system gives no mapping) the
+    // buffer takes over. It is filled from the source, not from the bytes
+    // shown so far: moving the view may have given those back.
     w.view.reset();
     ReadWindow(w, w.start, 0);
     return;
