@@ -46,11 +46,22 @@ inline void SetEntry(TlkEntry& e, const TlkEntry& from) {
   e.SoundLength = from.SoundLength;
 }
 
+// On a little-endian machine the file's byte order is the machine's: one
+// load or store (the compiler does not always merge the byte-wise form).
 inline int32_t GetInt32LE(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
   const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   return static_cast<int32_t>(u);
 }
 inline void PutInt32LE(uint8_t* p, int32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);
+    return;
+  }
   const auto u = static_cast<uint32_t>(v);
   p[0] = uint8_t(u);
   p[1] = uint8_t(u >> 8);
