@@ -117,7 +117,7 @@ bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
 // The converter's form of a length, one to three digits, a point and 18
 // decimals, read without the general loops. m gets the first 19 digits,
 // the decimals behind them cut off as ReadDecimalWord cuts them.
-bool ReadConverterLength(std::string_view w, DecimalWord& d) {
+[[gnu::always_inline]] inline bool ReadConverterLength(std::string_view w, DecimalWord& d) {
   constexpr size_t DECIMALS = 18;
   if (w.size() < DECIMALS + 2 || w.size() > DECIMALS + 4) return false;
   const size_t k = w.size() - DECIMALS - 1;  // digits before the point
@@ -149,7 +149,7 @@ bool ReadConverterLength(std::string_view w, DecimalWord& d) {
 // of it; unless a halfway point between two singles lies that close, the
 // single nearest to d is the one nearest to the value. False where it is
 // not sure; the caller then reads the word exactly.
-bool QuickSingle(const DecimalWord& w, float& out) {
+[[gnu::always_inline]] inline bool QuickSingle(const DecimalWord& w, float& out) {
   static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int POW10_MAX = 22;
