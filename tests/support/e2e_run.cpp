@@ -27,7 +27,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A program that stops before it has read its input (a refused output, a
+// quick error) closes the pipe the test still writes that input to: the
+// write must fail with EPIPE, not end the test process by SIGPIPE. The
+// programs themselves start with the default action, as from a shell.
+const bool g_broken_pipes_fail_writes = [] {
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
 [[noreturn]] void ExecChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
+  signal(SIGPIPE, SIG_DFL);
   if (chdir(cwd.c_str()) != 0) _exit(126);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));
