@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr size_t COMPILE_ENTRY_BUFFER = 1 << 18;
-constexpr size_t COMPILE_TEXT_BUFFER = 1 << 18;
+constexpr size_t COMPILE_ENTRY_BUFFER = 1 << 19;
+constexpr size_t COMPILE_TEXT_BUFFER = 1 << 19;
 constexpr int COMPILE_INDEX_COLUMN = 2;
 
 struct Compilation {
