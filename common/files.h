@@ -52,7 +52,6 @@ bool SameFile(const std::string& a, const std::string& b);
 // system's copy of one buffer runs while the next is being filled.
 class BackgroundWrite {
  public:
-
   // Starts writing n bytes of buf at pos; buf must stay as it is until Wait.
   // Waits first for a write still in progress.
   void Start(const BinFile& f, int64_t pos, const void* buf, size_t n);

@@ -7,7 +7,7 @@
 bool RefuseOutputIsInput(const std::string& output, const std::string& input) {
   if (!SameFile(output, input)) return false;
   ConsoleRow("Error. Output file \"" + output + "\" is the input file.");
-  Diagnose("'" + output + "' is an input of this run; it is left unchanged");
+  Diagnose(Quoted(output) + " is an input of this run; it is left unchanged");
   return true;
 }
 

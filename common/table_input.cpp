@@ -6,7 +6,7 @@
 bool OpenTable(BinFile& f, const std::string& name) {
   int err = 0;
   if (OpenReadWrite(f, name, &err)) return true;
-  Diagnose("cannot open '" + name + "' for reading and writing: " + ErrorText(err));
+  Diagnose("cannot open " + Quoted(name) + " for reading and writing: " + ErrorText(err));
   return false;
 }
 

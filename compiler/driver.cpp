@@ -52,8 +52,8 @@ bool OpenSource() {
     CloseFile(run.source);  // it has appeared in the meantime
     err = 0;
   }
-  Diagnose(err != 0 ? "cannot open '" + name + "': " + ErrorText(err)
-                    : "'" + name + "' is not a regular file that can be read");
+  Diagnose(err != 0 ? "cannot open " + Quoted(name) + ": " + ErrorText(err)
+                    : Quoted(name) + " is not a regular file that can be read");
   return false;
 }
 
