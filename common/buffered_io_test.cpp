@@ -7,6 +7,7 @@
 
 #include "common/run_error.h"
 #include "support/fake_console.h"
+#include "support/system_words.h"
 #include "support/temp_file.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(OutBuffer, AFailedBackgroundWriteStopsTheRunWith101) {
       ADD_FAILURE() << "the failed write went unnoticed";
     });
     EXPECT_EQ(code, RTE_WRITE) << more_after;
-    EXPECT_NE(FakeConsoleDiagnostics().find("No space left on device"), std::string::npos)
+    EXPECT_NE(FakeConsoleDiagnostics().find(SystemWords(SystemFault::DiskFull)), std::string::npos)
         << FakeConsoleDiagnostics();
   }
   CloseFile(f);

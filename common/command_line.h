@@ -1,8 +1,13 @@
-// The command line: the argv words as the system delivers them.
+// The command line: its words, as the platform delivers them.
 #pragma once
 
 #include <string>
 #include <vector>
+
+// The words after the program's name, as UTF-8 on Windows: on Linux argv as
+// the system delivers it; on Windows the wide command line split by the C
+// runtime's rules, so that a quoted name with blanks is one word.
+std::vector<std::string> CommandLineWords(int argc, char** argv);
 
 class CommandLine {
  public:

@@ -39,7 +39,7 @@ bool AnswerInfoRequest(const CommandLine& args, const ProgramInfo& info) {
 int ProgramMain(int argc, char** argv, const ProgramInfo& info, int (*run)(const CommandLine&)) {
   InitCommon();
   ConsoleStart(info.name);
-  const CommandLine args(argc, argv);
+  const CommandLine args(CommandLineWords(argc, argv));
   if (AnswerInfoRequest(args, info)) return 0;
   return run(args);
 }

@@ -8,6 +8,7 @@
 
 #include "common/common_routines.h"
 #include "support/fake_console.h"
+#include "support/system_words.h"
 #include "support/screen.h"
 #include "support/temp_file.h"
 
@@ -149,7 +150,8 @@ TEST(OpenSource, RefusesWhatIsNoReadableFile) {
   EXPECT_NE(FakeConsoleDiagnostics().find("'/tmp' is not a regular file"), std::string::npos);
   run.source_name = "/nonexistent/dir/src.txt";
   EXPECT_FALSE(OpenSource());
-  EXPECT_NE(FakeConsoleDiagnostics().find("cannot open '/nonexistent/dir/src.txt': No such file"), std::string::npos)
+  EXPECT_NE(FakeConsoleDiagnostics().find("cannot open '/nonexistent/dir/src.txt': " +
+                                          SystemWords(SystemFault::PathNotFound)), std::string::npos)
       << FakeConsoleDiagnostics();
   EXPECT_FALSE(IsOpen(run.source));
 }

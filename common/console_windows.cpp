@@ -1,0 +1,412 @@
+// The console on Windows: a console window or the pipe in its place.
+#include "common/wide_text_windows.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "common/console.h"
+#include "common/run_error.h"
+
+namespace {
+
+constexpr size_t LINE_INPUT_MAX = 126;  // characters kept of one typed line
+// How long a console close, logoff or shutdown waits for the run to stop:
+// Windows ends the process after 5 seconds anyway.
+constexpr DWORD CLOSE_WAIT_MS = 4500;
+
+std::atomic<bool> g_interrupted{false};  // Ctrl-C or Ctrl-Break
+std::atomic<bool> g_closing{false};      // the console closes, or the session ends
+std::atomic<bool> g_in_read{false};      // the main thread waits in a read of a pipe
+HANDLE g_wake = nullptr;                 // set by the control handler
+HANDLE g_main_thread = nullptr;
+
+struct ConsoleState {
+  HANDLE In = INVALID_HANDLE_VALUE, Out = INVALID_HANDLE_VALUE, Err = INVALID_HANDLE_VALUE;
+  bool InConsole = false, OutConsole = false, ErrConsole = false;
+  DWORD SavedInMode = 0;
+  bool KeyMode = false;  // console input without echo and line editing
+  int Column = 1;
+  std::string Row;  // what stands on the current row, column 1 first
+  bool LastWasCr = false;
+  std::string Pending;  // rest of the current line input
+  size_t PendingAt = 0;
+  std::string KeyBytes;  // rest of a key: its UTF-8 bytes, or 0 and a scan code
+  size_t KeyAt = 0;
+  wchar_t HighSurrogate = 0;
+};
+ConsoleState g;
+
+// Ctrl-C and Ctrl-Break are noted, as on Linux; a close of the console
+// window, a logoff or a shutdown stops the run the same way without the ^C.
+// The handler runs in a thread of its own; a read of the main thread that
+// waits for input is ended at once.
+BOOL WINAPI OnControl(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      g_interrupted = true;
+      break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_closing = true;
+      break;
+    default:
+      return FALSE;
+  }
+  SetEvent(g_wake);
+  // A blocking ReadFile of a pipe ends only when cancelled; it may not have
+  // begun yet, so the cancel is tried until the read has seen the stop.
+  for (int i = 0; i < 200 && g_in_read && (g_interrupted || g_closing); ++i) {
+    CancelSynchronousIo(g_main_thread);
+    Sleep(5);
+  }
+  // Returning from these three ends the process; the run stops first.
+  if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) Sleep(CLOSE_WAIT_MS);
+  return TRUE;
+}
+
+// Follows the cursor through the bytes written. A bare LF returns to
+// column 1 on a Windows console, so it is followed by spaces that put the
+// cursor back in its column (the new row is empty up to there).
+std::string Track(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    out += c;
+    if (c == '\r') {
+      g.Column = 1;
+    } else if (c == '\n') {
+      const bool bare = !g.LastWasCr;
+      g.Row.assign(static_cast<size_t>(g.Column - 1), ' ');
+      if (!bare) {
+        g.Column = 1;
+        g.Row.clear();
+      } else if (g.OutConsole) {
+        out.append(static_cast<size_t>(g.Column - 1), ' ');
+      }
+    } else if (c == '\b') {
+      if (g.Column > 1) --g.Column;
+    } else {
+      const auto at = static_cast<size_t>(g.Column - 1);
+      if (g.Row.size() <= at) g.Row.resize(at + 1, ' ');
+      g.Row[at] = c;
+      ++g.Column;
+    }
+    g.LastWasCr = (c == '\r');
+  }
+  return out;
+}
+
+// A console gets the text as UTF-16 (whatever its code page), a file or a
+// pipe the bytes as they are. False when the write fails.
+bool WriteAll(HANDLE h, bool console, std::string_view data) {
+  if (console) {
+    const std::wstring wide = Widen(data);
+    std::wstring_view rest(wide);
+    while (!rest.empty()) {
+      DWORD n = 0;
+      if (!WriteConsoleW(h, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) || n == 0) return false;
+      rest.remove_prefix(n);
+    }
+    return true;
+  }
+  while (!data.empty()) {
+    DWORD n = 0;
+    if (!WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr)) return false;
+    data.remove_prefix(n);
+  }
+  return true;
+}
+
+void SetKeyMode() {
+  if (g.KeyMode || !g.InConsole) return;  // a key prompt has set it already
+  // Processed input stays on: Ctrl-C still reaches the handler.
+  SetConsoleMode(g.In, g.SavedInMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  g.KeyMode = true;
+}
+void SetRunMode() {
+  if (!g.KeyMode) return;
+  SetConsoleMode(g.In, g.SavedInMode);
+  g.KeyMode = false;
+}
+
+void CheckInterrupt() {
+  if (g_interrupted.exchange(false)) {
+    SetRunMode();
+    ConsoleEmergencyWrite("^C\r\n");
+    StopProgram(EXIT_INTERRUPTED);
+  }
+  if (g_closing) {
+    SetRunMode();
+    StopProgram(EXIT_INTERRUPTED);
+  }
+}
+
+// Waits until the console has input or the control handler has woken us.
+void WaitForConsoleInput() {
+  const HANDLE both[2] = {g.In, g_wake};
+  for (;;) {
+    const DWORD got = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    if (got == WAIT_OBJECT_0) return;
+    CheckInterrupt();
+    if (got != WAIT_OBJECT_0 + 1) return;
+    ResetEvent(g_wake);
+  }
+}
+
+// One byte of a piped (or redirected) standard input; CONSOLE_EOF at its
+// end or a read error. Ctrl-C ends a wait at once.
+int ReadByte() {
+  for (;;) {
+    CheckInterrupt();
+    unsigned char c = 0;
+    DWORD n = 0;
+    g_in_read = true;
+    const BOOL ok = ReadFile(g.In, &c, 1, &n, nullptr);
+    g_in_read = false;
+    if (ok && n == 1) return c;
+    if (!ok && GetLastError() == ERROR_OPERATION_ABORTED) continue;
+    CheckInterrupt();
+    return CONSOLE_EOF;
+  }
+}
+
+// A line of the console, read by the console's own line editing (Backspace,
+// Esc) with echo; false at the end of input (a line that begins with Ctrl-Z).
+bool ReadConsoleLine(std::string& line) {
+  std::wstring wide;
+  for (;;) {
+    WaitForConsoleInput();
+    wchar_t buf[256];
+    DWORD n = 0;
+    if (!ReadConsoleW(g.In, buf, 256, &n, nullptr)) {
+      CheckInterrupt();
+      return false;
+    }
+    if (n == 0) {
+      // Ctrl-C ends the read before its handler has run.
+      WaitForSingleObject(g_wake, 200);
+      CheckInterrupt();
+      continue;
+    }
+    wide.append(buf, n);
+    if (wide.back() == L'\n') break;
+  }
+  if (!wide.empty() && wide[0] == 0x1A) return false;
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
+  if (wide.size() > LINE_INPUT_MAX) wide.resize(LINE_INPUT_MAX);
+  line = Narrow(wide);
+  // The console echoed the line and its Enter: the cursor is on a new row.
+  g.Column = 1;
+  g.Row.clear();
+  g.LastWasCr = false;
+  return true;
+}
+
+// Reads one line; false at the end of input before any byte.
+bool ReadLine(std::string& line) {
+  line.clear();
+  if (g.InConsole) return ReadConsoleLine(line);
+  bool any = false;
+  for (;;) {
+    const int c = ReadByte();
+    if (c == CONSOLE_EOF) break;
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < LINE_INPUT_MAX) line += static_cast<char>(c);
+  }
+  if (!any) return false;
+  // A Windows program ends its lines with CR LF.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  ConsoleWrite(line);
+  ConsoleLineEnd();
+  return true;
+}
+
+bool IsModifierKey(WORD key) {
+  switch (key) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+    case VK_LWIN: case VK_RWIN: case VK_APPS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The next key press of the console as its bytes (UTF-8, or 0 and the scan
+// code for a key without a character); false for a record that is no key.
+bool KeyOf(const INPUT_RECORD& r, std::string& bytes) {
+  if (r.EventType != KEY_EVENT || !r.Event.KeyEvent.bKeyDown) return false;
+  const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
+  const wchar_t ch = k.uChar.UnicodeChar;
+  if (ch == 0) {
+    if (IsModifierKey(k.wVirtualKeyCode)) return false;
+    bytes.assign(1, '\0');
+    bytes += static_cast<char>(k.wVirtualScanCode & 0xFF);
+    return true;
+  }
+  if (ch >= 0xD800 && ch < 0xDC00) {
+    g.HighSurrogate = ch;
+    return false;
+  }
+  std::wstring wide;
+  if (ch >= 0xDC00 && ch < 0xE000 && g.HighSurrogate) wide += g.HighSurrogate;
+  g.HighSurrogate = 0;
+  wide += ch;
+  bytes = Narrow(wide);
+  return true;
+}
+
+void OpenNullIfMissing(DWORD which) {
+  const HANDLE h = GetStdHandle(which);
+  if (h != nullptr && h != INVALID_HANDLE_VALUE) return;
+  const HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
+}
+
+}  // namespace
+
+void ConsoleStart(const char* program) {
+  SetProgramName(program);
+  // A drive without a disk is an error code, not a dialog box.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // Missing standard handles count as the null device.
+  OpenNullIfMissing(STD_INPUT_HANDLE);
+  OpenNullIfMissing(STD_OUTPUT_HANDLE);
+  OpenNullIfMissing(STD_ERROR_HANDLE);
+  g.In = GetStdHandle(STD_INPUT_HANDLE);
+  g.Out = GetStdHandle(STD_OUTPUT_HANDLE);
+  g.Err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  g.InConsole = GetConsoleMode(g.In, &g.SavedInMode) != 0;
+  g.OutConsole = GetConsoleMode(g.Out, &mode) != 0;
+  g.ErrConsole = GetConsoleMode(g.Err, &mode) != 0;
+
+  g_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+  std::atexit(ConsoleRestore);
+}
+
+void ConsoleWrite(std::string_view text) {
+  CheckInterrupt();
+  const std::string out = Track(text);
+  if (!WriteAll(g.Out, g.OutConsole, out)) {
+    // A pipe whose reader has gone (109, 232, 233) and every other failure.
+    const DWORD err = GetLastError();
+    RunErrorWhy(RTE_WRITE, "cannot write to standard output: " + SystemErrorText(err));
+  }
+}
+
+void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
+void ConsoleBareLineFeed() { ConsoleWrite("\n"); }
+int ConsoleColumn() { return g.Column; }
+
+void ConsoleMoveToColumn(int column) {
+  if (column < 1) column = 1;
+  if (column < g.Column) {
+    ConsoleWrite(std::string(static_cast<size_t>(g.Column - column), '\b'));
+  } else if (column > g.Column) {
+    std::string again;
+    for (int c = g.Column; c < column; ++c) {
+      const auto at = static_cast<size_t>(c - 1);
+      again += at < g.Row.size() ? g.Row[at] : ' ';
+    }
+    ConsoleWrite(again);
+  } else {
+    CheckInterrupt();
+  }
+}
+
+int ConsoleReadLineChar() {
+  CheckInterrupt();
+  if (g.PendingAt >= g.Pending.size()) {
+    std::string line;
+    if (!ReadLine(line)) return CONSOLE_EOF;
+    g.Pending = line + "\r\n";
+    g.PendingAt = 0;
+  }
+  return static_cast<unsigned char>(g.Pending[g.PendingAt++]);
+}
+
+bool ConsoleReadLine(std::string& line) {
+  CheckInterrupt();
+  g.Pending.clear();
+  g.PendingAt = 0;
+  return ReadLine(line);
+}
+
+void ConsoleWaitLine() {
+  std::string line;
+  ConsoleReadLine(line);
+}
+
+void ConsoleKeyPrompt(std::string_view prompt) {
+  CheckInterrupt();
+  // The key read or wait that follows keeps this mode and restores the run mode after.
+  SetKeyMode();
+  ConsoleWrite(prompt);
+}
+
+int ConsoleReadKey() {
+  CheckInterrupt();
+  if (g.KeyAt < g.KeyBytes.size()) return static_cast<unsigned char>(g.KeyBytes[g.KeyAt++]);
+  if (!g.InConsole) return ReadByte();
+  SetKeyMode();
+  for (;;) {
+    WaitForConsoleInput();
+    INPUT_RECORD r{};
+    DWORD n = 0;
+    if (!ReadConsoleInputW(g.In, &r, 1, &n)) {
+      SetRunMode();
+      return CONSOLE_EOF;
+    }
+    if (n == 1 && KeyOf(r, g.KeyBytes)) break;
+  }
+  SetRunMode();
+  g.KeyAt = 1;
+  return static_cast<unsigned char>(g.KeyBytes[0]);
+}
+
+void ConsoleWaitKey() {
+  CheckInterrupt();
+  if (!g.InConsole) return;
+  SetKeyMode();
+  for (;;) {
+    WaitForConsoleInput();
+    INPUT_RECORD r{};
+    DWORD n = 0;
+    if (!PeekConsoleInputW(g.In, &r, 1, &n)) break;
+    if (n == 0) continue;
+    std::string bytes;
+    const wchar_t high = g.HighSurrogate;
+    if (KeyOf(r, bytes)) {
+      g.HighSurrogate = high;  // the key stays for the read that follows
+      break;
+    }
+    ReadConsoleInputW(g.In, &r, 1, &n);  // not a key press: dropped
+  }
+  SetRunMode();
+}
+
+void ConsoleRestore() {
+  // A failed prompt write stops the program between the key mode and the key.
+  if (g.KeyMode) SetConsoleMode(g.In, g.SavedInMode);
+  g.KeyMode = false;
+}
+
+void ConsoleEmergencyWrite(std::string_view text) {
+  const std::string out = Track(text);
+  WriteAll(g.Out, g.OutConsole, out);
+}
+
+void ConsoleDiagnostic(std::string_view line) { WriteAll(g.Err, g.ErrConsole, line); }
+
+void ConsoleTerminate(int code) {
+  ConsoleRestore();
+  std::_Exit(code);
+}

@@ -1,0 +1,237 @@
+// Files on Windows: handles opened with the wide functions, positioned
+// ReadFile/WriteFile, and the system's errors, which already are the
+// run-time codes 2 to 5.
+#include "common/wide_text_windows.h"
+// windows.h names its CreateFileW so; the files layer has its own CreateFile.
+#undef CreateFile
+
+#include <algorithm>
+
+#include "common/files.h"
+
+namespace {
+
+HANDLE HandleOf(const BinFile& f) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(f.fd)); }
+// Kernel handles fit 32 bits on every Windows (for 32-bit processes' sake);
+// INVALID_HANDLE_VALUE is -1 and stays the closed state.
+int HandleNumber(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
+
+// The name for the wide functions: the user's name as typed, or, where it
+// is longer than MAX_PATH allows, the \\?\ form of its full path.
+std::wstring SystemName(const std::string& name) {
+  std::wstring wide = Widen(name);
+  if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return wide;
+  full.resize(got);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The programs' own opens share reading and writing with each other (the
+// mixer opens one table twice when lower and upper are the same file), so
+// that only another program's lock refuses.
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE Open(const std::string& name, DWORD access, DWORD disposition, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  return CreateFileW(SystemName(name).c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
+}
+
+bool OpenExisting(BinFile& f, const std::string& name, DWORD access, int* err) {
+  CloseFile(f);
+  const HANDLE h = Open(name, access, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (err) *err = static_cast<int>(GetLastError());
+    return false;
+  }
+  f.fd = HandleNumber(h);
+  f.name = name;
+  return true;
+}
+
+OVERLAPPED At(int64_t pos) {
+  OVERLAPPED o{};
+  o.Offset = static_cast<DWORD>(static_cast<uint64_t>(pos) & 0xFFFFFFFFu);
+  o.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(pos) >> 32);
+  return o;
+}
+
+// Pieces of at most 1 GiB: one ReadFile or WriteFile takes a 32-bit count.
+constexpr size_t IO_PIECE_MAX = size_t{1} << 30;
+
+}  // namespace
+
+int OpenErrorCode(int err, const std::string&, bool) {
+  switch (static_cast<DWORD>(err)) {
+    case ERROR_FILE_NOT_FOUND:
+      return RTE_FILE_NOT_FOUND;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+      return RTE_PATH_NOT_FOUND;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return RTE_TOO_MANY_FILES;
+    default:
+      // Access denied, a sharing or lock violation, a directory,
+      // write-protected media and every other refusal.
+      return RTE_ACCESS_DENIED;
+  }
+}
+
+std::string ErrorText(int err) { return SystemErrorText(static_cast<DWORD>(err)); }
+
+bool OpenReadWrite(BinFile& f, const std::string& name, int* err) {
+  return OpenExisting(f, name, GENERIC_READ | GENERIC_WRITE, err);
+}
+bool OpenReadOnly(BinFile& f, const std::string& name, int* err) { return OpenExisting(f, name, GENERIC_READ, err); }
+
+void CreateFile(BinFile& f, const std::string& name, SourceLoc loc) {
+  CloseFile(f, loc);
+  const HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  if (h == INVALID_HANDLE_VALUE) {
+    const auto err = static_cast<int>(GetLastError());
+    RunErrorWhy(OpenErrorCode(err, name, true), "cannot create " + Quoted(name) + ": " + ErrorText(err), loc);
+  }
+  f.fd = HandleNumber(h);
+  f.name = name;
+}
+
+void CloseFile(BinFile& f, SourceLoc loc) {
+  if (f.fd == -1) return;
+  const HANDLE h = HandleOf(f);
+  f.fd = -1;
+  if (!CloseHandle(h)) {
+    const auto err = static_cast<int>(GetLastError());
+    RunErrorWhy(RTE_WRITE, "cannot close " + Quoted(f.name) + ": " + ErrorText(err), loc);
+  }
+}
+
+void OpenReadOnlyOrStop(BinFile& f, const std::string& name, SourceLoc loc) {
+  int err = 0;
+  if (!OpenReadOnly(f, name, &err))
+    RunErrorWhy(OpenErrorCode(err, name, false), "cannot open " + Quoted(name) + ": " + ErrorText(err), loc);
+}
+
+namespace {
+// 0 when all n bytes are written, else the system's error (disk full for a
+// write of nothing).
+int WriteAllAt(HANDLE h, int64_t pos, const void* buf, size_t n) {
+  const auto* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    OVERLAPPED o = At(pos + static_cast<int64_t>(done));
+    DWORD wrote = 0;
+    const auto piece = static_cast<DWORD>(std::min(n - done, IO_PIECE_MAX));
+    if (!WriteFile(h, p + done, piece, &wrote, &o)) return static_cast<int>(GetLastError());
+    if (wrote == 0) return ERROR_DISK_FULL;
+    done += wrote;
+  }
+  return 0;
+}
+}  // namespace
+
+bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n) {
+  return pos >= 0 && WriteAllAt(HandleOf(f), pos, buf, n) == 0;
+}
+
+void BackgroundWrite::Start(const BinFile& f, int64_t pos, const void* buf, size_t n) {
+  job_.Start([this, h = HandleOf(f), pos, buf, n] { err_ = WriteAllAt(h, pos, buf, n); });
+}
+
+int BackgroundWrite::Wait() {
+  job_.Wait();
+  const int err = err_;
+  err_ = 0;
+  return err;
+}
+
+bool IsOpen(const BinFile& f) { return f.fd != -1; }
+
+int64_t FileSize(const BinFile& f, SourceLoc loc) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(HandleOf(f), &size)) {
+    const auto err = static_cast<int>(GetLastError());
+    RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.name) + ": " + ErrorText(err), loc);
+  }
+  return static_cast<int64_t>(size.QuadPart);
+}
+
+size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
+  if (pos < 0) RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.name) + " at a negative position", loc);
+  auto* p = static_cast<char*>(buf);
+  size_t got = 0;
+  while (got < n) {
+    OVERLAPPED o = At(pos + static_cast<int64_t>(got));
+    DWORD r = 0;
+    const auto piece = static_cast<DWORD>(std::min(n - got, IO_PIECE_MAX));
+    if (!ReadFile(HandleOf(f), p + got, piece, &r, &o)) {
+      const DWORD err = GetLastError();
+      if (err == ERROR_HANDLE_EOF) break;
+      RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.name) + ": " + ErrorText(static_cast<int>(err)), loc);
+    }
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
+  if (ReadAt(f, pos, buf, n, loc) != n)
+    RunErrorWhy(RTE_READ,
+                "cannot read " + Quoted(f.name) + ": the file ends before byte " +
+                    std::to_string(pos + static_cast<int64_t>(n)),
+                loc);
+}
+
+void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc) {
+  if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.name) + " at a negative position", loc);
+  const int err = WriteAllAt(HandleOf(f), pos, buf, n);
+  if (err) WriteFailed(f, err, loc);
+}
+
+void WriteFailed(const BinFile& f, int err, SourceLoc loc) {
+  RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.name) + ": " + ErrorText(err), loc);
+}
+
+namespace {
+// A file on a disk (not a directory, a device such as NUL or CON, or a
+// pipe) that opens with `access`; the open never blocks.
+bool DiskFileOpens(const std::string& name, DWORD access) {
+  const HANDLE h = Open(name, access, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool disk = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                    !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(h);
+  return disk;
+}
+
+// Volume serial number and file index; false when the name opens as nothing.
+bool FileIdentity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+  // No access asked and backup semantics: a directory or a locked file still
+  // shows who it is.
+  const HANDLE h = Open(name, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  return ok;
+}
+}  // namespace
+
+bool OutputExists(const std::string& name) { return DiskFileOpens(name, GENERIC_READ); }
+bool OutputExistsReadWrite(const std::string& name) { return DiskFileOpens(name, GENERIC_READ | GENERIC_WRITE); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  if (!FileIdentity(a, ia) || !FileIdentity(b, ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine: wine_run.sh program.exe [arguments...]
+# The prefix (QWEL_WINEPREFIX, by default one per user under /tmp) is made on
+# the first use, and a persistent wineserver is kept running for it, so that
+# each later run starts in about 0.05 s instead of a second. LANG=C.UTF-8, or
+# Wine hands names outside ASCII to the program broken. --stop ends that
+# wineserver again.
+set -euo pipefail
+
+wine=${QWEL_WINE:-/usr/lib/wine/wine64}
+wineserver=${QWEL_WINESERVER:-/usr/lib/wine/wineserver}
+export WINEPREFIX=${QWEL_WINEPREFIX:-${TMPDIR:-/tmp}/qwel-wine-$(id -u)}
+export WINEDEBUG=-all
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# No desktop: Wine's own dialogs (a crash box) would wait for a click.
+unset DISPLAY WAYLAND_DISPLAY
+
+if [ "${1-}" = --stop ]; then
+  [ -d "$WINEPREFIX" ] && "$wineserver" -k 2>/dev/null || true
+  exit 0
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$wine" wineboot --init >/dev/null 2>&1 </dev/null || true
+    "$wineserver" -w
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+# Exits at once when the server already runs.
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true
+exec "$wine" "$@"
