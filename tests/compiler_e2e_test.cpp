@@ -116,6 +116,7 @@ TEST(Compiler, NumberedErrors) {
 }
 
 TEST(Compiler, AnErrorWaitsForEnterOnATerminal) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("s.txt", "@tlk\n");
   const Kept kept(dir);
@@ -228,6 +229,7 @@ TEST(Compiler, EndOfInputDeclinesTheQuestion) {
 }
 
 TEST(Compiler, ARunOnATerminal) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   for (const bool yes : {true, false}) {
     TempDir dir;
     dir.Write("d.txt", EXAMPLE_SOURCE);

@@ -173,6 +173,7 @@ TEST(Converter, InputThatCannotBeOpened) {
 }
 
 TEST(Converter, ReadOnlyTableCountsAsNotOpened) {
+  SKIP_UNDER_WINE(WINE_NO_OTHER_USER);
   TempDir dir;
   dir.Write("ro.tlk", ThreeEntries());
   chmod(dir.File("ro.tlk").c_str(), 0444);
@@ -180,7 +181,7 @@ TEST(Converter, ReadOnlyTableCountsAsNotOpened) {
   const RunResult r = RunPipedUnprivileged(SPILL, {"ro.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_EQ(r.out, "* * *\r\nError. Can not open input file.\r\n");
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(SystemWords("Permission denied")), std::string::npos) << r.err;
   EXPECT_EQ(kept.Changes(), "");
 }
 
@@ -263,6 +264,7 @@ TEST(Converter, TranscriptOfAnAnsweredQuestion) {
 }
 
 TEST(Converter, OverwriteQuestionOnATerminal) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   const struct {
     std::vector<PtyStep> keys;
     bool overwritten;
@@ -298,6 +300,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
 }
 
 TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
   dir.Write("d.txt", OLD_OUTPUT);
@@ -371,6 +374,7 @@ TEST(Converter, OutputThatCannotBeCreatedOrWritten) {
 }
 
 TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
+  SKIP_UNDER_WINE(WINE_NO_OTHER_USER);
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
   chmod(dir.File("d.tlk").c_str(), 0666);
@@ -384,6 +388,7 @@ TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
 }
 
 TEST(Converter, RunsWithClosedStandardStreams) {
+  SKIP_UNDER_WINE(WINE_NO_CLOSED_STREAMS);
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
   const Kept kept(dir);

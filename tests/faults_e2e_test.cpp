@@ -244,7 +244,7 @@ TEST(Faults, ConsoleReaderThatHasGone) {
     const Kept kept(dir);
     const RunResult r = RunIntoClosedPipe(p.path, p.args("", "o.out"), dir.Path());
     EXPECT_EQ(r.exit_code, 101) << p.name << ": " << r.err;
-    EXPECT_NE(r.err.find("cannot write to standard output: Broken pipe"), std::string::npos) << p.name << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot write to standard output: " + SystemWords("Broken pipe")), std::string::npos) << p.name << ": " << r.err;
     EXPECT_EQ(kept.Changes(), "") << p.name << ": stopped at the banner, before any output";
   }
 }
@@ -273,7 +273,7 @@ TEST(Faults, ADiskThatFillsUpMidRun) {
     const Kept kept(dir);
     const RunResult r = RunPiped(p.path, p.args("", "small/o.out"), dir.Path());
     ExpectReportLast(r, 101, p.name);
-    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << p.name << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot write 'small/o.out': " + SystemWords("No space left on device")), std::string::npos) << p.name << ": " << r.err;
     const std::string part = dir.Read("small/o.out");
     EXPECT_GT(part.size(), 0u) << p.name;
     if (std::string(p.name) == "qwelroll" || std::string(p.name) == "qwelspill") {
@@ -308,7 +308,8 @@ TEST(Faults, ReadOnlyFileSystem) {
         EXPECT_EQ(dir.Read("o.out"), dir.Read("again.out")) << name << ": as from a writable place";
       } else {
         EXPECT_EQ(Rows(r).back(), p.read_only_input_row) << name;
-        EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << name << ": " << r.err;
+        EXPECT_NE(r.err.find(" for reading and writing: " + SystemWords("Read-only file system")), std::string::npos)
+            << name << ": " << r.err;
         EXPECT_EQ(kept.Changes(), "") << name;
       }
     }
@@ -316,7 +317,9 @@ TEST(Faults, ReadOnlyFileSystem) {
       const Kept kept(dir);
       const RunResult r = RunPiped(p.path, p.args("", output), dir.Path(), "y\n");
       ExpectReportLast(r, 5, name + " " + output);
-      EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << name << ": " << r.err;
+      EXPECT_NE(r.err.find("cannot create '" + std::string(output) + "': " + SystemWords("Read-only file system")),
+                std::string::npos)
+          << name << ": " << r.err;
       EXPECT_EQ(kept.Changes(), "") << name << " " << output;
     }
   }
@@ -357,6 +360,7 @@ Interrupted Interrupt(const std::string& exe, const std::vector<std::string>& ar
 
 #ifdef QWELROLL_PATH
 TEST(FaultsCtrlC, ListerKeepsTheLinesListedWhole) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   constexpr int32_t N = 20000000;
   TempDir dir;
   WriteSparseTable(dir.File("big.tlk"), N);
@@ -378,6 +382,7 @@ TEST(FaultsCtrlC, ListerKeepsTheLinesListedWhole) {
 
 #ifdef QWELSPILL_PATH
 TEST(FaultsCtrlC, ConverterKeepsTheBlocksWrittenWhole) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   constexpr int32_t N = 50000000, EVERY = 10000;
   TempDir dir;
   std::string entry = TlkBuilder().Add("", "snd").Bytes().substr(20, 40);
@@ -397,6 +402,7 @@ TEST(FaultsCtrlC, ConverterKeepsTheBlocksWrittenWhole) {
 
 #ifdef QWELBIND_PATH
 TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   constexpr int32_t EVERY = 10000, BLOCKS = 5000;
   TempDir dir;
   std::string source = "@tlk\n";
@@ -424,6 +430,7 @@ TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
 
 #ifdef QWELFUSE_PATH
 TEST(FaultsCtrlC, MixerKeepsTheEntriesCopied) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   // The copy of blank entries is quick: a long table keeps Ctrl-C inside the run.
   constexpr int32_t N = 50000000;
   TempDir dir;

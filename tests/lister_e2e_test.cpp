@@ -161,6 +161,7 @@ TEST(Lister, InputThatCannotBeOpened) {
 }
 
 TEST(Lister, ReadOnlyTableCountsAsNotOpened) {
+  SKIP_UNDER_WINE(WINE_NO_OTHER_USER);
   TempDir dir;
   dir.Write("ro.tlk", ThreeEntries());
   chmod(dir.File("ro.tlk").c_str(), 0444);
@@ -169,7 +170,7 @@ TEST(Lister, ReadOnlyTableCountsAsNotOpened) {
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_EQ(kept.Changes(), "");
   EXPECT_NE(r.out.find("Error. Unable to open file \"ro.tlk\""), std::string::npos);
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(SystemWords("Permission denied")), std::string::npos) << r.err;
 }
 
 TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
@@ -299,6 +300,7 @@ TEST(Lister, OutputThatIsTheInputIsRefused) {
 }
 
 TEST(Lister, RunsWithClosedStandardStreams) {
+  SKIP_UNDER_WINE(WINE_NO_CLOSED_STREAMS);
   TempDir dir;
   dir.Write("d.tlk", ThreeEntries());
   const Kept kept(dir);
@@ -309,6 +311,7 @@ TEST(Lister, RunsWithClosedStandardStreams) {
 }
 
 TEST(Lister, OverwriteQuestionOnATerminal) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   for (const bool yes : {true, false}) {
     TempDir dir;
     dir.Write("d.tlk", ThreeEntries());

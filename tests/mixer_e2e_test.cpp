@@ -149,6 +149,7 @@ TEST(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
 }
 
 TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   Dir d;
   d.dir.Write("out.tlk", "old");
   const RunResult r = RunOnPty(FUSE, {"-U", "low.tlk", "up.tlk", "out.tlk"}, d.dir.Path(),
@@ -166,6 +167,7 @@ TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
 }
 
 TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   Dir d;
   d.dir.Write("out.tlk", "keep me");
   const RunResult pty = RunOnPty(FUSE, {"-R0:1", "low.tlk", "up.tlk", "out.tlk"}, d.dir.Path(),
@@ -185,6 +187,7 @@ TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
 }
 
 TEST(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("a.tlk", MixLower());
   const std::vector<std::vector<std::string>> cases = {{}, {"a.tlk"}, {"-U", "a.tlk"}, {"-X", "a.tlk", "a.tlk"},
@@ -257,6 +260,7 @@ TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
 }
 
 TEST(Mixer, AReadOnlyInputCountsAsOneThatCannotBeOpened) {
+  SKIP_UNDER_WINE(WINE_NO_OTHER_USER);
   Dir d;
   chmod(d.dir.Path().c_str(), 0777);
   chmod(d.dir.File("low.tlk").c_str(), 0666);

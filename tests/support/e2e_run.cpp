@@ -36,14 +36,23 @@ const bool g_broken_pipes_fail_writes = [] {
   return true;
 }();
 
+// Windows programs run through Wine's launcher, which takes the program
+// and its arguments.
+#ifdef QWEL_E2E_LAUNCHER
+const std::string LAUNCHER = QWEL_E2E_LAUNCHER;
+#else
+const std::string LAUNCHER;
+#endif
+
 [[noreturn]] void ExecChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
   signal(SIGPIPE, SIG_DFL);
   if (chdir(cwd.c_str()) != 0) _exit(126);
   std::vector<char*> argv;
+  if (!LAUNCHER.empty()) argv.push_back(const_cast<char*>(LAUNCHER.c_str()));
   argv.push_back(const_cast<char*>(exe.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(exe.c_str(), argv.data());
+  execv(argv[0], argv.data());
   _exit(127);
 }
 
@@ -146,6 +155,13 @@ void Collect(pid_t pid, int out_fd, int err_fd, int in_fd, std::string input, do
 }
 
 }  // namespace
+
+bool WindowsPrograms() { return !LAUNCHER.empty(); }
+const char WINE_NO_TERMINAL[] = "a terminal: Wine's console rewrites the output with escape sequences";
+const char WINE_NO_OTHER_USER[] = "another user: a Wine prefix has one owner, and to root modes do not count";
+const char WINE_NO_CLOSED_STREAMS[] = "closed standard descriptors: Wine puts its own on them";
+
+std::string SystemWords(const std::string& linux_words) { return WindowsPrograms() ? "" : linux_words; }
 
 namespace {
 RunResult RunPipedImpl(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,

@@ -19,6 +19,20 @@ struct RunResult {
   std::vector<bool> echo_when_seen;  // pty only: the echo flag as each step's text appeared
 };
 
+// True when the programs under test are Windows programs, run through Wine.
+bool WindowsPrograms();
+// What Wine cannot stage, for the skips of tests that need it.
+extern const char WINE_NO_TERMINAL[];      // tests on a pseudo-terminal
+extern const char WINE_NO_OTHER_USER[];    // tests that drop to another user
+extern const char WINE_NO_CLOSED_STREAMS[];  // tests with standard descriptors closed
+// Skips the test, with the reason, when the programs are Windows programs.
+#define SKIP_UNDER_WINE(why) \
+  if (WindowsPrograms()) GTEST_SKIP() << "Wine cannot stage " << (why)
+// The system's words at the end of a stderr line: Linux's as given; a
+// Windows program has Windows' own words there, so only the text before
+// them is compared.
+std::string SystemWords(const std::string& linux_words);
+
 // Standard input is a pipe holding `input` (then closed); stdout and stderr are pipes.
 RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input = "", double timeout_s = 60);
