@@ -7,7 +7,7 @@
 
 #include "common/run_error.h"
 #include "support/fake_console.h"
-#include "support/system_words.h"
+#include "support/test_platform.h"
 #include "support/temp_file.h"
 
 namespace {

@@ -6,11 +6,9 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/run_error.h"
+#include "common/stop.h"
 
 namespace {
-
-constexpr size_t LINE_INPUT_MAX = 126;  // characters kept of one typed line
 // How long a console close, logoff or shutdown waits for the run to stop:
 // Windows ends the process after 5 seconds anyway.
 constexpr DWORD CLOSE_WAIT_MS = 4500;
@@ -26,11 +24,8 @@ struct ConsoleState {
   bool InConsole = false, OutConsole = false, ErrConsole = false;
   DWORD SavedInMode = 0;
   bool KeyMode = false;  // console input without echo and line editing
-  int Column = 1;
-  std::string Row;  // what stands on the current row, column 1 first
-  bool LastWasCr = false;
-  std::string Pending;  // rest of the current line input
-  size_t PendingAt = 0;
+  ConsoleCursor Cursor;
+  ConsoleLineInput Input;
   std::string KeyBytes;  // rest of a key: its UTF-8 bytes, or 0 and a scan code
   size_t KeyAt = 0;
   wchar_t HighSurrogate = 0;
@@ -65,59 +60,6 @@ BOOL WINAPI OnControl(DWORD type) {
   // Returning from these three ends the process; the run stops first.
   if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) Sleep(CLOSE_WAIT_MS);
   return TRUE;
-}
-
-// Follows the cursor through the bytes written. A bare LF returns to
-// column 1 on a Windows console, so it is followed by spaces that put the
-// cursor back in its column (the new row is empty up to there).
-std::string Track(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    out += c;
-    if (c == '\r') {
-      g.Column = 1;
-    } else if (c == '\n') {
-      const bool bare = !g.LastWasCr;
-      g.Row.assign(static_cast<size_t>(g.Column - 1), ' ');
-      if (!bare) {
-        g.Column = 1;
-        g.Row.clear();
-      } else if (g.OutConsole) {
-        out.append(static_cast<size_t>(g.Column - 1), ' ');
-      }
-    } else if (c == '\b') {
-      if (g.Column > 1) --g.Column;
-    } else {
-      const auto at = static_cast<size_t>(g.Column - 1);
-      if (g.Row.size() <= at) g.Row.resize(at + 1, ' ');
-      g.Row[at] = c;
-      ++g.Column;
-    }
-    g.LastWasCr = (c == '\r');
-  }
-  return out;
-}
-
-// A console gets the text as UTF-16 (whatever its code page), a file or a
-// pipe the bytes as they are. False when the write fails.
-bool WriteAll(HANDLE h, bool console, std::string_view data) {
-  if (console) {
-    const std::wstring wide = Widen(data);
-    std::wstring_view rest(wide);
-    while (!rest.empty()) {
-      DWORD n = 0;
-      if (!WriteConsoleW(h, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) || n == 0) return false;
-      rest.remove_prefix(n);
-    }
-    return true;
-  }
-  while (!data.empty()) {
-    DWORD n = 0;
-    if (!WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr)) return false;
-    data.remove_prefix(n);
-  }
-  return true;
 }
 
 void SetKeyMode() {
@@ -196,28 +138,17 @@ bool ReadConsoleLine(std::string& line) {
   }
   if (!wide.empty() && wide[0] == 0x1A) return false;
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
-  if (wide.size() > LINE_INPUT_MAX) wide.resize(LINE_INPUT_MAX);
+  if (wide.size() > CONSOLE_LINE_MAX) wide.resize(CONSOLE_LINE_MAX);
   line = Narrow(wide);
   // The console echoed the line and its Enter: the cursor is on a new row.
-  g.Column = 1;
-  g.Row.clear();
-  g.LastWasCr = false;
+  g.Cursor.NewRow();
   return true;
 }
 
-// Reads one line; false at the end of input before any byte.
+// Reads one line, echoed; false at the end of input before any byte.
 bool ReadLine(std::string& line) {
-  line.clear();
   if (g.InConsole) return ReadConsoleLine(line);
-  bool any = false;
-  for (;;) {
-    const int c = ReadByte();
-    if (c == CONSOLE_EOF) break;
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < LINE_INPUT_MAX) line += static_cast<char>(c);
-  }
-  if (!any) return false;
+  if (!ConsoleLineInput::ReadLine(line, ReadByte)) return false;
   // A Windows program ends its lines with CR LF.
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ConsoleWrite(line);
@@ -267,10 +198,26 @@ void OpenNullIfMissing(DWORD which) {
   if (null != INVALID_HANDLE_VALUE) SetStdHandle(which, null);
 }
 
+void Restore() {
+  // A failed prompt write stops the program between the key mode and the key.
+  if (g.KeyMode) SetConsoleMode(g.In, g.SavedInMode);
+  g.KeyMode = false;
+}
+
+// A line on standard error that shows on the same console starts on a row
+// of its own; on a pipe standard output keeps its bytes.
+void EndRowForDiagnostic() {
+  if (g.OutConsole && g.ErrConsole && g.Cursor.Column() > 1) ConsoleEmergencyWrite("\r\n");
+}
+
+void Terminate(int code) {
+  Restore();
+  PlatformExit(code);
+}
+
 }  // namespace
 
-void ConsoleStart(const char* program) {
-  SetProgramName(program);
+void ConsoleStart() {
   // A drive without a disk is an error code, not a dialog box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   // Missing standard handles count as the null device.
@@ -289,54 +236,39 @@ void ConsoleStart(const char* program) {
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(OnControl, TRUE);
-  std::atexit(ConsoleRestore);
+  StopHooks hooks;
+  hooks.EndRow = EndRowForDiagnostic;
+  hooks.Terminate = Terminate;
+  SetStopHooks(hooks);
+  std::atexit(Restore);
 }
 
 void ConsoleWrite(std::string_view text) {
   CheckInterrupt();
-  const std::string out = Track(text);
-  if (!WriteAll(g.Out, g.OutConsole, out)) {
-    // A pipe whose reader has gone (109, 232, 233) and every other failure.
+  const std::string out = g.Cursor.Track(text, g.OutConsole);
+  if (!WriteText(g.Out, g.OutConsole, out)) {
+    // A pipe whose reader has gone (109, 232, 233) and every other failure;
+    // no report row: it would go where the write has just failed.
     const DWORD err = GetLastError();
-    RunErrorWhy(RTE_WRITE, "cannot write to standard output: " + SystemErrorText(err));
+    Diagnose("cannot write to standard output: " + SystemErrorText(err));
+    StopProgram(RTE_WRITE);
   }
 }
 
 void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
 void ConsoleBareLineFeed() { ConsoleWrite("\n"); }
-int ConsoleColumn() { return g.Column; }
+int ConsoleColumn() { return g.Cursor.Column(); }
 
-void ConsoleMoveToColumn(int column) {
-  if (column < 1) column = 1;
-  if (column < g.Column) {
-    ConsoleWrite(std::string(static_cast<size_t>(g.Column - column), '\b'));
-  } else if (column > g.Column) {
-    std::string again;
-    for (int c = g.Column; c < column; ++c) {
-      const auto at = static_cast<size_t>(c - 1);
-      again += at < g.Row.size() ? g.Row[at] : ' ';
-    }
-    ConsoleWrite(again);
-  } else {
-    CheckInterrupt();
-  }
-}
+void ConsoleMoveToColumn(int column) { ConsoleWrite(g.Cursor.MoveText(column)); }
 
 int ConsoleReadLineChar() {
   CheckInterrupt();
-  if (g.PendingAt >= g.Pending.size()) {
-    std::string line;
-    if (!ReadLine(line)) return CONSOLE_EOF;
-    g.Pending = line + "\r\n";
-    g.PendingAt = 0;
-  }
-  return static_cast<unsigned char>(g.Pending[g.PendingAt++]);
+  return g.Input.NextChar(ReadLine);
 }
 
 bool ConsoleReadLine(std::string& line) {
   CheckInterrupt();
-  g.Pending.clear();
-  g.PendingAt = 0;
+  g.Input.Drop();
   return ReadLine(line);
 }
 
@@ -393,20 +325,7 @@ void ConsoleWaitKey() {
   SetRunMode();
 }
 
-void ConsoleRestore() {
-  // A failed prompt write stops the program between the key mode and the key.
-  if (g.KeyMode) SetConsoleMode(g.In, g.SavedInMode);
-  g.KeyMode = false;
-}
-
 void ConsoleEmergencyWrite(std::string_view text) {
-  const std::string out = Track(text);
-  WriteAll(g.Out, g.OutConsole, out);
-}
-
-void ConsoleDiagnostic(std::string_view line) { WriteAll(g.Err, g.ErrConsole, line); }
-
-void ConsoleTerminate(int code) {
-  ConsoleRestore();
-  std::_Exit(code);
+  const std::string out = g.Cursor.Track(text, g.OutConsole);
+  WriteText(g.Out, g.OutConsole, out);
 }

@@ -55,7 +55,7 @@ int64_t Granularity() {
   return g;
 }
 
-HANDLE HandleOf(const BinFile& f) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(f.fd)); }
+HANDLE HandleOf(const BinFile& f) { return reinterpret_cast<HANDLE>(f.Handle); }
 
 // A window starts at a granule and reaches one granule past its size, so
 // that it holds every run of up to its size that starts in its first granule
@@ -86,41 +86,41 @@ void Prefetch(void* map, size_t length) {
 }  // namespace
 
 FileView::FileView(const BinFile& file, size_t window, bool map, ViewReading reading)
-    : file_(file), size_(FileSize(file)), window_(window), mapping_(map), reading_(reading) {}
+    : File(file), Size(FileSize(file)), Window(window), MayMap(map), Reading(reading) {}
 
 FileView::~FileView() {
-  job_.Wait();
-  if (ahead_.map) UnmapViewOfFile(ahead_.map);
+  Job.Wait();
+  if (Ahead.At) UnmapViewOfFile(Ahead.At);
   Unmap();
 }
 
 void FileView::Unmap() {
-  if (map_) {
-    if (g_view_from.load() == map_) Watch(nullptr, 0);
-    UnmapViewOfFile(map_);
+  if (Map) {
+    if (g_view_from.load() == Map) Watch(nullptr, 0);
+    UnmapViewOfFile(Map);
   }
-  map_ = nullptr;
-  map_length_ = 0;
+  Map = nullptr;
+  MapLength = 0;
 }
 
 bool FileView::TakeAhead(int64_t pos, size_t n) {
-  job_.Wait();
-  if (!ahead_.map) return false;
-  const int64_t ahead_end = ahead_.start + static_cast<int64_t>(ahead_.length);
-  if (reading_ != ViewReading::InOrder || pos < ahead_.start || pos + static_cast<int64_t>(n) > ahead_end) {
-    UnmapViewOfFile(ahead_.map);
-    ahead_ = {};
+  Job.Wait();
+  if (!Ahead.At) return false;
+  const int64_t ahead_end = Ahead.Start + static_cast<int64_t>(Ahead.Length);
+  if (Reading != ViewReading::InOrder || pos < Ahead.Start || pos + static_cast<int64_t>(n) > ahead_end) {
+    UnmapViewOfFile(Ahead.At);
+    Ahead = {};
     return false;
   }
-  void* const left = map_;
+  void* const left = Map;
   if (left && g_view_from.load() == left) Watch(nullptr, 0);
-  map_ = ahead_.map;
-  map_length_ = ahead_.length;
-  start_ = ahead_.start;
-  end_ = ahead_end;
-  data_ = static_cast<const uint8_t*>(map_);
-  Watch(map_, map_length_);
-  ahead_ = {};
+  Map = Ahead.At;
+  MapLength = Ahead.Length;
+  Start = Ahead.Start;
+  End = ahead_end;
+  Data = static_cast<const uint8_t*>(Map);
+  Watch(Map, MapLength);
+  Ahead = {};
   PrepareAhead(left, 0);
   return true;
 }
@@ -128,42 +128,42 @@ bool FileView::TakeAhead(int64_t pos, size_t n) {
 void FileView::PrepareAhead(void* left, size_t) {
   // The next window overlaps this one by an eighth, so that a run that
   // starts shortly before this one's end is still whole in it.
-  const auto w = static_cast<int64_t>(window_);
+  const auto w = static_cast<int64_t>(Window);
   const int64_t overlap = std::max(Granularity(), (w / 8) - (w / 8) % Granularity());
-  const int64_t start = (end_ - overlap) - (end_ - overlap) % Granularity();
-  const auto length = start > start_ && end_ < size_ ? static_cast<size_t>(WindowEnd(size_, window_, start) - start) : 0;
+  const int64_t start = (End - overlap) - (End - overlap) % Granularity();
+  const auto length = start > Start && End < Size ? static_cast<size_t>(WindowEnd(Size, Window, start) - start) : 0;
   if (!left && length == 0) return;
-  job_.Start([this, left, start, length] {
+  Job.Start([this, left, start, length] {
     if (left) UnmapViewOfFile(left);
     if (length == 0) return;
-    void* m = MapView(file_, start, length);
+    void* m = MapView(File, start, length);
     if (!m) return;
     Prefetch(m, length);
-    ahead_ = {m, length, start};
+    Ahead = {m, length, start};
   });
 }
 
 const uint8_t* FileView::Fetch(int64_t pos, size_t n, SourceLoc loc) {
   static const uint8_t none = 0;
-  if (pos < 0 || pos > size_ || static_cast<int64_t>(n) > size_ - pos) return nullptr;
+  if (pos < 0 || pos > Size || static_cast<int64_t>(n) > Size - pos) return nullptr;
   if (n == 0) return &none;
   // A window holds any run of up to half its size that starts in its first
   // granule. It moves to runs just ahead of it, and to a run close behind
   // one read on its own: the reading has jumped there and goes on from
   // there. A run far from both is read on its own, since a window costs more
   // than a read of a few bytes.
-  const auto w = static_cast<int64_t>(window_);
-  const bool ahead = start_ < 0 || (pos >= start_ && pos < end_ + w) || (side_at_ >= 0 && pos >= side_at_ && pos < side_at_ + w);
-  if (ahead && n <= window_ / 2) {
-    side_at_ = -1;
+  const auto w = static_cast<int64_t>(Window);
+  const bool ahead = Start < 0 || (pos >= Start && pos < End + w) || (SideAt >= 0 && pos >= SideAt && pos < SideAt + w);
+  if (ahead && n <= Window / 2) {
+    SideAt = -1;
     Slide(pos, n, loc);
-    if (pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
+    if (pos + static_cast<int64_t>(n) <= End) return Data + (pos - Start);
     return nullptr;  // the file has shrunk since the view was made
   }
-  side_.resize(n);
-  if (ReadAt(file_, pos, side_.data(), n, loc) != n) return nullptr;
-  side_at_ = pos;
-  return side_.data();
+  Side.resize(n);
+  if (ReadAt(File, pos, Side.data(), n, loc) != n) return nullptr;
+  SideAt = pos;
+  return Side.data();
 }
 
 void FileView::Slide(int64_t pos, size_t n, SourceLoc loc) {
@@ -172,26 +172,26 @@ void FileView::Slide(int64_t pos, size_t n, SourceLoc loc) {
     return;
   }
   Unmap();
-  start_ = pos - pos % Granularity();
-  const int64_t to = WindowEnd(size_, window_, start_);
-  const auto length = static_cast<size_t>(to - start_);
-  if (mapping_) {
-    void* m = MapView(file_, start_, length);
+  Start = pos - pos % Granularity();
+  const int64_t to = WindowEnd(Size, Window, Start);
+  const auto length = static_cast<size_t>(to - Start);
+  if (MayMap) {
+    void* m = MapView(File, Start, length);
     if (m) {
-      if (reading_ == ViewReading::InOrder) Prefetch(m, length);
+      if (Reading == ViewReading::InOrder) Prefetch(m, length);
       g_mapped_at = loc;
       CatchInPageErrors();
-      map_ = m;
-      map_length_ = length;
-      data_ = static_cast<const uint8_t*>(m);
-      end_ = to;
-      Watch(map_, map_length_);
-      if (reading_ == ViewReading::InOrder) PrepareAhead(nullptr, 0);
+      Map = m;
+      MapLength = length;
+      Data = static_cast<const uint8_t*>(m);
+      End = to;
+      Watch(Map, MapLength);
+      if (Reading == ViewReading::InOrder) PrepareAhead(nullptr, 0);
       return;
     }
-    mapping_ = false;
+    MayMap = false;
   }
-  read_.resize(length);
-  end_ = start_ + static_cast<int64_t>(ReadAt(file_, start_, read_.data(), length, loc));
-  data_ = read_.data();
+  Copy.resize(length);
+  End = Start + static_cast<int64_t>(ReadAt(File, Start, Copy.data(), length, loc));
+  Data = Copy.data();
 }

@@ -11,10 +11,8 @@
 
 namespace {
 
-HANDLE HandleOf(const BinFile& f) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(f.fd)); }
-// Kernel handles fit 32 bits on every Windows (for 32-bit processes' sake);
-// INVALID_HANDLE_VALUE is -1 and stays the closed state.
-int HandleNumber(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
+HANDLE HandleOf(const BinFile& f) { return reinterpret_cast<HANDLE>(f.Handle); }
+FileError LastError() { return FileError{static_cast<int64_t>(GetLastError())}; }
 
 // The name for the wide functions: the user's name as typed, or, where it
 // is longer than MAX_PATH allows, the \\?\ form of its full path.
@@ -40,15 +38,15 @@ HANDLE Open(const std::string& name, DWORD access, DWORD disposition, DWORD flag
   return CreateFileW(SystemName(name).c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
 }
 
-bool OpenExisting(BinFile& f, const std::string& name, DWORD access, int* err) {
+bool OpenExisting(BinFile& f, const std::string& name, DWORD access, FileError* err) {
   CloseFile(f);
   const HANDLE h = Open(name, access, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) {
-    if (err) *err = static_cast<int>(GetLastError());
+    if (err) *err = LastError();
     return false;
   }
-  f.fd = HandleNumber(h);
-  f.name = name;
+  f.Handle = reinterpret_cast<FileHandle>(h);
+  f.Name = name;
   return true;
 }
 
@@ -64,8 +62,22 @@ constexpr size_t IO_PIECE_MAX = size_t{1} << 30;
 
 }  // namespace
 
-int OpenErrorCode(int err, const std::string&, bool) {
-  switch (static_cast<DWORD>(err)) {
+BinFile::~BinFile() {
+  if (Handle != FILE_HANDLE_NONE) CloseHandle(HandleOf(*this));
+}
+
+BinFile& BinFile::operator=(BinFile&& other) noexcept {
+  if (this != &other) {
+    if (Handle != FILE_HANDLE_NONE) CloseHandle(HandleOf(*this));
+    Handle = other.Handle;
+    Name = std::move(other.Name);
+    other.Handle = FILE_HANDLE_NONE;
+  }
+  return *this;
+}
+
+int OpenErrorCode(FileError err, const std::string&, bool) {
+  switch (static_cast<DWORD>(err.System)) {
     case ERROR_FILE_NOT_FOUND:
       return RTE_FILE_NOT_FOUND;
     case ERROR_PATH_NOT_FOUND:
@@ -81,91 +93,87 @@ int OpenErrorCode(int err, const std::string&, bool) {
       return RTE_TOO_MANY_FILES;
     default:
       // Access denied, a sharing or lock violation, a directory,
-      // write-protected media and every other refusal.
+      // write-protected media and every other refusal, as on Linux.
       return RTE_ACCESS_DENIED;
   }
 }
 
-std::string ErrorText(int err) { return SystemErrorText(static_cast<DWORD>(err)); }
+std::string ErrorText(FileError err) { return SystemErrorText(static_cast<DWORD>(err.System)); }
 
-bool OpenReadWrite(BinFile& f, const std::string& name, int* err) {
+bool OpenReadWrite(BinFile& f, const std::string& name, FileError* err) {
   return OpenExisting(f, name, GENERIC_READ | GENERIC_WRITE, err);
 }
-bool OpenReadOnly(BinFile& f, const std::string& name, int* err) { return OpenExisting(f, name, GENERIC_READ, err); }
+bool OpenReadOnly(BinFile& f, const std::string& name, FileError* err) {
+  return OpenExisting(f, name, GENERIC_READ, err);
+}
 
 void CreateFile(BinFile& f, const std::string& name, SourceLoc loc) {
   CloseFile(f, loc);
   const HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) {
-    const auto err = static_cast<int>(GetLastError());
-    RunErrorWhy(OpenErrorCode(err, name, true), "cannot create " + Quoted(name) + ": " + ErrorText(err), loc);
+    const FileError err = LastError();
+    RunErrorWhy(OpenErrorCode(err, name, true), CannotText("create", name, ErrorText(err)), loc);
   }
-  f.fd = HandleNumber(h);
-  f.name = name;
+  f.Handle = reinterpret_cast<FileHandle>(h);
+  f.Name = name;
 }
 
 void CloseFile(BinFile& f, SourceLoc loc) {
-  if (f.fd == -1) return;
+  if (f.Handle == FILE_HANDLE_NONE) return;
   const HANDLE h = HandleOf(f);
-  f.fd = -1;
+  f.Handle = FILE_HANDLE_NONE;
   if (!CloseHandle(h)) {
-    const auto err = static_cast<int>(GetLastError());
-    RunErrorWhy(RTE_WRITE, "cannot close " + Quoted(f.name) + ": " + ErrorText(err), loc);
+    const FileError err = LastError();
+    RunErrorWhy(RTE_WRITE, CannotText("close", f.Name, ErrorText(err)), loc);
   }
 }
 
-void OpenReadOnlyOrStop(BinFile& f, const std::string& name, SourceLoc loc) {
-  int err = 0;
-  if (!OpenReadOnly(f, name, &err))
-    RunErrorWhy(OpenErrorCode(err, name, false), "cannot open " + Quoted(name) + ": " + ErrorText(err), loc);
-}
-
 namespace {
-// 0 when all n bytes are written, else the system's error (disk full for a
-// write of nothing).
-int WriteAllAt(HANDLE h, int64_t pos, const void* buf, size_t n) {
+// None when all n bytes are written, else why not (a full disk for a write
+// of nothing).
+FileError WriteAllAt(HANDLE h, int64_t pos, const void* buf, size_t n) {
   const auto* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
     OVERLAPPED o = At(pos + static_cast<int64_t>(done));
     DWORD wrote = 0;
     const auto piece = static_cast<DWORD>(std::min(n - done, IO_PIECE_MAX));
-    if (!WriteFile(h, p + done, piece, &wrote, &o)) return static_cast<int>(GetLastError());
-    if (wrote == 0) return ERROR_DISK_FULL;
+    if (!WriteFile(h, p + done, piece, &wrote, &o)) return LastError();
+    if (wrote == 0) return FileError{ERROR_DISK_FULL};
     done += wrote;
   }
-  return 0;
+  return {};
 }
 }  // namespace
 
 bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n) {
-  return pos >= 0 && WriteAllAt(HandleOf(f), pos, buf, n) == 0;
+  return pos >= 0 && !WriteAllAt(HandleOf(f), pos, buf, n);
 }
 
 void BackgroundWrite::Start(const BinFile& f, int64_t pos, const void* buf, size_t n) {
-  job_.Start([this, h = HandleOf(f), pos, buf, n] { err_ = WriteAllAt(h, pos, buf, n); });
+  Job.Start([this, h = HandleOf(f), pos, buf, n] { Err = WriteAllAt(h, pos, buf, n); });
 }
 
-int BackgroundWrite::Wait() {
-  job_.Wait();
-  const int err = err_;
-  err_ = 0;
+FileError BackgroundWrite::Wait() {
+  Job.Wait();
+  const FileError err = Err;
+  Err = {};
   return err;
 }
 
-bool IsOpen(const BinFile& f) { return f.fd != -1; }
+bool IsOpen(const BinFile& f) { return f.Handle != FILE_HANDLE_NONE; }
 
 int64_t FileSize(const BinFile& f, SourceLoc loc) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(HandleOf(f), &size)) {
-    const auto err = static_cast<int>(GetLastError());
-    RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.name) + ": " + ErrorText(err), loc);
+    const FileError err = LastError();
+    RunErrorWhy(RTE_READ, CannotText("read", f.Name, ErrorText(err)), loc);
   }
   return static_cast<int64_t>(size.QuadPart);
 }
 
 size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.name) + " at a negative position", loc);
+  if (pos < 0) RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.Name) + " at a negative position", loc);
   auto* p = static_cast<char*>(buf);
   size_t got = 0;
   while (got < n) {
@@ -173,9 +181,9 @@ size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc)
     DWORD r = 0;
     const auto piece = static_cast<DWORD>(std::min(n - got, IO_PIECE_MAX));
     if (!ReadFile(HandleOf(f), p + got, piece, &r, &o)) {
-      const DWORD err = GetLastError();
-      if (err == ERROR_HANDLE_EOF) break;
-      RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.name) + ": " + ErrorText(static_cast<int>(err)), loc);
+      const FileError err = LastError();
+      if (err.System == ERROR_HANDLE_EOF) break;
+      RunErrorWhy(RTE_READ, CannotText("read", f.Name, ErrorText(err)), loc);
     }
     if (r == 0) break;
     got += r;
@@ -183,22 +191,9 @@ size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc)
   return got;
 }
 
-void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
-  if (ReadAt(f, pos, buf, n, loc) != n)
-    RunErrorWhy(RTE_READ,
-                "cannot read " + Quoted(f.name) + ": the file ends before byte " +
-                    std::to_string(pos + static_cast<int64_t>(n)),
-                loc);
-}
-
 void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.name) + " at a negative position", loc);
-  const int err = WriteAllAt(HandleOf(f), pos, buf, n);
-  if (err) WriteFailed(f, err, loc);
-}
-
-void WriteFailed(const BinFile& f, int err, SourceLoc loc) {
-  RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.name) + ": " + ErrorText(err), loc);
+  if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.Name) + " at a negative position", loc);
+  if (const FileError err = WriteAllAt(HandleOf(f), pos, buf, n)) WriteFailed(f, err, loc);
 }
 
 namespace {
@@ -216,8 +211,8 @@ bool DiskFileOpens(const std::string& name, DWORD access) {
 
 // Volume serial number and file index; false when the name opens as nothing.
 bool FileIdentity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
-  // No access asked and backup semantics: a directory or a locked file still
-  // shows who it is.
+  // No access asked and backup semantics: a directory, or a file that
+  // another program holds without sharing, still shows who it is.
   const HANDLE h = Open(name, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool ok = GetFileInformationByHandle(h, &info);

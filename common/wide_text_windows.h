@@ -54,3 +54,25 @@ inline std::string SystemErrorText(DWORD err) {
   if (words.empty()) return "system error " + std::to_string(err);
   return Narrow(words);
 }
+
+// Writes all of text to h: a console gets it as UTF-16 (whatever its code
+// page), a file or a pipe the bytes as they are. False when a write fails.
+inline bool WriteText(HANDLE h, bool console, std::string_view text) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+  if (console) {
+    const std::wstring wide = Widen(text);
+    std::wstring_view rest(wide);
+    while (!rest.empty()) {
+      DWORD n = 0;
+      if (!WriteConsoleW(h, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) || n == 0) return false;
+      rest.remove_prefix(n);
+    }
+    return true;
+  }
+  while (!text.empty()) {
+    DWORD n = 0;
+    if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr)) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}

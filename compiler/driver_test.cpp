@@ -8,7 +8,7 @@
 
 #include "common/common_routines.h"
 #include "support/fake_console.h"
-#include "support/system_words.h"
+#include "support/test_platform.h"
 #include "support/screen.h"
 #include "support/temp_file.h"
 

@@ -1,8 +1,10 @@
-// The system's words for provoked faults on Linux: strerror's.
+// What unit tests ask of Linux: strerror's words, and descriptors.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
-#include "support/system_words.h"
+#include "support/test_platform.h"
 
 std::string SystemWords(SystemFault fault) {
   switch (fault) {
@@ -11,3 +13,5 @@ std::string SystemWords(SystemFault fault) {
   }
   return "";
 }
+
+bool HandleOpen(FileHandle h) { return fcntl(static_cast<int>(h), F_GETFD) != -1; }
