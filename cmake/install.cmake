@@ -1,6 +1,6 @@
-# Installation and the Debian package: the programs into bin/, their manual
-# pages (gzip -9n at build time, as Debian keeps them) into share/man/man1,
-# and CPack set up for a .deb.
+# Installation and the packages: on Linux the programs into bin/, their
+# manual pages (gzip -9n at build time, as Debian keeps them) into
+# share/man/man1, and CPack set up for a .deb; on Windows a ZIP.
 #
 # Include it from the top-level CMakeLists.txt (or pass it as
 # -DCMAKE_PROJECT_INCLUDE=<path>). The work is deferred to the end of the
@@ -22,6 +22,44 @@ function(qwel_check_manual_version page)
   endif()
 endfunction()
 
+# The Windows package: a ZIP of the programs, the README and the manual
+# pages as plain text (rendered by groff, CR LF line ends for Notepad), all
+# in one folder qwel-VERSION-win64.
+function(qwel_windows_package programs pages)
+  install(TARGETS ${programs} RUNTIME DESTINATION .)
+  install(FILES "${QWEL_INSTALL_SOURCE_DIR}/README.md" DESTINATION .)
+  find_program(QWEL_GROFF groff)
+  set(texts "")
+  if(QWEL_GROFF)
+    set(man_dir "${CMAKE_BINARY_DIR}/man")
+    foreach(page IN LISTS pages)
+      qwel_check_manual_version("${page}")
+      cmake_path(GET page STEM name)
+      set(txt "${man_dir}/${name}.txt")
+      # -P-cbou: no escape sequences, no overstriking; plain characters only.
+      add_custom_command(
+        OUTPUT "${txt}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${man_dir}"
+        COMMAND sh -c "\"$1\" -t -man -Tutf8 -P-cbou \"$2\" | sed 's/$/\\r/' > \"$3\"" sh "${QWEL_GROFF}" "${page}"
+                "${txt}"
+        DEPENDS "${page}"
+        COMMENT "Rendering the manual page ${name} as text"
+        VERBATIM)
+      list(APPEND texts "${txt}")
+    endforeach()
+  endif()
+  if(texts)
+    add_custom_target(qwel_manual_texts ALL DEPENDS ${texts})
+    install(FILES ${texts} DESTINATION man)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME qwel)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_FILE_NAME "qwel-${PROJECT_VERSION}-win64")
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+endfunction()
+
 function(qwel_install_setup)
   set(programs "")
   set(pages "")
@@ -35,6 +73,10 @@ function(qwel_install_setup)
     endif()
   endforeach()
   if(NOT programs)
+    return()
+  endif()
+  if(WIN32)
+    qwel_windows_package("${programs}" "${pages}")
     return()
   endif()
   install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
