@@ -65,7 +65,9 @@ void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc l
 void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc = SourceLoc::current());
 
 // True when the name is a regular file (links followed) that opens for
-// reading. Never blocks: FIFOs and devices count as absent.
+// reading. Never blocks: FIFOs and devices count as absent. On Windows a
+// file that another program holds without sharing counts as there: the
+// open that follows fails with the system's reason.
 bool OutputExists(const std::string& name);
 // The same test, opening for reading and writing (the mixer's test).
 bool OutputExistsReadWrite(const std::string& name);

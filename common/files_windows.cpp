@@ -198,10 +198,17 @@ void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc
 
 namespace {
 // A file on a disk (not a directory, a device such as NUL or CON, or a
-// pipe) that opens with `access`; the open never blocks.
+// pipe) that opens with `access`, or would but for another program's lock:
+// it is there, and the open that follows gives the system's reason. The
+// open never blocks.
 bool DiskFileOpens(const std::string& name, DWORD access) {
   const HANDLE h = Open(name, access, OPEN_EXISTING);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    if (err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION) return false;
+    const DWORD attributes = GetFileAttributesW(SystemName(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
   BY_HANDLE_FILE_INFORMATION info{};
   const bool disk = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
                     !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -14,7 +14,10 @@ TEST(IsSwitch, DashAlwaysSlashOnlyWithoutAFurtherSlash) {
     bool is_switch;
   } cases[] = {{"-U", true},      {"/U", true},          {"/r1:2", true},   {"-", true},
                {"/", true},       {"-R/1:2", true},      {"/tmp/a.tlk", false}, {"/R1:2/", false},
-               {"//", false},     {"a.tlk", false},      {"", false},       {"U", false}};
+               {"//", false},     {"a.tlk", false},      {"", false},       {"U", false},
+               // Windows names, with either slash, on a drive or a server.
+               {"C:\\x\\y.tlk", false}, {"C:/x/y.tlk", false}, {"\\\\server\\share\\y.tlk", false},
+               {"/x\\y.tlk", true}};
   for (const auto& c : cases) EXPECT_EQ(IsSwitch(c.p), c.is_switch) << c.p;
 }
 

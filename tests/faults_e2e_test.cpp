@@ -675,4 +675,39 @@ TEST(FaultsCutShort, CompilerTakesACutSourceAsAShorterOne) {
 }
 #endif
 
+// A file that another program holds without sharing (the game, an editor)
+// counts as one that cannot be opened, with the system's reason; the
+// programs' own opens share, so only such a lock refuses.
+TEST(Faults, AnInputHeldWithoutSharing) {
+  if (!WindowsPrograms()) GTEST_SKIP() << "on Linux an open file locks out nobody";
+  for (const Program& p : Programs()) {
+    TempDir dir;
+    fs::create_directory(dir.File("ro"));
+    p.WriteInputs(dir, "ro");
+    const std::string input = "ro/" + p.inputs[0].first;
+    {
+      const HeldFile held(dir.File(input));
+      ASSERT_TRUE(held.Held()) << held.Why;
+      const Kept kept(dir);
+      const RunResult r = RunPiped(p.path, p.args("ro", "o.out"), dir.Path(), "y\n");
+      EXPECT_EQ(r.exit_code, 1) << p.name << "\n" << Joined(Rows(r)) << r.err;
+      if (p.read_only_input_code != 0) {
+        EXPECT_EQ(Rows(r).back(), p.read_only_input_row) << p.name;
+      }
+      EXPECT_NE(r.err.find("cannot open '" + input + "'"), std::string::npos) << p.name << ": " << r.err;
+      EXPECT_EQ(kept.Changes(), "") << p.name;
+    }
+    // A held output is there (the overwrite question is asked) but cannot be
+    // created anew: 5, and it stays as it was.
+    dir.Write("old.out", "old output");
+    const HeldFile held(dir.File("old.out"));
+    ASSERT_TRUE(held.Held()) << held.Why;
+    const Kept kept(dir);
+    const RunResult r = RunPiped(p.path, p.args("ro", "old.out"), dir.Path(), "y\n");
+    ExpectReportLast(r, 5, p.name);
+    EXPECT_NE(r.err.find("cannot create 'old.out': "), std::string::npos) << p.name << ": " << r.err;
+    EXPECT_EQ(kept.Changes(), "") << p.name;
+  }
+}
+
 }  // namespace

@@ -163,6 +163,38 @@ const char WINE_NO_CLOSED_STREAMS[] = "closed standard descriptors: Wine puts it
 
 std::string SystemWords(const std::string& linux_words) { return WindowsPrograms() ? "" : linux_words; }
 
+HeldFile::HeldFile(const std::string& path) {
+#ifdef QWEL_E2E_HOLD_FILE
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    ExecChild(QWEL_E2E_HOLD_FILE, {path}, ".");
+  }
+  close(in[0]);
+  close(out[1]);
+  Pid = pid;
+  Input = in[1];
+  std::string said;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (said.find("held") == std::string::npos && Clock::now() < deadline) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 100) > 0 && !ReadSome(out[0], said)) break;
+  }
+  close(out[0]);
+  if (said.find("held") == std::string::npos) Why = "the helper did not take " + path + ": " + said;
+#else
+  Why = "no helper to hold " + path + " (the programs are no Windows programs)";
+#endif
+}
+
+HeldFile::~HeldFile() {
+  if (Input >= 0) close(Input);
+  if (Pid > 0) waitpid(Pid, nullptr, 0);
+}
+
 namespace {
 RunResult RunPipedImpl(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                        const std::string& input, double timeout_s, bool unprivileged) {

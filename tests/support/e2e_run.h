@@ -33,6 +33,24 @@ extern const char WINE_NO_CLOSED_STREAMS[];  // tests with standard descriptors 
 // them is compared.
 std::string SystemWords(const std::string& linux_words);
 
+// A file that another program holds open without sharing for as long as
+// this lives, as the game or an editor may on Windows: a helper .exe run
+// through Wine, since a Linux process holding it would block nothing.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  // False when the helper could not take the file (the reason in Why).
+  bool Held() const { return Pid > 0 && Why.empty(); }
+  std::string Why;
+
+ private:
+  int Pid = -1;
+  int Input = -1;  // the helper's standard input; it lets go when this closes
+};
+
 // Standard input is a pipe holding `input` (then closed); stdout and stderr are pipes.
 RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input = "", double timeout_s = 60);
