@@ -427,9 +427,6 @@ void SlideWindow(SourceWindow& w, uint16_t keep) {
 }
 
 int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
-  uint8_t raw[TLK_HEADER_SIZE];
-  EncodeHeader(h, raw);
-  WriteAt(output, 0, raw, sizeof raw);
   Compilation c(source, output, h);
   OpenWindow(c.window, source, COMPILE_SOURCE_START);
   c.redraw_at = NextRedraw(1, h.StringCount);

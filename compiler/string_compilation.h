@@ -44,12 +44,12 @@ void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from);
 // it was LF; keep 0 leaves the window as it is. Pos becomes 0.
 void SlideWindow(SourceWindow& w, uint16_t keep);
 
-// Writes the header and, for every index below h.StringCount, one entry at
-// EntryPos(index) and the block's text behind the entry table; closes the
-// output. Returns 0 when every entry has been written (BlankEntry for the
-// indices that have no block), 1 after an error in the source, which it
-// reports on the progress row; the entries written so far stay, the output
-// is closed.
+// Writes, for every index below h.StringCount, one entry at EntryPos(index)
+// and the block's text behind the entry table; closes the output. The
+// header is the caller's, written before. Returns 0 when every entry has
+// been written (BlankEntry for the indices that have no block), 1 after an
+// error in the source, which it reports on the progress row; the entries
+// written so far stay, the output is closed.
 int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h);
 
 // Whether blocks laid out as the converter writes them are read in one

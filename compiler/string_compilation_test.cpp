@@ -35,8 +35,12 @@ Compiled Compile(const std::string& blocks, int32_t count) {
   BinFile source, output;
   EXPECT_TRUE(OpenReadOnly(source, src.Path()));
   CreateFile(output, out.Path());
+  const TlkHeader h = MakeTlkHeader(0, count, EntryPos(count));
+  uint8_t raw[TLK_HEADER_SIZE];
+  EncodeHeader(h, raw);
+  WriteAt(output, 0, raw, sizeof raw);
   Compiled r;
-  r.code = CompileStrings(source, output, MakeTlkHeader(0, count, EntryPos(count)));
+  r.code = CompileStrings(source, output, h);
   CloseFile(source);
   r.table = out.Read();
   r.screen = ScreenText(FakeConsoleOutput());
