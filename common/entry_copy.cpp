@@ -18,11 +18,6 @@ constexpr size_t COPY_WRITE_BUFFER = 512 << 10;   // per destination region
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
 
-constexpr size_t ENTRY_FLAGS_AT = 0;
-constexpr size_t ENTRY_RESREF_AT = 4;
-constexpr size_t ENTRY_OFFSET_AT = 28;
-constexpr size_t ENTRY_SIZE_AT = 32;
-
 }  // namespace
 
 struct EntryCopyState {

@@ -15,6 +15,21 @@ constexpr int32_t FLAG_TEXT = 1;
 constexpr int32_t FLAG_SOUND = 2;
 constexpr int32_t FLAG_LENGTH = 4;
 
+// Where each field lies in the 20 header bytes and the 40 entry bytes of the file.
+constexpr size_t HEADER_TYPE_AT = 0;
+constexpr size_t HEADER_VERSION_AT = 4;
+constexpr size_t HEADER_LANGUAGE_AT = 8;
+constexpr size_t HEADER_COUNT_AT = 12;
+constexpr size_t HEADER_ENTRIES_AT = 16;
+constexpr size_t ENTRY_FLAGS_AT = 0;
+constexpr size_t ENTRY_RESREF_AT = 4;
+constexpr size_t ENTRY_VOLUME_AT = 20;
+constexpr size_t ENTRY_PITCH_AT = 24;
+constexpr size_t ENTRY_OFFSET_AT = 28;
+constexpr size_t ENTRY_SIZE_AT = 32;
+constexpr size_t ENTRY_LENGTH_AT = 36;
+static_assert(HEADER_ENTRIES_AT + 4 == TLK_HEADER_SIZE && ENTRY_LENGTH_AT + 4 == TLK_ENTRY_SIZE);
+
 struct TlkHeader {
   char FileType[4];     // "TLK "
   char FileVersion[4];  // "V3.0"
@@ -86,9 +101,12 @@ void EncodeHeader(const TlkHeader& h, uint8_t* p);
 // the 40 bytes is the whole conversion: it runs for every entry.
 void DecodeEntryByFields(const uint8_t* p, TlkEntry& e);
 void EncodeEntryByFields(const TlkEntry& e, uint8_t* p);
-inline constexpr bool TLK_ENTRY_AS_IN_FILE = std::endian::native == std::endian::little &&
-                                             sizeof(TlkEntry) == TLK_ENTRY_SIZE &&
-                                             offsetof(TlkEntry, SoundLength) == TLK_ENTRY_SIZE - 4;
+inline constexpr bool TLK_ENTRY_AS_IN_FILE =
+    std::endian::native == std::endian::little && sizeof(TlkEntry) == TLK_ENTRY_SIZE &&
+    offsetof(TlkEntry, Flags) == ENTRY_FLAGS_AT && offsetof(TlkEntry, SoundResRef) == ENTRY_RESREF_AT &&
+    offsetof(TlkEntry, VolumeVariance) == ENTRY_VOLUME_AT && offsetof(TlkEntry, PitchVariance) == ENTRY_PITCH_AT &&
+    offsetof(TlkEntry, StringOffset) == ENTRY_OFFSET_AT && offsetof(TlkEntry, StringSize) == ENTRY_SIZE_AT &&
+    offsetof(TlkEntry, SoundLength) == ENTRY_LENGTH_AT;
 inline void DecodeEntry(const uint8_t* p, TlkEntry& e) {
   if constexpr (TLK_ENTRY_AS_IN_FILE) {
     std::memcpy(&e, p, TLK_ENTRY_SIZE);

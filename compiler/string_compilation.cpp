@@ -9,6 +9,7 @@
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/run_error.h"
+#include "compiler/quick_block.h"
 #include "compiler/source_words.h"
 
 namespace {
@@ -191,21 +192,29 @@ Body ReadBlockBody(Compilation& c, int32_t n) {
   }
 }
 
+// Appends `size` bytes of text to the string data, straight from the
+// window; returns their offset from EntriesOffset. Inlined: a call per
+// block costs the one-pass reader a measurable part of its time.
+[[gnu::always_inline]] inline int32_t PlaceText(Compilation& c, const uint8_t* text, int32_t size) {
+  const int32_t at = AddChecked(c.h.EntriesOffset, c.TextOffset);
+  const int32_t after = AddChecked(at, size);
+  c.texts.Append(text, static_cast<size_t>(size));
+  const int32_t offset = c.TextOffset;
+  c.TextOffset = after - c.h.EntriesOffset;
+  return offset;
+}
+
 // The text runs from TextStart to the last byte before the line ends that
-// precede the end line; it goes out straight from the window.
+// precede the end line.
 void WriteText(Compilation& c) {
   if (c.BodyEnd == c.TextStart) return;
   SourceScanner& s = c.window.scanner;
   s.SetPos(c.BodyEnd);
   const uint16_t last = s.BackToLineEnd();
   const int32_t size = last - c.TextStart + 1;
-  const int32_t at = AddChecked(c.h.EntriesOffset, c.TextOffset);
-  const int32_t after = AddChecked(at, size);
-  c.texts.Append(s.PtrAt(c.TextStart), static_cast<size_t>(size));
-  c.entry.StringOffset = c.TextOffset;
+  c.entry.StringOffset = PlaceText(c, s.PtrAt(c.TextStart), size);
   c.entry.StringSize = size;
   c.entry.Flags |= FLAG_TEXT;
-  c.TextOffset = after - c.h.EntriesOffset;
 }
 
 // The block's entry and text are out: on to the next block.
@@ -224,92 +233,27 @@ void FinishBlock(Compilation& c, int32_t n) {
   EndBlock(c, n);
 }
 
-// A block laid out as the converter writes it, read in one pass: the index
-// right behind its '@' and ended by a line end, "@sound" and "@leng" lines
-// with their argument on the same line, a text without directive lines, the
-// end line; every word ends inside the window. Such a block gives what the
-// general steps give, at a fraction of their cost. Anything else (another
-// layout, a block that needs a message or a slide of the window) is left to
-// the general steps, which start from the same place: nothing has changed.
-bool QuickBlock(Compilation& c) {
-  SourceScanner& s = c.window.scanner;
-  const uint8_t* b = s.PtrAt(0);
-  const size_t end = s.GetDataEnd();
-  const bool zero = s.GetZeroStartsLine();
-  // Words are looked at eight bytes at a time, all inside the data.
-  const auto room = [end](size_t i) { return i + 8 < end; };
-  const size_t at = ScanDirective(b, s.GetPos(), end, zero);
-  int32_t n = 0;
-  const size_t digits = room(at + 1) ? ShortIndexAt(b + at + 1, n) : 0;
-  if (digits == 0) return false;
-  size_t i = at + 1 + digits;
-  if (!ScanIsLineEnd(b[i]) || n <= c.LastIndex || n >= c.h.StringCount) return false;
-  // The fields of the entry, BlankEntry's at first. They go into the output
-  // buffer only once the whole block has been read: the general steps start
-  // from the same place when it is not in this layout.
-  int32_t flags = 0;
-  char sound[TLK_RESREF_SIZE] = {};
-  float length = 0.0f;
-  size_t text, mark;
-  for (;;) {
-    while (i < end && ScanIsLineEnd(b[i])) ++i;
-    text = i;
-    mark = ScanDirective(b, text, end, zero);
-    if (!room(mark + 1)) return false;
-    size_t len = 0;
-    const Keyword k = KeywordAt(b + mark + 1, len);
-    if (k == Keyword::End) break;
-    if (k == Keyword::Other) return false;
-    size_t a = mark + 1 + len;
-    while (a < end && (b[a] == ' ' || b[a] == '\t')) ++a;
-    if (a >= end || ScanIsBlank(b[a])) return false;
-    const size_t a_end = ScanBlank(b, a, end);
-    if (a_end >= end) return false;
-    const std::string_view arg(reinterpret_cast<const char*>(b + a), a_end - a);
-    if (k == Keyword::Sound) {
-      if (arg.size() > TLK_RESREF_SIZE) return false;
-      std::memcpy(sound, arg.data(), arg.size());
-      flags |= FLAG_SOUND | FLAG_LENGTH;
-    } else if (!ReadSoundLength(arg, length)) {
-      return false;
-    }
-    // The rest of the line is passed over.
-    i = ScanIsLineEnd(b[a_end]) ? a_end : ScanLineEnd(b, a_end, end);
-  }
-  WriteBlanksUpTo(c, n);
-  // The text: from its first line to the last byte before the line ends
-  // that precede the end line (an LF precedes it; the text's first byte is
-  // no line end).
-  int32_t offset = 0, size = 0;
-  if (mark != text) {
-    size_t last = mark - 1;
-    while (ScanIsLineEnd(b[last])) --last;
-    size = static_cast<int32_t>(last - text + 1);
-    c.TextOffset = AddChecked(AddChecked(c.h.EntriesOffset, c.TextOffset), size) - c.h.EntriesOffset;
-    c.texts.Append(b + text, static_cast<size_t>(size));
-    offset = c.TextOffset - size;
-    flags |= FLAG_TEXT;
-  }
-  auto* p = reinterpret_cast<uint8_t*>(c.entries.Reserve(TLK_ENTRY_SIZE));
-  PutInt32LE(p, flags);
-  std::memcpy(p + 4, sound, TLK_RESREF_SIZE);
-  PutInt32LE(p + 20, 0);  // VolumeVariance
-  PutInt32LE(p + 24, 0);  // PitchVariance
-  PutInt32LE(p + 28, offset);
-  PutInt32LE(p + 32, size);
-  PutInt32LE(p + 36, static_cast<int32_t>(FloatBits(length)));
+// A block in the converter's layout, read in one pass at a fraction of the
+// general steps' cost; false, with nothing changed, for any other block.
+bool CompileQuickBlock(Compilation& c) {
+  QuickBlock q;
+  if (!ReadQuickBlock(c.window.scanner, c.LastIndex, c.h.StringCount, q)) return false;
+  WriteBlanksUpTo(c, q.Index);
+  const auto size = static_cast<int32_t>(q.TextSize);
+  const int32_t offset = size != 0 ? PlaceText(c, c.window.scanner.PtrAt(0) + q.TextStart, size) : 0;
+  EncodeQuickEntry(q, offset, size, reinterpret_cast<uint8_t*>(c.entries.Reserve(TLK_ENTRY_SIZE)));
   c.entries.Commit(TLK_ENTRY_SIZE);
-  c.BlockStart = static_cast<uint16_t>(at);
-  c.TextStart = static_cast<uint16_t>(text);
-  c.BodyEnd = static_cast<uint16_t>(mark);
-  EndBlock(c, n);
+  c.BlockStart = static_cast<uint16_t>(q.IndexMark);
+  c.TextStart = static_cast<uint16_t>(q.TextStart);
+  c.BodyEnd = static_cast<uint16_t>(q.EndMark);
+  EndBlock(c, q.Index);
   return true;
 }
 
 bool g_quick_blocks = true;
 
 int CompileBlock(Compilation& c) {
-  if (g_quick_blocks && QuickBlock(c)) return 0;
+  if (g_quick_blocks && CompileQuickBlock(c)) return 0;
   SetEntry(c.entry, BlankEntry);
   int32_t n = 0;
   switch (FindIndexLine(c, n)) {
