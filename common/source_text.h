@@ -15,12 +15,9 @@
 constexpr char SOURCE_LINE_END = '\n';
 // A line that starts with this character is a directive line.
 constexpr char SOURCE_DIRECTIVE = '@';
-// A line that starts with this character is a comment by convention.
-constexpr char SOURCE_COMMENT = ';';
 
 // Directive words, written in lower case; readers compare them in any case.
 // The word of an entry's opening line is its index in decimal instead.
-constexpr std::string_view SOURCE_WORD_TLK = "tlk";      // first line of the file
 constexpr std::string_view SOURCE_WORD_SOUND = "sound";  // argument: the sound name
 constexpr std::string_view SOURCE_WORD_LENG = "leng";    // argument: the sound length
 constexpr std::string_view SOURCE_WORD_END = "end";      // closes the entry

@@ -1,3 +1,4 @@
+// The header's and the entry's coding, the header check, the writers' header.
 #include "common/tlk_format.h"
 
 void DecodeHeader(const uint8_t* p, TlkHeader& h) {
@@ -14,16 +15,6 @@ void EncodeHeader(const TlkHeader& h, uint8_t* p) {
   PutInt32LE(p + HEADER_LANGUAGE_AT, h.LanguageId);
   PutInt32LE(p + HEADER_COUNT_AT, h.StringCount);
   PutInt32LE(p + HEADER_ENTRIES_AT, h.EntriesOffset);
-}
-
-void DecodeEntryByFields(const uint8_t* p, TlkEntry& e) {
-  e.Flags = GetInt32LE(p + ENTRY_FLAGS_AT);
-  std::memcpy(e.SoundResRef, p + ENTRY_RESREF_AT, TLK_RESREF_SIZE);
-  e.VolumeVariance = GetInt32LE(p + ENTRY_VOLUME_AT);
-  e.PitchVariance = GetInt32LE(p + ENTRY_PITCH_AT);
-  e.StringOffset = GetInt32LE(p + ENTRY_OFFSET_AT);
-  e.StringSize = GetInt32LE(p + ENTRY_SIZE_AT);
-  e.SoundLength = FloatFromBits(static_cast<uint32_t>(GetInt32LE(p + ENTRY_LENGTH_AT)));
 }
 
 void EncodeEntryByFields(const TlkEntry& e, uint8_t* p) {
@@ -48,5 +39,3 @@ TlkHeader MakeTlkHeader(int32_t language, int32_t count, int32_t entries_offset)
   h.EntriesOffset = entries_offset;
   return h;
 }
-
-std::string_view SoundName(const TlkEntry& e) { return {e.SoundResRef, SoundNameLength(e)}; }
