@@ -160,3 +160,41 @@ std::string FormatInt(int64_t v, int w) {
   if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
   return s;
 }
+
+namespace {
+
+int DigitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (base == 16 && c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (base == 16 && c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v < base ? v : -1;
+}
+
+}  // namespace
+
+bool ReadSignedNumber(std::string_view s, int32_t& n) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (!s.empty() && s[0] == '$') {
+    base = 16;
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  // The magnitude may reach 2^31 for the lowest value; beyond that it is
+  // out of range whatever follows, but every character is still checked.
+  constexpr int64_t LIMIT = int64_t(1) << 31;
+  int64_t m = 0;
+  for (const char c : s) {
+    const int d = DigitValue(c, base);
+    if (d < 0) return false;
+    if (m <= LIMIT) m = m * base + d;
+  }
+  if (m > (negative ? LIMIT : LIMIT - 1)) return false;
+  n = static_cast<int32_t>(negative ? -m : m);
+  return true;
+}

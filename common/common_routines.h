@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/run_error.h"
 #include "common/tlk_format.h"
@@ -66,3 +67,9 @@ std::string FormatInt(int64_t v, int w = 0);
 void AppendInt(std::string& out, int64_t v);
 // Writes the decimal text of v into buf (at least 20 bytes); returns its length.
 size_t IntText(char* buf, int64_t v);
+
+// A number as the mixer's range and the compiler's index lines write it:
+// the whole text is an optional sign, then decimal digits or '$' and
+// hexadecimal digits (either case). False unless it is one whose value
+// fits 32 signed bits; n is set only on success.
+bool ReadSignedNumber(std::string_view s, int32_t& n);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/common_routines.h"
 #include "common/source_text.h"
 #include "common/tlk_format.h"
 
@@ -29,13 +30,6 @@ constexpr uint32_t Packed(std::string_view w) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A "@leng" word: optional sign, digits with an optional point (digits on
 // at least one side of it), optional exponent. The value is m * 10^e10,
@@ -254,26 +248,7 @@ bool ReadIndexWord(std::string_view word, int32_t& n) {
       return true;
     }
   }
-  size_t i = 0;
-  bool negative = false;
-  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
-  int base = 10;
-  if (i < word.size() && word[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == word.size()) return false;
-  int64_t v = 0;
-  for (; i < word.size(); ++i) {
-    const int d = base == 16 ? HexValue(word[i]) : (IsDigit(word[i]) ? word[i] - '0' : -1);
-    if (d < 0) return false;
-    v = v * base + d;
-    if (v > int64_t{INT32_MAX} + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX) return false;
-  n = static_cast<int32_t>(v);
-  return true;
+  return ReadSignedNumber(word, n);
 }
 
 bool ReadSoundLength(std::string_view word, float& length) {
