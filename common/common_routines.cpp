@@ -6,31 +6,26 @@
 #include "common/console.h"
 #include "common/format_real.h"
 
-TlkEntry BlankEntry;
-
 namespace {
-uint8_t g_last_shown = 0;
-char g_empty_sound[TLK_RESREF_SIZE];
-}  // namespace
 
-ProgressSpan g_progress_span;
+// Indices i for which the percentage is known to truncate to the one last
+// shown, for this last: i in [Low, High). Called once per entry, the
+// progress mostly needs no division at all.
+struct ProgressSpan {
+  int32_t Last = -2;
+  int64_t Low = 1, High = 0;  // empty
+};
 
-void InitCommon() {
-  std::memset(g_empty_sound, 0, sizeof g_empty_sound);
-  BlankEntry.Flags = 0;
-  std::memcpy(BlankEntry.SoundResRef, g_empty_sound, TLK_RESREF_SIZE);
-  BlankEntry.VolumeVariance = 0;
-  BlankEntry.PitchVariance = 0;
-  BlankEntry.StringOffset = 0;
-  BlankEntry.StringSize = 0;
-  BlankEntry.SoundLength = 0.0f;
-}
+// What the common routines keep for the whole process.
+struct CommonState {
+  TlkEntry Blank{};
+  char EmptySound[TLK_RESREF_SIZE] = {};
+  uint8_t LastShown = 0;
+  ProgressSpan Span;
+};
+CommonState g_common;
 
-uint8_t LastShownPercentage() { return g_last_shown; }
-void SetLastShownPercentage(uint8_t p) {
-  g_last_shown = p;
-  g_progress_span = ProgressSpan{};
-}
+double TruncatedFigure(int32_t i, int32_t last) { return std::trunc(static_cast<double>(ProgressFigure(i, last))); }
 
 // The decision to draw uses the truncated percentage, the figure drawn is
 // the rounded one: 12.5 shows " 13" while 12 is remembered.
@@ -38,28 +33,76 @@ void UpdateProgress(int32_t i, int32_t last, SourceLoc loc) {
   const int32_t a = AddChecked(i, 1, loc);
   const int32_t b = AddChecked(last, 1, loc);
   if (b == 0) RunError(RTE_DIVISION_BY_ZERO, loc);
-  // Formed in double, then rounded to single: 29/100*100 lies just below 29
-  // in double and is exactly 29 in single.
-  const auto p = static_cast<float>(static_cast<double>(a) / static_cast<double>(b) * 100.0);
+  const float p = ProgressFigure(i, last);
   const double t = std::trunc(static_cast<double>(p));
-  if (t >= 0 && t < 255 && b > 0 && a >= 0) {
-    // The figure never falls as i grows, and below (t + 0.999) percent the
-    // single-precision figure stays under t + 1 (its rounding error near 255
-    // is about 1e-5): t cannot change between here and there.
-    g_progress_span.last = last;
-    g_progress_span.i_low = i;
-    g_progress_span.i_high = static_cast<int64_t>((t + 0.999) * static_cast<double>(b) / 100.0) - 1;
-  } else {
-    g_progress_span = ProgressSpan{};
+  ProgressSpan& span = g_common.Span;
+  span = ProgressSpan{};
+  if (t != static_cast<double>(g_common.LastShown)) {
+    ConsoleMoveToColumn(12);
+    ConsoleWrite(FormatReal(p, 3, 0) + " %");
+    if (t < 0 || t > 255) RunError(RTE_RANGE, loc);
+    g_common.LastShown = static_cast<uint8_t>(t);
   }
-  if (t == static_cast<double>(g_last_shown)) return;
-  ConsoleMoveToColumn(12);
-  ConsoleWrite(FormatReal(p, 3, 0) + " %");
-  if (t < 0 || t > 255) {
-    g_progress_span = ProgressSpan{};
-    RunError(RTE_RANGE, loc);
+  // The figure never falls as i grows: up to the next change, every index
+  // of this row is known to draw nothing.
+  if (t < 255 && b > 0 && a >= 0 && i <= last) {
+    span.Last = last;
+    span.Low = i;
+    span.High = NextProgressChange(i, last, g_common.LastShown);
   }
-  g_last_shown = static_cast<uint8_t>(t);
+}
+
+}  // namespace
+
+const TlkEntry& BlankEntry = g_common.Blank;
+
+void InitCommon() {
+  std::memset(g_common.EmptySound, 0, sizeof g_common.EmptySound);
+  TlkEntry& e = g_common.Blank;
+  e.Flags = 0;
+  std::memcpy(e.SoundResRef, g_common.EmptySound, TLK_RESREF_SIZE);
+  e.VolumeVariance = 0;
+  e.PitchVariance = 0;
+  e.StringOffset = 0;
+  e.StringSize = 0;
+  e.SoundLength = 0.0f;
+  g_common.LastShown = 0;
+  g_common.Span = ProgressSpan{};
+}
+
+void ShowProgress(int32_t i, int32_t last, SourceLoc loc) {
+  const ProgressSpan& span = g_common.Span;
+  if (last == span.Last && i >= span.Low && i < span.High) return;
+  UpdateProgress(i, last, loc);
+}
+
+uint8_t LastShownPercentage() { return g_common.LastShown; }
+
+// Formed in double, then rounded to single: 29/100*100 lies just below 29
+// in double and is exactly 29 in single.
+float ProgressFigure(int32_t i, int32_t last) {
+  const double a = static_cast<double>(i) + 1.0;
+  const double b = static_cast<double>(last) + 1.0;
+  return static_cast<float>(a / b * 100.0);
+}
+
+// The figure never falls as the index grows, so a binary search finds the
+// first one above `shown` once the one at `from` is it.
+int64_t NextProgressChange(int32_t from, int32_t last, uint8_t shown) {
+  const auto t = static_cast<double>(shown);
+  const int64_t none = int64_t{last} + 1;
+  if (from > last) return none;
+  if (TruncatedFigure(from, last) != t) return from;
+  if (TruncatedFigure(last, last) <= t) return none;
+  int32_t lo = from, hi = last;  // lo draws `shown`, hi another figure
+  while (hi - lo > 1) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (TruncatedFigure(mid, last) > t)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return hi;
 }
 
 namespace {

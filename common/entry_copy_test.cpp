@@ -219,7 +219,6 @@ TEST(CopyEntryRange, ACountOfZeroOrLessWritesNothing) {
 
 TEST(CopyEntryRange, DrawsProgressAgainstTheDestinationCount) {
   FakeConsoleReset();
-  SetLastShownPercentage(0);
   Table src(Packed(Mixed()));
   Destination dst(4);
   ConsoleWrite(" Progress:");

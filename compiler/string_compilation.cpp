@@ -42,39 +42,16 @@ struct Compilation {
   uint16_t TextStart = 0;
   uint16_t BodyEnd = 0;
   int32_t row_index = 0;       // NextIndex when the current block's search began
-  int32_t redraw_at = 0;       // the first NextIndex at which the percentage changes
+  int64_t redraw_at = 0;       // the first NextIndex at which the percentage changes
   std::string_view word, arg;  // in the window
 };
 
 enum class Search { Found, NoMoreBlocks, TooLong };
 enum class Body { Complete, NoEndLine, TooLong, LongSoundName };
 
-// The truncated percentage that ShowProgress(i, last) forms.
-double TruncatedPercent(int32_t i, int32_t last) {
-  const double a = static_cast<double>(i) + 1.0;
-  const double b = static_cast<double>(last) + 1.0;
-  return std::trunc(static_cast<double>(static_cast<float>(a / b * 100.0)));
-}
-
-// The lowest i from `from` on at which ShowProgress(i, last) redraws: its
-// truncated percentage differs from the one shown. The figure never falls
-// as i grows, so a binary search finds the first one above it. INT32_MAX
-// when none up to last will.
-int32_t NextRedraw(int32_t from, int32_t last) {
-  const auto shown = static_cast<double>(LastShownPercentage());
-  if (from > last) return INT32_MAX;
-  if (TruncatedPercent(from, last) != shown) return from;
-  if (TruncatedPercent(last, last) <= shown) return INT32_MAX;
-  int32_t lo = from, hi = last;  // t(lo) is the one shown, t(hi) above it
-  while (hi - lo > 1) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (TruncatedPercent(mid, last) > shown)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  return hi;
-}
+// The first index from `from` on at which ShowProgress(i, StringCount)
+// would draw: before it, the figure stays the one shown.
+int64_t NextRedraw(int32_t from, int32_t count) { return NextProgressChange(from, count, LastShownPercentage()); }
 
 // The index on the progress row. Drawn for every block it would cost more
 // than the compilation; drawn only before the percentage changes, before a

@@ -29,7 +29,6 @@ struct Compiled {
 Compiled Compile(const std::string& blocks, int32_t count) {
   InitCommon();
   FakeConsoleReset();
-  SetLastShownPercentage(0);
   TempFile src, out;
   src.Write("@tlk\n" + blocks);
   BinFile source, output;

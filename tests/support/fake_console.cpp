@@ -1,5 +1,6 @@
 #include "support/fake_console.h"
 
+#include "common/common_routines.h"
 #include "common/console.h"
 
 namespace {
@@ -37,7 +38,10 @@ bool ReadLine(std::string& line) {
 }
 }  // namespace
 
-void FakeConsoleReset() { f = Fake{}; }
+void FakeConsoleReset() {
+  f = Fake{};
+  InitCommon();  // the common routines' state too, as a new process starts with it
+}
 const std::string& FakeConsoleOutput() { return f.out; }
 const std::string& FakeConsoleDiagnostics() { return f.err; }
 void FakeConsoleInput(const std::string& bytes) { f.in += bytes; }
