@@ -105,29 +105,6 @@ int64_t NextProgressChange(int32_t from, int32_t last, uint8_t shown) {
   return hi;
 }
 
-namespace {
-bool g_ask_hit_end = false;
-}  // namespace
-
-bool AskYesNoHitEndOfInput() { return g_ask_hit_end; }
-
-bool AskYesNo(const std::string& prompt) {
-  ConsoleKeyPrompt(prompt);
-  g_ask_hit_end = false;
-  for (;;) {
-    int c = ConsoleReadKey();
-    if (c == CONSOLE_EOF) {
-      g_ask_hit_end = true;
-      c = 'N';
-    }
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    if (c == 'Y' || c == 'N') {
-      ConsoleRow(c == 'Y' ? " Y" : " N");
-      return c == 'Y';
-    }
-  }
-}
-
 int32_t EntryPosChecked(int32_t i, SourceLoc loc) {
   return AddChecked(TLK_HEADER_SIZE, MulChecked(TLK_ENTRY_SIZE, i, loc), loc);
 }

@@ -1,5 +1,5 @@
-// Routines every program compiles in: progress figure, yes/no key, entry
-// positions, number texts, default names, the all-zero entry.
+// Routines every program compiles in: progress figure, entry positions,
+// number texts, default names, the all-zero entry.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +32,6 @@ float ProgressFigure(int32_t i, int32_t last);
 // The lowest index from `from` up to last whose figure truncates to another
 // value than `shown`; last + 1 when there is none.
 int64_t NextProgressChange(int32_t from, int32_t last, uint8_t shown);
-
-// Writes the prompt and waits for Y or N (either case); echoes " Y" or " N"
-// and a line end. The end of input counts as N.
-bool AskYesNo(const std::string& prompt);
-// True when the last AskYesNo answered N because standard input had ended.
-bool AskYesNoHitEndOfInput();
 
 // File position of entry i: 20 + 40 * i; 215 when it leaves 32 bits.
 int32_t EntryPosChecked(int32_t i, SourceLoc loc);

@@ -146,27 +146,6 @@ TEST(NextProgressChange, FindsTheFirstIndexWhoseTruncatedFigureDiffers) {
   }
 }
 
-TEST(AskYesNo, WaitsForYOrNAndEchoesTheCapital) {
-  const struct {
-    std::string keys;
-    bool yes;
-    const char* shown;
-  } cases[] = {
-      {"y", true, "Go? Y\r\n"},
-      {"Y", true, "Go? Y\r\n"},
-      {"x\rn", false, "Go? N\r\n"},
-      {std::string("\0Hy", 3), true, "Go? Y\r\n"},  // a cursor key arrives as NUL and its scan code
-      {std::string("\0N", 2), false, "Go? N\r\n"},  // a scan code that is the letter N counts
-      {"", false, "Go? N\r\n"},                      // end of input counts as N
-  };
-  for (const auto& c : cases) {
-    FakeConsoleReset();
-    FakeConsoleInput(c.keys);
-    EXPECT_EQ(AskYesNo("Go?"), c.yes) << c.keys;
-    EXPECT_EQ(FakeConsoleOutput(), c.shown) << c.keys;
-  }
-}
-
 TEST(ReadSignedNumber, SignsDecimalAndDollarHexWithin32Bits) {
   const struct {
     const char* s;

@@ -4,25 +4,11 @@
 #include "common/console.h"
 #include "common/output_checks.h"
 #include "common/source_text.h"
+#include "common/table_input.h"
 #include "compiler/count_discovery.h"
 #include "compiler/string_compilation.h"
 
 BindRun run;
-
-// A Russian keyboard layout has EN on the Y key and TE on the N key; a UTF-8
-// terminal sends them as two bytes.
-OverwriteReply ReadOverwriteReply(const std::string& line) {
-  if (line.empty()) return OverwriteReply::Other;
-  const auto c = static_cast<unsigned char>(line[0]);
-  if (c == 'Y' || c == 'y' || c == 0x8D || c == 0xAD) return OverwriteReply::Yes;
-  if (c == 'N' || c == 'n' || c == 0x92 || c == 0xE2) return OverwriteReply::No;
-  if (line.size() >= 2) {
-    const auto d = static_cast<unsigned char>(line[1]);
-    if (c == 0xD0 && (d == 0x9D || d == 0xBD)) return OverwriteReply::Yes;
-    if ((c == 0xD0 && d == 0xA2) || (c == 0xD1 && d == 0x82)) return OverwriteReply::No;
-  }
-  return OverwriteReply::Other;
-}
 
 void ShowBanner() {
   ConsoleRow("QwelBind: TLK compiler, ASCII to TLK utility");
@@ -61,25 +47,7 @@ void ShowInputName() { ConsoleRow("Input: " + run.source_name); }
 
 bool OutputIsSource() { return run.output_name == run.source_name || SameFile(run.output_name, run.source_name); }
 
-bool MayOverwrite() {
-  if (!OutputExists(run.output_name)) return true;
-  ConsoleWrite("File \"" + run.output_name + "\" already exist. Overwrite it? (y/n)>");
-  std::string line;
-  for (;;) {
-    if (!ConsoleReadLine(line)) {
-      DeclineForNoAnswer(run.output_name);
-      return false;
-    }
-    switch (ReadOverwriteReply(line)) {
-      case OverwriteReply::Yes:
-        return true;
-      case OverwriteReply::No:
-        return false;
-      case OverwriteReply::Other:
-        break;  // another line, without the prompt again
-    }
-  }
-}
+bool MayOverwrite() { return !OutputExists(run.output_name) || AnswerOverwriteByLines(run.output_name); }
 
 // Only the first four bytes matter; a CR, LF or 0x1A among them, or a
 // shorter file, fails the comparison all the same.
@@ -106,15 +74,9 @@ bool CountFound() {
 
 void CreateOutput() { CreateFile(run.output, run.output_name); }
 
-void ShowHeader() {
-  const TlkHeader& h = run.header;
-  ConsoleRow("Output: " + run.output_name);
-  ConsoleRow("  -= HEADER =-");
-  ConsoleRow("  Format: " + std::string(h.FileType, 4) + std::string(h.FileVersion, 4));
-  ConsoleRow("  Language ID: " + FormatInt(h.LanguageId));
-  ConsoleRow("  String Count: " + FormatInt(h.StringCount));
-  ConsoleRow("  Entries offset: 0x" + HexStr(h.EntriesOffset));
-}
+// The table's summary as the other programs show it, but for the output:
+// there is no size yet, and "offset" is written in lower case.
+void ShowHeader() { ShowSummaryRows("Output: " + run.output_name, nullptr, run.header, "  Entries offset: 0x"); }
 
 void WriteHeader() {
   uint8_t raw[TLK_HEADER_SIZE];

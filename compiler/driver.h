@@ -17,12 +17,6 @@ struct BindRun {
 };
 extern BindRun run;
 
-// How a line typed at the overwrite question answers it.
-enum class OverwriteReply { Yes, No, Other };
-// By its first character: Y or N (either case), the code page 866 letters
-// EN and TE, or the same letters in UTF-8.
-OverwriteReply ReadOverwriteReply(const std::string& line);
-
 void ShowBanner();
 int ShowUsage();  // exit code 0
 void TakeNames(const CommandLine& args);

@@ -21,25 +21,6 @@ void Reset() {
   run = BindRun{};
 }
 
-TEST(ReadOverwriteReply, KnowsLatinCodePage866AndUtf8Letters) {
-  const struct {
-    std::string line;
-    OverwriteReply reply;
-  } cases[] = {
-      {"y", OverwriteReply::Yes},         {"Yes please", OverwriteReply::Yes},
-      {"\x8D", OverwriteReply::Yes},      {"\xAD", OverwriteReply::Yes},
-      {"\xD0\x9D", OverwriteReply::Yes},  {"\xD0\xBD", OverwriteReply::Yes},  // Н, н
-      {"n", OverwriteReply::No},          {"No", OverwriteReply::No},
-      {"\x92", OverwriteReply::No},       {"\xE2", OverwriteReply::No},
-      {"\xD0\xA2", OverwriteReply::No},   {"\xD1\x82", OverwriteReply::No},  // Т, т
-      {"", OverwriteReply::Other},        {" y", OverwriteReply::Other},
-      {"x", OverwriteReply::Other},       {"\xD0", OverwriteReply::Other},
-      {"\xD0\x9E", OverwriteReply::Other},  // О
-      {"\xD1\x8D", OverwriteReply::Other},  // э
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadOverwriteReply(c.line), c.reply) << c.line;
-}
-
 TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   TempFile existing("old");
   const struct {
