@@ -13,13 +13,24 @@
 
 namespace {
 
-void Reset() {
-  InitCommon();
-  FakeConsoleReset();
-  CloseFile(run.source);
-  CloseFile(run.output);
-  run = BindRun{};
+void Reset() { FakeConsoleReset(); }
+
+// A whole run in process, from `source` to `output`: its exit code and
+// screen. An output of another name than the source's is removed after it.
+struct Ran {
+  int code = -1;
+  std::string screen;
+};
+Ran RunOn(const std::string& source, const std::string& output, bool output_is_source = false) {
+  Reset();
+  Ran r;
+  r.code = RunCompiler(CommandLine({source, output}));
+  r.screen = ScreenText(FakeConsoleOutput());
+  if (!output_is_source) unlink(output.c_str());
+  return r;
 }
+
+bool ScreenHas(const Ran& r, const std::string& row) { return r.screen.find(row) != std::string::npos; }
 
 TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   TempFile existing("old");
@@ -34,21 +45,23 @@ TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   };
   for (const auto& c : cases) {
     Reset();
-    run.output_name = existing.Path();
+    BindRun run;
+    run.OutputName = existing.Path();
     FakeConsoleInput(c.input);
-    EXPECT_EQ(MayOverwrite(), c.overwrite) << c.input;
+    EXPECT_EQ(MayOverwrite(run), c.overwrite) << c.input;
     std::string want = c.screen;
     want.replace(want.find("NAME"), 4, existing.Path());
     EXPECT_EQ(ScreenText(FakeConsoleOutput()), want + "\n") << c.input;
   }
   EXPECT_NE(FakeConsoleDiagnostics().find("no answer"), std::string::npos);
   Reset();
-  run.output_name = existing.Path() + ".absent";
-  EXPECT_TRUE(MayOverwrite());
+  BindRun run;
+  run.OutputName = existing.Path() + ".absent";
+  EXPECT_TRUE(MayOverwrite(run));
   EXPECT_EQ(FakeConsoleOutput(), "");
 }
 
-TEST(FirstLineAccepted, WantsAtTlkInAnyCaseAsTheFirstFourBytes) {
+TEST(RunCompiler, WantsAtTlkInAnyCaseAsTheFirstFourBytes) {
   const struct {
     const char* source;
     bool ok;
@@ -56,24 +69,24 @@ TEST(FirstLineAccepted, WantsAtTlkInAnyCaseAsTheFirstFourBytes) {
                {"@tl\nk", false},   {"", false},               {"\n@tlk", false}, {" @tlk", false},
                {"@tlx\n", false},   {"@tl\x1A" "k", false}};
   for (const auto& c : cases) {
-    Reset();
     TempFile f(c.source);
-    run.source_name = f.Path();
-    ASSERT_TRUE(OpenSource());
-    EXPECT_EQ(FirstLineAccepted(), c.ok) << c.source;
+    const Ran r = RunOn(f.Path(), f.Path() + ".tlk");
+    EXPECT_EQ(ScreenHas(r, "Error(3): "), !c.ok) << c.source << "\n" << r.screen;
+    EXPECT_TRUE(ScreenHas(r, "Input: " + f.Path() + "\n")) << c.source;
   }
 }
 
 TEST(CountFound, FillsTheHeaderFromTheLastStringLine) {
   Reset();
   TempFile f("@tlk\n;Header: 99 entries\n@0\nA\n@end\n@41\nB\n@end\n;end of file");
-  run.source_name = f.Path();
-  ASSERT_TRUE(OpenSource());
-  ASSERT_TRUE(CountFound());
-  EXPECT_EQ(run.header.StringCount, 42);
-  EXPECT_EQ(run.header.EntriesOffset, 20 + 40 * 42);
-  EXPECT_EQ(run.header.LanguageId, 0);
-  ShowHeader();
+  BindRun run;
+  run.SourceName = f.Path();
+  ASSERT_TRUE(OpenSource(run));
+  ASSERT_TRUE(CountFound(run));
+  EXPECT_EQ(run.Header.StringCount, 42);
+  EXPECT_EQ(run.Header.EntriesOffset, 20 + 40 * 42);
+  EXPECT_EQ(run.Header.LanguageId, 0);
+  ShowHeader(run);
   const std::string screen = ScreenText(FakeConsoleOutput());
   EXPECT_NE(screen.find("  String Count: 42\n  Entries offset: 0x000006A4\n"), std::string::npos) << screen;
 }
@@ -82,27 +95,27 @@ TEST(CountFound, ACountWithoutEntryPositionIsAnOverflow) {
   for (const char* source : {"@tlk\n@2147483647\n", "@tlk\n@53687090\n"}) {
     Reset();
     TempFile f(source);
-    run.source_name = f.Path();
-    ASSERT_TRUE(OpenSource());
-    EXPECT_EQ(StopCode([] { CountFound(); }), 215) << source;
+    BindRun run;
+    run.SourceName = f.Path();
+    ASSERT_TRUE(OpenSource(run));
+    EXPECT_EQ(StopCode([&] { CountFound(run); }), 215) << source;
   }
   Reset();
   TempFile fits("@tlk\n@53687089\n");  // 20 + 40 * 53687090 still fits
-  run.source_name = fits.Path();
-  ASSERT_TRUE(OpenSource());
-  EXPECT_TRUE(CountFound());
+  BindRun run;
+  run.SourceName = fits.Path();
+  ASSERT_TRUE(OpenSource(run));
+  EXPECT_TRUE(CountFound(run));
 }
 
-TEST(OutputIsSource, ComparesNamesAndFiles) {
-  Reset();
+TEST(RunCompiler, RefusesAnOutputThatIsTheSourceByNameOrByFile) {
   TempFile f("@tlk\n");
-  run.source_name = f.Path();
-  run.output_name = f.Path();
-  EXPECT_TRUE(OutputIsSource());
-  run.output_name = "/tmp/./" + f.Path().substr(5);  // another spelling of it
-  EXPECT_TRUE(OutputIsSource());
-  run.output_name = f.Path() + ".tlk";
-  EXPECT_FALSE(OutputIsSource());
+  EXPECT_TRUE(ScreenHas(RunOn(f.Path(), f.Path(), true), "Error(2): Wrong name of outfile"));
+  // Another spelling of it.
+  EXPECT_TRUE(ScreenHas(RunOn(f.Path(), "/tmp/./" + f.Path().substr(5), true), "Error(2): Wrong name of outfile"));
+  const Ran other = RunOn(f.Path(), f.Path() + ".tlk");
+  EXPECT_FALSE(ScreenHas(other, "Error(2)")) << other.screen;
+  EXPECT_EQ(f.Read(), "@tlk\n");
 }
 
 TEST(ErrorExit, WritesTheNumberedMessageAndWaitsForALine) {
@@ -115,9 +128,10 @@ TEST(ErrorExit, WritesTheNumberedMessageAndWaitsForALine) {
                {4, "Error(4): Something wrong... Sorry. :-("}};
   for (const auto& c : cases) {
     Reset();
-    run.source_name = "src.txt";
+    BindRun run;
+    run.SourceName = "src.txt";
     FakeConsoleInput("\nnot read\n");
-    EXPECT_EQ(ErrorExit(c.n), 1);
+    EXPECT_EQ(ErrorExit(run, c.n), 1);
     // The message, then the empty line that was typed.
     EXPECT_EQ(ScreenText(FakeConsoleOutput()), std::string(c.line) + "\n\n\n") << c.n;
   }
@@ -125,14 +139,15 @@ TEST(ErrorExit, WritesTheNumberedMessageAndWaitsForALine) {
 
 TEST(OpenSource, RefusesWhatIsNoReadableFile) {
   Reset();
-  run.source_name = "/tmp";
-  EXPECT_FALSE(OpenSource());
+  BindRun run;
+  run.SourceName = "/tmp";
+  EXPECT_FALSE(OpenSource(run));
   EXPECT_NE(FakeConsoleDiagnostics().find("'/tmp' is not a regular file"), std::string::npos);
-  run.source_name = "/nonexistent/dir/src.txt";
-  EXPECT_FALSE(OpenSource());
+  run.SourceName = "/nonexistent/dir/src.txt";
+  EXPECT_FALSE(OpenSource(run));
   EXPECT_NE(FakeConsoleDiagnostics().find("cannot open '/nonexistent/dir/src.txt': No such file"), std::string::npos)
       << FakeConsoleDiagnostics();
-  EXPECT_FALSE(IsOpen(run.source));
+  EXPECT_FALSE(IsOpen(run.Source));
 }
 
 }  // namespace

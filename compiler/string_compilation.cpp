@@ -19,13 +19,15 @@ constexpr size_t COMPILE_TEXT_BUFFER = 1 << 19;
 constexpr int COMPILE_INDEX_COLUMN = 2;
 
 struct Compilation {
-  Compilation(BinFile& src, BinFile& out, const TlkHeader& hdr)
-      : source(src),
+  Compilation(BinFile& src, BinFile& out, const TlkHeader& hdr, const CompileOptions& opts)
+      : options(opts),
+        source(src),
         output(out),
         h(hdr),
         entries(out, TLK_HEADER_SIZE, COMPILE_ENTRY_BUFFER),
         texts(out, hdr.EntriesOffset, COMPILE_TEXT_BUFFER) {}
 
+  const CompileOptions& options;
   BinFile& source;
   BinFile& output;
   const TlkHeader& h;
@@ -227,10 +229,8 @@ bool CompileQuickBlock(Compilation& c) {
   return true;
 }
 
-bool g_quick_blocks = true;
-
 int CompileBlock(Compilation& c) {
-  if (g_quick_blocks && CompileQuickBlock(c)) return 0;
+  if (c.options.QuickBlocks && CompileQuickBlock(c)) return 0;
   SetEntry(c.entry, BlankEntry);
   int32_t n = 0;
   switch (FindIndexLine(c, n)) {
@@ -262,8 +262,6 @@ int CompileBlock(Compilation& c) {
   FinishBlock(c, n);
   return 0;
 }
-
-bool g_source_views = true;
 
 // The source bytes of a whole window, position L included (scans may look
 // at it), when they lie in a mapping of the source; nullptr otherwise.
@@ -299,14 +297,14 @@ void ReadWindow(SourceWindow& w, int64_t from, size_t have) {
 
 }  // namespace
 
-void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from) {
+void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from, bool views) {
   std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[SCANNER_WINDOW_SIZE]);
   if (!buf) RunError(RTE_NO_MEMORY);
   w.scanner.AttachBuffer(std::move(buf));
   w.source = &source;
   w.start = from;
   w.source_size = FileSize(source);
-  if (g_source_views && w.source_size >= from + SCANNER_WINDOW_SIZE)
+  if (views && w.source_size >= from + SCANNER_WINDOW_SIZE)
     w.view = std::make_unique<FileView>(source, COMPILE_SOURCE_VIEW, true, ViewReading::InOrder);
   if (const uint8_t* p = MappedWindowAt(w, from)) {
     w.scanner.ShowBytes(p);
@@ -347,9 +345,9 @@ void SlideWindow(SourceWindow& w, uint16_t keep) {
   ReadWindow(w, w.next_read, end - k);
 }
 
-int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
-  Compilation c(source, output, h);
-  OpenWindow(c.window, source, COMPILE_SOURCE_START);
+int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h, const CompileOptions& options) {
+  Compilation c(source, output, h, options);
+  OpenWindow(c.window, source, COMPILE_SOURCE_START, options.SourceViews);
   c.redraw_at = NextRedraw(1, h.StringCount);
   bool any = false;
   while (c.NextIndex < h.StringCount) {
@@ -362,7 +360,3 @@ int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
   CloseOutput(c);
   return 0;
 }
-
-void UseQuickBlocks(bool on) { g_quick_blocks = on; }
-
-void UseSourceViews(bool on) { g_source_views = on; }

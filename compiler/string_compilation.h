@@ -31,12 +31,24 @@ struct SourceWindow {
   int64_t source_size = 0;
 };
 
+// How the compilation reads the source. The results are the same either
+// way; tests and the fuzz target compare the ways.
+struct CompileOptions {
+  // Blocks laid out as the converter writes them are read in one pass, or
+  // by the general steps like every other block.
+  bool QuickBlocks = true;
+  // The window shows mapped source bytes where it can, or always reads the
+  // source into its buffer.
+  bool SourceViews = true;
+};
+
 // The mapped part of the source held at a time.
 constexpr size_t COMPILE_SOURCE_VIEW = 1 << 20;
 
 // Allocates the window (203 without memory), fills it with up to 32767
-// bytes of the source from `from` on and attaches it to the scanner.
-void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from);
+// bytes of the source from `from` on and attaches it to the scanner;
+// `views`: CompileOptions::SourceViews.
+void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from, bool views = true);
 
 // Moves the window forward so that the byte at `keep` becomes position 0
 // (all bytes move, NULs included) and fills the free part behind the data
@@ -50,14 +62,4 @@ void SlideWindow(SourceWindow& w, uint16_t keep);
 // been written (BlankEntry for the indices that have no block), 1 after an
 // error in the source, which it reports on the progress row; the entries
 // written so far stay, the output is closed.
-int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h);
-
-// Whether blocks laid out as the converter writes them are read in one
-// pass (the default) or by the general steps like every other block. The
-// results are the same either way; tests compare the two.
-void UseQuickBlocks(bool on);
-
-// Whether the window shows mapped source bytes where it can (the default)
-// or always reads the source into its buffer. The results are the same
-// either way; tests compare the two.
-void UseSourceViews(bool on);
+int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h, const CompileOptions& options = {});

@@ -26,7 +26,7 @@ struct Compiled {
 };
 
 // Compiles "@tlk\n" + blocks into a table of `count` entries, in process.
-Compiled Compile(const std::string& blocks, int32_t count) {
+Compiled Compile(const std::string& blocks, int32_t count, const CompileOptions& options = {}) {
   InitCommon();
   FakeConsoleReset();
   TempFile src, out;
@@ -39,7 +39,7 @@ Compiled Compile(const std::string& blocks, int32_t count) {
   EncodeHeader(h, raw);
   WriteAt(output, 0, raw, sizeof raw);
   Compiled r;
-  r.code = CompileStrings(source, output, h);
+  r.code = CompileStrings(source, output, h, options);
   CloseFile(source);
   r.table = out.Read();
   r.screen = ScreenText(FakeConsoleOutput());
@@ -333,10 +333,8 @@ TEST(SlideWindow, ASourceCutWhileItIsReadIsAReadError) {
   TempFile src(std::string(100000, 'a'));
   BinFile f;
   ASSERT_TRUE(OpenReadOnly(f, src.Path()));
-  UseSourceViews(false);
   SourceWindow w;
-  OpenWindow(w, f, 0);
-  UseSourceViews(true);
+  OpenWindow(w, f, 0, false);
   ASSERT_EQ(::truncate(src.Path().c_str(), 40000), 0);
   EXPECT_EQ(StopCode([&] { SlideWindow(w, SCANNER_LIMIT); }), 100);
   CloseFile(f);
@@ -404,14 +402,9 @@ TEST(CompileStrings, TheOnePassReaderAndTheMappedWindowAgreeWithTheGeneralSteps)
     const std::string source = RandomSource(seed, count);
     const std::string blocks = source.substr(5);
     mapped += source.size() > SCANNER_WINDOW_SIZE + COMPILE_SOURCE_START;
-    UseQuickBlocks(true);
     const Compiled quick = Compile(blocks, count);
-    UseSourceViews(false);
-    const Compiled quick_read = Compile(blocks, count);
-    UseQuickBlocks(false);
-    const Compiled general = Compile(blocks, count);
-    UseSourceViews(true);
-    UseQuickBlocks(true);
+    const Compiled quick_read = Compile(blocks, count, {.QuickBlocks = true, .SourceViews = false});
+    const Compiled general = Compile(blocks, count, {.QuickBlocks = false, .SourceViews = false});
     for (const Compiled* other : {&quick_read, &quick}) {
       ASSERT_EQ(other->code, general.code) << "source " << k;
       ASSERT_EQ(other->screen, general.screen) << "source " << k;
