@@ -1,3 +1,4 @@
+// The common routines: progress figure, entry positions, number texts, default names, the all-zero entry.
 #include "common/common_routines.h"
 
 #include <cmath>
@@ -113,12 +114,12 @@ namespace {
 
 // The two hexadecimal digits of every byte value.
 constexpr struct HexPairs {
-  char text[512];
-  constexpr HexPairs() : text() {
+  char Text[512];
+  constexpr HexPairs() : Text() {
     const char* digits = "0123456789ABCDEF";
     for (int b = 0; b < 256; ++b) {
-      text[2 * b] = digits[b >> 4];
-      text[2 * b + 1] = digits[b & 0xF];
+      Text[2 * b] = digits[b >> 4];
+      Text[2 * b + 1] = digits[b & 0xF];
     }
   }
 } HEX_PAIRS;
@@ -127,10 +128,10 @@ constexpr struct HexPairs {
 
 void HexText(char* buf, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
-  std::memcpy(buf, HEX_PAIRS.text + 2 * (u >> 24), 2);
-  std::memcpy(buf + 2, HEX_PAIRS.text + 2 * ((u >> 16) & 0xFF), 2);
-  std::memcpy(buf + 4, HEX_PAIRS.text + 2 * ((u >> 8) & 0xFF), 2);
-  std::memcpy(buf + 6, HEX_PAIRS.text + 2 * (u & 0xFF), 2);
+  std::memcpy(buf, HEX_PAIRS.Text + 2 * (u >> 24), 2);
+  std::memcpy(buf + 2, HEX_PAIRS.Text + 2 * ((u >> 16) & 0xFF), 2);
+  std::memcpy(buf + 4, HEX_PAIRS.Text + 2 * ((u >> 8) & 0xFF), 2);
+  std::memcpy(buf + 6, HEX_PAIRS.Text + 2 * (u & 0xFF), 2);
 }
 
 std::string HexStr(int32_t v) {

@@ -1,3 +1,4 @@
+// Tests of the common routines: progress, numbers, entry positions, names, the all-zero entry.
 #include "common/common_routines.h"
 
 #include <gtest/gtest.h>

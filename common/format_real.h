@@ -44,7 +44,7 @@ size_t RealText(char* buf, float x, int w, int d, SourceLoc loc = SourceLoc::cur
 // The 18 significant digits of |x| (exact, ties to even) and the decimal
 // exponent of the first; digits empty for zero. x must be finite.
 struct RealDigits {
-  uint64_t n;  // 0 or 10^17 <= n < 10^18
-  int e;
+  uint64_t Digits;  // 0 or 10^17 <= Digits < 10^18
+  int Exponent;
 };
 RealDigits SignificantDigits(float x);

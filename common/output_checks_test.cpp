@@ -1,3 +1,4 @@
+// Tests of the overwrite question's forms and the yes/no key.
 #include "common/output_checks.h"
 
 #include <gtest/gtest.h>

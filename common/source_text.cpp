@@ -1,3 +1,4 @@
+// The source text's fixed lines and block heads, as the converter writes them.
 #include "common/source_text.h"
 
 #include <bit>
@@ -67,8 +68,8 @@ size_t LengText(char* buf, float x, SourceLoc loc) {
     if (biased == 0xFF || (bits & 0x7FFFFFFFu) == 0)
       return RealText(buf, x, SOURCE_LENG_WIDTH, SOURCE_LENG_DECIMALS, loc);
     const RealDigits rd = SignificantDigits(x);
-    n = rd.n;
-    e = rd.e;
+    n = rd.Digits;
+    e = rd.Exponent;
   }
   // Below 0.1 the 18 decimals cut D and round it again; from 10^36 on the
   // exponent form is written: both are rare and left to FormatReal.

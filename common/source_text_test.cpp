@@ -1,3 +1,4 @@
+// Tests of the source text's lines and blocks.
 #include "common/source_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the talk-table records' coding and the header check.
 #include "common/tlk_format.h"
 
 #include <gtest/gtest.h>

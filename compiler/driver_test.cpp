@@ -1,3 +1,4 @@
+// Tests of qwelbind's driver steps, one by one and through RunCompiler.
 #include "compiler/driver.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,19 @@ void Reset() { FakeConsoleReset(); }
 // A whole run in process, from `source` to `output`: its exit code and
 // screen. An output of another name than the source's is removed after it.
 struct Ran {
-  int code = -1;
-  std::string screen;
+  int Code = -1;
+  std::string Screen;
 };
 Ran RunOn(const std::string& source, const std::string& output, bool output_is_source = false) {
   Reset();
   Ran r;
-  r.code = RunCompiler(CommandLine({source, output}));
-  r.screen = ScreenText(FakeConsoleOutput());
+  r.Code = RunCompiler(CommandLine({source, output}));
+  r.Screen = ScreenText(FakeConsoleOutput());
   if (!output_is_source) unlink(output.c_str());
   return r;
 }
 
-bool ScreenHas(const Ran& r, const std::string& row) { return r.screen.find(row) != std::string::npos; }
+bool ScreenHas(const Ran& r, const std::string& row) { return r.Screen.find(row) != std::string::npos; }
 
 TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   TempFile existing("old");
@@ -71,7 +72,7 @@ TEST(RunCompiler, WantsAtTlkInAnyCaseAsTheFirstFourBytes) {
   for (const auto& c : cases) {
     TempFile f(c.source);
     const Ran r = RunOn(f.Path(), f.Path() + ".tlk");
-    EXPECT_EQ(ScreenHas(r, "Error(3): "), !c.ok) << c.source << "\n" << r.screen;
+    EXPECT_EQ(ScreenHas(r, "Error(3): "), !c.ok) << c.source << "\n" << r.Screen;
     EXPECT_TRUE(ScreenHas(r, "Input: " + f.Path() + "\n")) << c.source;
   }
 }
@@ -114,7 +115,7 @@ TEST(RunCompiler, RefusesAnOutputThatIsTheSourceByNameOrByFile) {
   // Another spelling of it.
   EXPECT_TRUE(ScreenHas(RunOn(f.Path(), "/tmp/./" + f.Path().substr(5), true), "Error(2): Wrong name of outfile"));
   const Ran other = RunOn(f.Path(), f.Path() + ".tlk");
-  EXPECT_FALSE(ScreenHas(other, "Error(2)")) << other.screen;
+  EXPECT_FALSE(ScreenHas(other, "Error(2)")) << other.Screen;
   EXPECT_EQ(f.Read(), "@tlk\n");
 }
 

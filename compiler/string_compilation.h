@@ -22,13 +22,13 @@ constexpr int64_t COMPILE_SOURCE_START = 5;
 // either way; near the end of the source (or where the system refuses a
 // mapping) the buffer takes over.
 struct SourceWindow {
-  SourceScanner scanner;
-  const BinFile* source = nullptr;
-  int64_t next_read = 0;     // source position of the first byte not yet read
+  SourceScanner Scanner;
+  const BinFile* Source = nullptr;
+  int64_t NextRead = 0;      // source position of the first byte not yet read
   bool SourceEnded = false;  // a read got fewer bytes than it asked for
-  std::unique_ptr<FileView> view;  // while the scanner is shown mapped bytes
-  int64_t start = 0;               // source position of window position 0
-  int64_t source_size = 0;
+  std::unique_ptr<FileView> View;  // while the scanner is shown mapped bytes
+  int64_t Start = 0;               // source position of window position 0
+  int64_t SourceSize = 0;
 };
 
 // How the compilation reads the source. The results are the same either
