@@ -45,7 +45,7 @@ void OutBuffer::AppendSlow(const void* data, size_t n, SourceLoc loc) {
 }
 
 void OutBuffer::WaitForWrite(SourceLoc loc) {
-  if (const int err = Behind.Wait()) {
+  if (const FileError err = Behind.Wait()) {
     Failed = true;
     WriteFailed(File, err, loc);
   }
@@ -81,7 +81,7 @@ void OutBuffer::MoveTo(int64_t pos, SourceLoc loc) {
 
 void OutBuffer::FlushOnStop(void* self) {
   auto* b = static_cast<OutBuffer*>(self);
-  if (b->Behind.Wait() != 0) b->Failed = true;
+  if (b->Behind.Wait()) b->Failed = true;
   if (b->Failed || b->Used == 0 || !IsOpen(b->File)) return;
   TryWriteAt(b->File, b->Pos, b->Buf.get(), b->Used);
   b->Pos += static_cast<int64_t>(b->Used);

@@ -16,7 +16,7 @@ std::string OverwritePrompt(const std::string& output, AnswerBy by) {
   return "File \"" + output + "\" already exist. Overwrite it?" + (by == AnswerBy::Line ? " (y/n)>" : " (Y/N)");
 }
 
-void ReportNoAnswer(const std::string& output) { Diagnose("no answer; '" + output + "' left unchanged"); }
+void ReportNoAnswer(const std::string& output) { Diagnose("no answer; " + Quoted(output) + " left unchanged"); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/checked_math.h"
 #include "common/run_error.h"
 #include "common/source_text.h"
 

@@ -2,6 +2,7 @@
 // then the compilation.
 #include "compiler/driver.h"
 
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/output_checks.h"
@@ -75,15 +76,14 @@ int CompileAll(BindRun& run, const CompileOptions& options) {
 // not stat is tried all the same, for the system's reason.
 bool OpenSource(BindRun& run) {
   const std::string& name = run.SourceName;
-  int err = 0;
+  FileError err;
   const bool regular = OutputExists(name);
   if (regular && OpenReadOnly(run.Source, name, &err)) return true;
   if (!regular && !SameFile(name, name) && OpenReadOnly(run.Source, name, &err)) {
     CloseFile(run.Source);  // it has appeared in the meantime
-    err = 0;
+    err = {};
   }
-  Diagnose(err != 0 ? "cannot open " + Quoted(name) + ": " + ErrorText(err)
-                    : Quoted(name) + " is not a regular file that can be read");
+  Diagnose(err ? CannotText("open", name, ErrorText(err)) : Quoted(name) + " is not a regular file that can be read");
   return false;
 }
 

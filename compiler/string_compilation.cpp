@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/buffered_io.h"
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/run_error.h"
@@ -287,8 +288,7 @@ void ReadWindow(SourceWindow& w, int64_t from, size_t have) {
     // blocks lost must not pass for a table with fewer blocks.
     if (got < want) {
       if (w.NextRead < w.SourceSize)
-        RunErrorWhy(RTE_READ, "cannot read " + Quoted(w.Source->name) + ": the file ends before byte " +
-                                  std::to_string(w.SourceSize));
+        ReadOutsideFile(*w.Source, "", w.NextRead, w.SourceSize - w.NextRead);
       w.SourceEnded = true;
     }
   }
