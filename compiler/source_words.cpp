@@ -42,20 +42,24 @@ struct DecimalWord {
   int Exponent = 0;
 };
 
+// The number that eight digit values (0 to 9, one a byte, the first digit in
+// the lowest byte) stand for: pairs, then fours, then all eight, each step
+// by multiplication.
+uint32_t EightDigitValues(uint64_t x) {
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<uint32_t>(x);
+}
+
 // The eight bytes at p as a number, when all of them are decimal digits.
 bool EightDigits(const char* p, uint32_t& v) {
   uint64_t x;
   std::memcpy(&x, p, 8);
   constexpr uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0u;
   if (((x & HIGH_NIBBLES) | (((x + 0x0606060606060606u) & HIGH_NIBBLES) >> 4)) != 0x3333333333333333u) return false;
-  // Pairs, then fours, then all eight, each step by multiplication (the
-  // first digit is the lowest byte).
-  x -= 0x3030303030303030u;
-  x = x * 10 + (x >> 8);
-  x = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-      32;
-  v = static_cast<uint32_t>(x);
+  v = EightDigitValues(x - 0x3030303030303030u);
   return true;
 }
 
@@ -229,12 +233,7 @@ size_t ShortIndexAt(const uint8_t* p, int32_t& n) {
   if (k == 0) return 0;
   // The k digits moved to the top of the word, zeros below them: the value
   // of all eight as a number is theirs.
-  uint64_t d = (x - ONES * '0') << (8 * (8 - k));
-  d = d * 10 + (d >> 8);
-  d = (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-       (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-      32;
-  n = static_cast<int32_t>(d);
+  n = static_cast<int32_t>(EightDigitValues((x - ONES * '0') << (8 * (8 - k))));
   return k;
 }
 
