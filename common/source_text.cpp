@@ -143,21 +143,3 @@ size_t EntryHeadText(char* buf, const IndexText& index, const TlkEntry& e, Sourc
   }
   return n;
 }
-
-void AppendEntryHead(std::string& out, int32_t i, const TlkEntry& e, SourceLoc loc) {
-  char buf[SOURCE_HEAD_MAX];
-  out.append(buf, EntryHeadText(buf, IndexText(static_cast<uint32_t>(i)), e, loc));
-}
-
-std::string_view SourceTextOf(std::string_view stored) {
-  if (stored.empty()) return stored;
-  const void* nul = std::memchr(stored.data(), 0, stored.size());
-  if (!nul) return stored;
-  return stored.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - stored.data()));
-}
-
-void AppendEntryBlock(std::string& out, int32_t i, const TlkEntry& e, std::string_view stored, SourceLoc loc) {
-  AppendEntryHead(out, i, e, loc);
-  out += SourceTextOf(stored);
-  out += SOURCE_ENTRY_TAIL;
-}
