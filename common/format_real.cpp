@@ -328,13 +328,7 @@ size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
   return RealTextExact(out, x, w, d, negative);
 }
 
-void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc) {
-  char buf[REAL_TEXT_MAX];
-  out.append(buf, RealText(buf, x, w, d, loc));
-}
-
 std::string FormatReal(float x, int w, int d, SourceLoc loc) {
-  std::string s;
-  AppendReal(s, x, w, d, loc);
-  return s;
+  char buf[REAL_TEXT_MAX];
+  return std::string(buf, RealText(buf, x, w, d, loc));
 }

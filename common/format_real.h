@@ -36,7 +36,6 @@ inline constexpr char DIGIT_PAIRS[] =
 // x in fixed point with d decimals (0..18), padded on the left to w. A
 // signalling NaN is an invalid operation: run-time error 207.
 std::string FormatReal(float x, int w, int d, SourceLoc loc = SourceLoc::current());
-void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc = SourceLoc::current());
 // Writes the text into buf (REAL_TEXT_MAX bytes, enough for w up to 32); returns its length.
 constexpr size_t REAL_TEXT_MAX = 96;
 size_t RealText(char* buf, float x, int w, int d, SourceLoc loc = SourceLoc::current());
