@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/e2e_run.h"
+#include "support/fixtures.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
@@ -21,15 +22,6 @@
 namespace {
 
 const std::string SPILL = QWELSPILL_PATH;
-
-std::string ThreeEntries() { return TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes(); }
-
-const char THREE_SOURCE[] =
-    "@tlk\n"
-    ";Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n"
-    "\n@0\nHello\n@end\n"
-    "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"
-    ";end of file";
 
 // An existing output that a refused or declined run must leave as it is.
 const std::string OLD_OUTPUT = std::string("old\0text\xff\n", 10);
@@ -44,12 +36,12 @@ std::string RunLines(const std::string& output) { return "Output: " + output + "
 
 TEST(Converter, WritesTheSourceTextAndShowsTheRun) {
   TempDir dir;
-  const std::string table = ThreeEntries();
+  const std::string table = ExampleTable();
   dir.Write("d.tlk", table);
   const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(dir.Read("d.txt"), THREE_SOURCE);
+  EXPECT_EQ(dir.Read("d.txt"), EXAMPLE_SOURCE);
   EXPECT_EQ(kept.Changes({"d.txt"}), "") << "the input is only read";
   EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
                                            RunLines("d.txt") + "Progress:  100 %\r\nDone.\r\n"));
@@ -83,11 +75,11 @@ TEST(Converter, NamesTheOutputAfterTheInputOrTheSecondArgument) {
   for (const auto& c : cases) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("ab"));
-    dir.Write(c.input, ThreeEntries());
+    dir.Write(c.input, ExampleTable());
     const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, c.args, dir.Path());
     EXPECT_EQ(r.exit_code, 0) << c.input << r.out;
-    EXPECT_EQ(dir.Read(c.output), THREE_SOURCE) << c.input << " -> " << c.output;
+    EXPECT_EQ(dir.Read(c.output), EXAMPLE_SOURCE) << c.input << " -> " << c.output;
     EXPECT_NE(r.out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos) << r.out;
     EXPECT_EQ(kept.Changes({c.output}), "") << "nothing but the output, no \"third\": " << c.input;
   }
@@ -146,7 +138,7 @@ TEST(Converter, RefusesAForeignHeaderTypeBeforeVersion) {
 TEST(Converter, AFileShorterThanTheHeaderStopsBeforeAnyOutput) {
   for (const size_t size : {0, 4, 8, 19}) {
     TempDir dir;
-    const std::string table = ThreeEntries().substr(0, size);
+    const std::string table = ExampleTable().substr(0, size);
     dir.Write("s.tlk", table);
     const Kept kept(dir);
     RunResult r = RunPiped(SPILL, {"s.tlk"}, dir.Path(), "y\n");
@@ -174,7 +166,7 @@ TEST(Converter, InputThatCannotBeOpened) {
 
 TEST(Converter, ReadOnlyTableCountsAsNotOpened) {
   TempDir dir;
-  dir.Write("ro.tlk", ThreeEntries());
+  dir.Write("ro.tlk", ExampleTable());
   chmod(dir.File("ro.tlk").c_str(), 0444);
   const Kept kept(dir);
   const RunResult r = RunPipedUnprivileged(SPILL, {"ro.tlk"}, dir.Path());
@@ -186,7 +178,7 @@ TEST(Converter, ReadOnlyTableCountsAsNotOpened) {
 
 TEST(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
   TempDir dir;
-  const std::string table = ThreeEntries();
+  const std::string table = ExampleTable();
   dir.Write("t.tlk", table);
   for (const std::string& out : OtherSpellings(dir, "t.tlk")) {
     const Kept kept(dir);
@@ -214,13 +206,13 @@ TEST(Converter, OverwriteQuestionOnAPipe) {
                {"\nn\n", false}, {"", false},   {"\n\n", false}, {"abc y\n", true}};
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string table = ThreeEntries();
+    const std::string table = ExampleTable();
     dir.Write("d.tlk", table);
     dir.Write("d.txt", OLD_OUTPUT);
     const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path(), c.answer);
     EXPECT_EQ(r.exit_code, 0) << c.answer;
-    EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? THREE_SOURCE : OLD_OUTPUT) << c.answer;
+    EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? EXAMPLE_SOURCE : OLD_OUTPUT) << c.answer;
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.txt"} : std::vector<std::string>{}), "")
         << c.answer;
     const std::string question = "* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
@@ -236,7 +228,7 @@ TEST(Converter, OverwriteQuestionOnAPipe) {
 
 TEST(Converter, EndOfInputDeclinesTheQuestion) {
   TempDir dir;
-  const std::string table = ThreeEntries();
+  const std::string table = ExampleTable();
   dir.Write("d.tlk", table);
   dir.Write("x.txt", OLD_OUTPUT);
   const Kept kept(dir);
@@ -250,7 +242,7 @@ TEST(Converter, EndOfInputDeclinesTheQuestion) {
 
 TEST(Converter, TranscriptOfAnAnsweredQuestion) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   dir.Write("d.txt", OLD_OUTPUT);
   const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path(), "x\nY\n");
@@ -271,7 +263,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
                {{{"(y/n)>", "no\r"}}, false, {"no"}}};
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string table = ThreeEntries();
+    const std::string table = ExampleTable();
     dir.Write("d.tlk", table);
     dir.Write("d.txt", OLD_OUTPUT);
     const Kept kept(dir);
@@ -282,7 +274,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
     ASSERT_GE(rows.size(), 9 + c.typed.size()) << ScreenText(r.out, true);
     EXPECT_EQ(rows[8], "File \"d.txt\" already exist. Overwrite it? (y/n)>" + c.typed[0]);
     for (size_t k = 1; k < c.typed.size(); ++k) EXPECT_EQ(rows[8 + k], c.typed[k]);
-    EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? THREE_SOURCE : OLD_OUTPUT);
+    EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? EXAMPLE_SOURCE : OLD_OUTPUT);
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.txt"} : std::vector<std::string>{}), "");
     if (c.overwritten) {
       EXPECT_EQ(rows[8 + c.typed.size()], "Output: d.txt");
@@ -299,7 +291,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
 
 TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   dir.Write("d.txt", OLD_OUTPUT);
   const Kept kept(dir);
   const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "\x03"}});
@@ -318,7 +310,7 @@ TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
   TestEntry nan;
   nan.sound = "s";
   nan.length = std::numeric_limits<float>::quiet_NaN();
-  const std::string three = ThreeEntries();
+  const std::string three = ExampleTable();
   const struct {
     const char* what;
     std::string table;
@@ -366,13 +358,13 @@ TEST(Converter, ACountWithoutALastIndexStopsWith215) {
 
 TEST(Converter, OutputThatCannotBeCreatedOrWritten) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   ExpectOutputsThatCannotBeMade(SPILL, {"d.tlk"}, dir);
 }
 
 TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   chmod(dir.File("d.tlk").c_str(), 0666);
   std::filesystem::create_directory(dir.File("ro"));
   chmod(dir.File("ro").c_str(), 0555);
@@ -385,12 +377,12 @@ TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
 
 TEST(Converter, RunsWithClosedStandardStreams) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(SPILL, {"d.tlk"}, dir.Path(), true);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(kept.Changes({"d.txt"}), "");
-  EXPECT_EQ(dir.Read("d.txt"), THREE_SOURCE);
+  EXPECT_EQ(dir.Read("d.txt"), EXAMPLE_SOURCE);
 }
 
 // The source text checked against a reading of the table's bytes made here:

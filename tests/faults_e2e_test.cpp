@@ -173,19 +173,17 @@ struct Program {
   }
 };
 
-std::string ThreeEntries() { return TlkBuilder().Add("", "snd0").Add("Hello").Add("A\nB", "vs_x", 1.5f).Bytes(); }
-
 std::string In(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
 
 std::vector<Program> Programs() {
   std::vector<Program> list;
 #ifdef QWELROLL_PATH
-  list.push_back({"qwelroll", QWELROLL_PATH, {{"in.tlk", ThreeEntries()}},
+  list.push_back({"qwelroll", QWELROLL_PATH, {{"in.tlk", EveryEntryUsedTable()}},
                   [](const std::string& d, const std::string& o) { return std::vector<std::string>{In(d, "in.tlk"), o}; },
                   1, "Error. Unable to open file \"ro/in.tlk\""});
 #endif
 #ifdef QWELSPILL_PATH
-  list.push_back({"qwelspill", QWELSPILL_PATH, {{"in.tlk", ThreeEntries()}},
+  list.push_back({"qwelspill", QWELSPILL_PATH, {{"in.tlk", EveryEntryUsedTable()}},
                   [](const std::string& d, const std::string& o) { return std::vector<std::string>{In(d, "in.tlk"), o}; },
                   1, "Error. Can not open input file."});
 #endif
@@ -512,7 +510,7 @@ TEST(FaultsShrunk, CompilerStopsWith100AndKeepsTheEntriesWritten) {
 #ifdef QWELROLL_PATH
 TEST(FaultsCutShort, ListerStopsAtTheFirstEntryCut) {
   // Header 0..19, entries 20..139, texts 140..147 (never read by the lister).
-  const std::string table = ThreeEntries();
+  const std::string table = EveryEntryUsedTable();
   const std::string columns = "ID\tFlags\tOffset\tSize\tSound\tLength\r\n";
   const std::string lines[] = {"0\t6\t00000000\t    0\tsnd0\t0.000000\r\n", "1\t1\t00000000\t    5\t***\t0.000000\r\n",
                                "2\t7\t00000005\t    3\tvs_x\t1.500000\r\n"};
@@ -547,7 +545,7 @@ TEST(FaultsCutShort, ListerStopsAtTheFirstEntryCut) {
 #ifdef QWELSPILL_PATH
 TEST(FaultsCutShort, ConverterStopsAtTheFirstEntryOrTextCut) {
   // Header 0..19, entries 20..139, the text of entry 1 at 140..144, of entry 2 at 145..147.
-  const std::string table = ThreeEntries();
+  const std::string table = EveryEntryUsedTable();
   const std::string head = "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n";
   const std::string blocks[] = {"\n@0\n@sound snd0\n\n@end\n", "\n@1\nHello\n@end\n",
                                 "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"};
@@ -630,7 +628,7 @@ TEST(FaultsCutShort, CompilerTakesACutSourceAsAShorterOne) {
   const std::string source = EXAMPLE_SOURCE;
   const auto after = [&](const std::string& piece) { return source.find(piece) + piece.size(); };
   const std::string blank_table = TlkBuilder().AddBlank().Bytes();
-  const std::string three = TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes();
+  const std::string three = ExampleTable();
   const struct {
     const char* what;
     size_t cut;

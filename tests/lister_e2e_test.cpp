@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/e2e_run.h"
+#include "support/fixtures.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
@@ -20,11 +21,8 @@ namespace {
 
 const std::string ROLL = QWELROLL_PATH;
 
-std::string ThreeEntries() {
-  return TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes();
-}
-
-const char THREE_LISTING[] =
+// ExampleTable as qwelroll lists it.
+const char EXAMPLE_LISTING[] =
     "ID\tFlags\tOffset\tSize\tSound\tLength\r\n"
     "0\t1\t00000000\t    5\t***\t0.000000\r\n"
     "1\t0\t00000000\t    0\t***\t0.000000\r\n"
@@ -39,12 +37,12 @@ std::string Summary(const std::string& input, size_t size, int count, const std:
 
 TEST(Lister, ListsEveryEntryAndShowsTheRun) {
   TempDir dir;
-  const std::string table = ThreeEntries();
+  const std::string table = ExampleTable();
   dir.Write("d.tlk", table);
   const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(dir.Read("d.tab"), THREE_LISTING);
+  EXPECT_EQ(dir.Read("d.tab"), EXAMPLE_LISTING);
   EXPECT_EQ(kept.Changes({"d.tab"}), "") << "the input is only read";
   EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n\r\n" + Summary("d.tlk", table.size(), 3, "0000008C", "d.tab") +
                                            "Progress:  100 %\r\nDone.\r\n"));
@@ -111,7 +109,7 @@ TEST(Lister, DefaultOutputNameIsTheBaseNameWithTab) {
                {"a.b.c", "a.tab"}};
   for (const auto& c : cases) {
     TempDir dir;
-    dir.Write(c.input, ThreeEntries());
+    dir.Write(c.input, ExampleTable());
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {c.input}, dir.Path());
     EXPECT_EQ(r.exit_code, 0) << c.input;
@@ -162,7 +160,7 @@ TEST(Lister, InputThatCannotBeOpened) {
 
 TEST(Lister, ReadOnlyTableCountsAsNotOpened) {
   TempDir dir;
-  dir.Write("ro.tlk", ThreeEntries());
+  dir.Write("ro.tlk", ExampleTable());
   chmod(dir.File("ro.tlk").c_str(), 0444);
   const Kept kept(dir);
   const RunResult r = RunPipedUnprivileged(ROLL, {"ro.tlk"}, dir.Path());
@@ -173,7 +171,7 @@ TEST(Lister, ReadOnlyTableCountsAsNotOpened) {
 }
 
 TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
-  const std::string table = ThreeEntries();
+  const std::string table = ExampleTable();
   // Cut inside the header, and inside entry 2 (20 + 40 + 40 + 10 bytes).
   {
     TempDir dir;
@@ -192,7 +190,7 @@ TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
     const RunResult r = RunPiped(ROLL, {"s.tlk"}, dir.Path());
     EXPECT_EQ(r.exit_code, 100);
     EXPECT_EQ(kept.Changes({"s.tab"}), "");
-    const std::string listing = THREE_LISTING;
+    const std::string listing = EXAMPLE_LISTING;
     EXPECT_EQ(dir.Read("s.tab"), listing.substr(0, listing.find("2\t7")));
     const auto rows = RenderScreen(r.out);
     ASSERT_GE(rows.size(), 3u);
@@ -227,7 +225,7 @@ TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
 
 TEST(Lister, OutputThatCannotBeCreatedOrWritten) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   ExpectOutputsThatCannotBeMade(ROLL, {"d.tlk"}, dir);
 }
 
@@ -240,13 +238,13 @@ TEST(Lister, OverwriteQuestionOnAPipe) {
                {"yes\n", true, 0},    {"\nn\n", false, 0}, {"", false, 0},   {"\n\n", false, 0}};
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string table = ThreeEntries();
+    const std::string table = ExampleTable();
     dir.Write("d.tlk", table);
     dir.Write("d.tab", "old listing");
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path(), c.answer);
     EXPECT_EQ(r.exit_code, c.code) << c.answer;
-    EXPECT_EQ(dir.Read("d.tab"), c.overwritten ? THREE_LISTING : "old listing") << c.answer;
+    EXPECT_EQ(dir.Read("d.tab"), c.overwritten ? EXAMPLE_LISTING : "old listing") << c.answer;
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tab"} : std::vector<std::string>{}), "")
         << c.answer;
     const std::string question = "* * *\r\nWarning!\r\nFile \"d.tab\" already exist. Overwrite it? (y/n)>";
@@ -258,7 +256,7 @@ TEST(Lister, OverwriteQuestionOnAPipe) {
 
 TEST(Lister, EndOfInputDeclinesTheQuestion) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   dir.Write("x.tab", "old");
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(ROLL, {"d.tlk", "x.tab"}, dir.Path());
@@ -270,7 +268,7 @@ TEST(Lister, EndOfInputDeclinesTheQuestion) {
 
 TEST(Lister, TranscriptOfAnAnsweredQuestion) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   dir.Write("d.tab", "old");
   const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path(), "x\nY\n");
@@ -285,7 +283,7 @@ TEST(Lister, TranscriptOfAnAnsweredQuestion) {
 
 TEST(Lister, OutputThatIsTheInputIsRefused) {
   TempDir dir;
-  const std::string table = ThreeEntries();
+  const std::string table = ExampleTable();
   dir.Write("t.tlk", table);
   for (const std::string& out : OtherSpellings(dir, "t.tlk")) {
     const Kept kept(dir);
@@ -300,18 +298,18 @@ TEST(Lister, OutputThatIsTheInputIsRefused) {
 
 TEST(Lister, RunsWithClosedStandardStreams) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(ROLL, {"d.tlk"}, dir.Path(), true);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(kept.Changes({"d.tab"}), "");
-  EXPECT_EQ(dir.Read("d.tab"), THREE_LISTING) << "the table never becomes standard output";
+  EXPECT_EQ(dir.Read("d.tab"), EXAMPLE_LISTING) << "the table never becomes standard output";
 }
 
 TEST(Lister, OverwriteQuestionOnATerminal) {
   for (const bool yes : {true, false}) {
     TempDir dir;
-    dir.Write("d.tlk", ThreeEntries());
+    dir.Write("d.tlk", ExampleTable());
     dir.Write("d.tab", "old");
     const Kept kept(dir);
     const RunResult r = RunOnPty(ROLL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "q\r"}, {"q\r\n", yes ? "y\r" : "n\r"}});
@@ -322,7 +320,7 @@ TEST(Lister, OverwriteQuestionOnATerminal) {
     ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(rows[2], "File \"d.tab\" already exist. Overwrite it? (y/n)>q");
     EXPECT_EQ(rows[3], yes ? "y" : "n");
-    EXPECT_EQ(dir.Read("d.tab"), yes ? THREE_LISTING : "old");
+    EXPECT_EQ(dir.Read("d.tab"), yes ? EXAMPLE_LISTING : "old");
     if (yes) {
       EXPECT_EQ(rows[4], "");
       EXPECT_EQ(rows[5], "Input: d.tlk");
