@@ -141,9 +141,27 @@ std::string HexStr(int32_t v) {
   return s;
 }
 
+namespace {
+bool Utf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+// The bytes of the UTF-8 sequence that a lead byte begins; 0 for no lead byte.
+size_t Utf8Length(unsigned char c) { return c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0; }
+}  // namespace
+
 std::string DefaultBaseName(const std::string& name) {
   size_t n = 0;
   while (n < name.size() && n < 8 && name[n] != '.') ++n;
+  // A cut inside a well-formed UTF-8 character moves before it: the name
+  // stays text (on Windows every name is UTF-8 here).
+  if (n < name.size() && Utf8Continuation(static_cast<unsigned char>(name[n]))) {
+    size_t lead = n;
+    while (lead > 0 && n - lead < 3 && Utf8Continuation(static_cast<unsigned char>(name[lead - 1]))) --lead;
+    if (lead > 0) --lead;
+    const size_t length = Utf8Length(static_cast<unsigned char>(name[lead]));
+    bool whole = length > n - lead && lead + length <= name.size();
+    for (size_t k = lead + 1; whole && k < lead + length; ++k)
+      whole = Utf8Continuation(static_cast<unsigned char>(name[k]));
+    if (whole) n = lead;
+  }
   return name.substr(0, n);
 }
 

@@ -49,7 +49,8 @@ std::string HexStr(int32_t v);
 // The same 8 digits written into buf.
 void HexText(char* buf, int32_t v);
 
-// The characters before the first '.', at most 8 of them.
+// The bytes before the first '.', at most 8 of them, never ending inside a
+// UTF-8 character.
 std::string DefaultBaseName(const std::string& name);
 
 // Decimal text of v, padded on the left with spaces to w characters.

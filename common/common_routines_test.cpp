@@ -224,7 +224,10 @@ TEST(DefaultBaseName, StopsAtFirstDotOrEighthCharacter) {
   } cases[] = {{"dialog.tlk", "dialog"},        {"DIALOG", "DIALOG"}, {"verylongname.tlk", "verylong"},
                {"a.b.c", "a"},                  {"C:\\NWN\\DIALOG.TLK", "C:\\NWN\\D"},
                {"..\\dialog.tlk", ""},          {"", ""},             {"exactly8", "exactly8"},
-               {"dir/sub/dialog.tlk", "dir/sub/"}};
+               {"dir/sub/dialog.tlk", "dir/sub/"},
+               // Bytes of UTF-8 are counted, but a character is never cut.
+               {"Café.tlk", "Café"},            {"Дневник.tlk", "Днев"}, {"aДневник.tlk", "aДне"},
+               {"abcdefgé.tlk", "abcdefg"},     {"abcdef€x", "abcdef"},  {"abcdefg\x80\x80", "abcdefg\x80"}};
   for (const auto& c : cases) EXPECT_EQ(DefaultBaseName(c.name), c.base) << "name: " << c.name;
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -516,5 +517,14 @@ void ExpectInputsThatCannotBeOpened(const std::string& exe, const std::string& o
 std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name) {
   std::filesystem::create_hard_link(dir.File(name), dir.File("hard.tlk"));
   std::filesystem::create_symlink(name, dir.File("soft.tlk"));
-  return {name, "./" + name, "hard.tlk", "soft.tlk"};
+  std::vector<std::string> names = {name, "./" + name, "hard.tlk", "soft.tlk"};
+  if (WindowsPrograms()) {
+    // Windows' own spellings: the other slash, another letter case, a way
+    // through a folder and back.
+    std::filesystem::create_directory(dir.File("sub"));
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    names.insert(names.end(), {".\\" + name, upper, "sub\\..\\" + name, "sub/../" + name});
+  }
+  return names;
 }

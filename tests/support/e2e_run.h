@@ -131,7 +131,8 @@ void ExpectInputsThatCannotBeOpened(const std::string& exe, const std::string& o
 
 // Names under which the file `name` in dir is found again: itself, "./"
 // and the name, a hard link and a symbolic link (made here, "hard.tlk" and
-// "soft.tlk").
+// "soft.tlk"); for Windows programs also the name after .\, the name in
+// capitals, and a way through a folder "sub" and back.
 std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name);
 
 std::string ReadFileBytes(const std::string& path);

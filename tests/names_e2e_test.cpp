@@ -1,0 +1,82 @@
+// File names as the user types them, in any script: they open, they show in
+// the console rows as typed, and the default output name is cut from them
+// without breaking a character. For Windows programs also Windows' own forms
+// of a name: the backslash and a name longer than MAX_PATH.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/e2e_run.h"
+#include "support/fixtures.h"
+
+#ifdef QWELROLL_PATH
+
+namespace {
+
+const std::string ROLL = QWELROLL_PATH;
+
+// A run of qwelroll on the file `input` (ExampleTable) that writes the file
+// `listing`: the same listing as from a plain name, and the names as typed
+// in the rows (`shown`: the output's, as the program names it).
+void ExpectListedUnder(const std::string& input, const std::vector<std::string>& args, const std::string& shown,
+                       const std::string& listing) {
+  TempDir dir;
+  dir.Write("plain.tlk", ExampleTable());
+  ASSERT_EQ(RunPiped(ROLL, {"plain.tlk", "plain.tab"}, dir.Path()).exit_code, 0);
+  const std::filesystem::path at = std::filesystem::u8path(dir.File(input));
+  std::filesystem::create_directories(at.parent_path());
+  WriteFileBytes(at.string(), ExampleTable());
+  const Kept kept(dir);
+  const RunResult r = RunPiped(ROLL, args, dir.Path());
+  EXPECT_EQ(r.exit_code, 0) << input << "\n" << r.out << r.err;
+  EXPECT_NE(r.out.find("Input: " + args[0] + "\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Output: " + shown + "\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(kept.Changes({listing}), "") << input;
+  EXPECT_EQ(dir.Read(listing), dir.Read("plain.tab")) << input;
+}
+
+TEST(Names, InAnyScriptOpenAndShowAsTyped) {
+  const struct {
+    const char* input;
+    const char* output;  // the default one when empty
+    const char* listing;
+  } cases[] = {
+      {"Café.tlk", "", "Café.tab"},
+      {"Дневник.tlk", "", "Днев.tab"},       // eight bytes: four letters
+      {"aДневник.tlk", "", "aДне.tab"},      // the fifth letter would be cut in half
+      {"with blanks.tlk", "", "with bla.tab"},
+      {"Дневник.tlk", "Выход с пробелом.tab", "Выход с пробелом.tab"},
+      {"日本語の表.tlk", "", "日本.tab"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {c.input};
+    if (*c.output) args.push_back(c.output);
+    ExpectListedUnder(c.input, args, c.listing, c.listing);
+  }
+}
+
+TEST(WindowsNames, BackslashesAndTheDefaultNameFromTheWholeArgument) {
+  if (!WindowsPrograms()) GTEST_SKIP() << "a backslash is part of a name on Linux";
+  // The default name is cut from the whole argument, the folder included.
+  ExpectListedUnder("sub/dialog.tlk", {"sub\\dialog.tlk"}, "sub\\dial.tab", "sub/dial.tab");
+  ExpectListedUnder("sub/dialog.tlk", {"sub\\dialog.tlk", "sub\\out.tab"}, "sub\\out.tab", "sub/out.tab");
+  ExpectListedUnder("Папка/dialog.tlk", {"Папка\\dialog.tlk", "Папка\\выход.tab"}, "Папка\\выход.tab",
+                    "Папка/выход.tab");
+}
+
+TEST(WindowsNames, LongerThanMaxPath) {
+  if (!WindowsPrograms()) GTEST_SKIP() << "MAX_PATH is a Windows limit";
+  std::string folder;
+  for (int i = 0; i < 6; ++i) folder += std::string(48, static_cast<char>('a' + i)) + "/";
+  std::string windows_folder = folder;
+  for (char& c : windows_folder) c = c == '/' ? '\\' : c;
+  ASSERT_GT(windows_folder.size(), 260u);
+  ExpectListedUnder(folder + "dialog.tlk", {windows_folder + "dialog.tlk", windows_folder + "dialog.tab"},
+                    windows_folder + "dialog.tab", folder + "dialog.tab");
+}
+
+}  // namespace
+
+#endif
