@@ -15,13 +15,12 @@ constexpr DWORD CLOSE_WAIT_MS = 4500;
 
 std::atomic<bool> g_interrupted{false};  // Ctrl-C or Ctrl-Break
 std::atomic<bool> g_closing{false};      // the console closes, or the session ends
-std::atomic<bool> g_in_read{false};      // the main thread waits in a read of a pipe
 HANDLE g_wake = nullptr;                 // set by the control handler
-HANDLE g_main_thread = nullptr;
 
 struct ConsoleState {
   HANDLE In = INVALID_HANDLE_VALUE, Out = INVALID_HANDLE_VALUE, Err = INVALID_HANDLE_VALUE;
   bool InConsole = false, OutConsole = false, ErrConsole = false;
+  bool InPipe = false;  // standard input is a pipe (not a file or a device)
   DWORD SavedInMode = 0;
   bool KeyMode = false;  // console input without echo and line editing
   ConsoleCursor Cursor;
@@ -51,12 +50,6 @@ BOOL WINAPI OnControl(DWORD type) {
       return FALSE;
   }
   SetEvent(g_wake);
-  // A blocking ReadFile of a pipe ends only when cancelled; it may not have
-  // begun yet, so the cancel is tried until the read has seen the stop.
-  for (int i = 0; i < 200 && g_in_read && (g_interrupted || g_closing); ++i) {
-    CancelSynchronousIo(g_main_thread);
-    Sleep(5);
-  }
   // Returning from these three ends the process; the run stops first.
   if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) Sleep(CLOSE_WAIT_MS);
   return TRUE;
@@ -98,20 +91,51 @@ void WaitForConsoleInput() {
   }
 }
 
+// A pipe's bytes come through a reader thread of its own: a ReadFile that
+// waits for a pipe cannot be ended from the control handler everywhere
+// (under Wine not at all), and Ctrl-C must end the wait at once. The
+// thread reads one byte when asked; the main thread waits for that byte or
+// for the handler, and a stop leaves the thread blocked as the process ends.
+struct PipeReader {
+  HANDLE Thread = nullptr;
+  HANDLE Want = nullptr;  // asks for the next byte
+  HANDLE Have = nullptr;  // the byte (or the end) is there
+  int Byte = CONSOLE_EOF;
+};
+PipeReader g_pipe;
+
+DWORD WINAPI ReadPipeBytes(void*) {
+  for (;;) {
+    WaitForSingleObject(g_pipe.Want, INFINITE);
+    unsigned char c = 0;
+    DWORD n = 0;
+    g_pipe.Byte = ReadFile(g.In, &c, 1, &n, nullptr) && n == 1 ? c : CONSOLE_EOF;
+    SetEvent(g_pipe.Have);
+  }
+}
+
 // One byte of a piped (or redirected) standard input; CONSOLE_EOF at its
 // end or a read error. Ctrl-C ends a wait at once.
 int ReadByte() {
-  for (;;) {
-    CheckInterrupt();
+  CheckInterrupt();
+  if (!g.InPipe) {
     unsigned char c = 0;
     DWORD n = 0;
-    g_in_read = true;
-    const BOOL ok = ReadFile(g.In, &c, 1, &n, nullptr);
-    g_in_read = false;
-    if (ok && n == 1) return c;
-    if (!ok && GetLastError() == ERROR_OPERATION_ABORTED) continue;
+    return ReadFile(g.In, &c, 1, &n, nullptr) && n == 1 ? c : CONSOLE_EOF;
+  }
+  if (!g_pipe.Thread) {
+    g_pipe.Want = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    g_pipe.Have = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    g_pipe.Thread = CreateThread(nullptr, 64 << 10, ReadPipeBytes, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  }
+  SetEvent(g_pipe.Want);
+  const HANDLE both[2] = {g_pipe.Have, g_wake};
+  for (;;) {
+    const DWORD got = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    if (got == WAIT_OBJECT_0) return g_pipe.Byte;
     CheckInterrupt();
-    return CONSOLE_EOF;
+    if (got != WAIT_OBJECT_0 + 1) return CONSOLE_EOF;
+    ResetEvent(g_wake);
   }
 }
 
@@ -229,12 +253,11 @@ void ConsoleStart() {
   g.Err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   g.InConsole = GetConsoleMode(g.In, &g.SavedInMode) != 0;
+  g.InPipe = !g.InConsole && GetFileType(g.In) == FILE_TYPE_PIPE;
   g.OutConsole = GetConsoleMode(g.Out, &mode) != 0;
   g.ErrConsole = GetConsoleMode(g.Err, &mode) != 0;
 
   g_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0, FALSE,
-                  DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(OnControl, TRUE);
   StopHooks hooks;
   hooks.EndRow = EndRowForDiagnostic;

@@ -1,5 +1,5 @@
-// File views on Windows: windows mapped with MapViewOfFile, read with
-// ReadFile where the system refuses a mapping.
+// File views on Windows: windows mapped with MapViewOfFile as the reading
+// comes to them, read with ReadFile where the system refuses a mapping.
 #include "common/wide_text_windows.h"
 
 #include <algorithm>
@@ -88,11 +88,7 @@ void Prefetch(void* map, size_t length) {
 FileView::FileView(const BinFile& file, size_t window, bool map, ViewReading reading)
     : File(file), Size(FileSize(file)), Window(window), MayMap(map), Reading(reading) {}
 
-FileView::~FileView() {
-  Job.Wait();
-  if (Ahead.At) UnmapViewOfFile(Ahead.At);
-  Unmap();
-}
+FileView::~FileView() { Unmap(); }
 
 void FileView::Unmap() {
   if (Map) {
@@ -103,44 +99,14 @@ void FileView::Unmap() {
   MapLength = 0;
 }
 
-bool FileView::TakeAhead(int64_t pos, size_t n) {
-  Job.Wait();
-  if (!Ahead.At) return false;
-  const int64_t ahead_end = Ahead.Start + static_cast<int64_t>(Ahead.Length);
-  if (Reading != ViewReading::InOrder || pos < Ahead.Start || pos + static_cast<int64_t>(n) > ahead_end) {
-    UnmapViewOfFile(Ahead.At);
-    Ahead = {};
-    return false;
-  }
-  void* const left = Map;
-  if (left && g_view_from.load() == left) Watch(nullptr, 0);
-  Map = Ahead.At;
-  MapLength = Ahead.Length;
-  Start = Ahead.Start;
-  End = ahead_end;
-  Data = static_cast<const uint8_t*>(Map);
-  Watch(Map, MapLength);
-  Ahead = {};
-  PrepareAhead(left, 0);
-  return true;
-}
+// A window is mapped when the reading comes to it, never set up ahead: a
+// second window held at once lifts the peak working set beyond the bound
+// of the buffers (qwelfuse's update of 1,500,000 entries under Wine: 20.0
+// MiB ahead, 15.1 MiB without, against 18.9 allowed; bench/windows_check.py).
+bool FileView::TakeAhead(int64_t, size_t) { return false; }
 
 void FileView::PrepareAhead(void* left, size_t) {
-  // The next window overlaps this one by an eighth, so that a run that
-  // starts shortly before this one's end is still whole in it.
-  const auto w = static_cast<int64_t>(Window);
-  const int64_t overlap = std::max(Granularity(), (w / 8) - (w / 8) % Granularity());
-  const int64_t start = (End - overlap) - (End - overlap) % Granularity();
-  const auto length = start > Start && End < Size ? static_cast<size_t>(WindowEnd(Size, Window, start) - start) : 0;
-  if (!left && length == 0) return;
-  Job.Start([this, left, start, length] {
-    if (left) UnmapViewOfFile(left);
-    if (length == 0) return;
-    void* m = MapView(File, start, length);
-    if (!m) return;
-    Prefetch(m, length);
-    Ahead = {m, length, start};
-  });
+  if (left) UnmapViewOfFile(left);
 }
 
 const uint8_t* FileView::Fetch(int64_t pos, size_t n, SourceLoc loc) {
@@ -166,11 +132,7 @@ const uint8_t* FileView::Fetch(int64_t pos, size_t n, SourceLoc loc) {
   return Side.data();
 }
 
-void FileView::Slide(int64_t pos, size_t n, SourceLoc loc) {
-  if (TakeAhead(pos, n)) {
-    g_mapped_at = loc;
-    return;
-  }
+void FileView::Slide(int64_t pos, size_t, SourceLoc loc) {
   Unmap();
   Start = pos - pos % Granularity();
   const int64_t to = WindowEnd(Size, Window, Start);
@@ -186,7 +148,6 @@ void FileView::Slide(int64_t pos, size_t n, SourceLoc loc) {
       Data = static_cast<const uint8_t*>(m);
       End = to;
       Watch(Map, MapLength);
-      if (Reading == ViewReading::InOrder) PrepareAhead(nullptr, 0);
       return;
     }
     MayMap = false;

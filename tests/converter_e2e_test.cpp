@@ -236,11 +236,13 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
 }
 
 TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
-  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   WriteTableAndOldOutput(dir, "d.txt", OLD_OUTPUT);
   const Kept kept(dir);
-  const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "\x03"}});
+  // Wine's console rewrites a terminal's output: for Windows programs the
+  // read that Ctrl-C ends is one of a pipe.
+  const RunResult r = WindowsPrograms() ? RunPipedAndInterrupt(SPILL, {"d.tlk"}, dir.Path(), {"(y/n)>"})
+                                        : RunOnPty(SPILL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "\x03"}});
   EXPECT_EQ(r.exit_code, 255);
   // The terminal echoes the control byte itself (invisible); the program writes ^C.
   std::string out = r.out;

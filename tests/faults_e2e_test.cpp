@@ -323,11 +323,11 @@ TEST(Faults, ReadOnlyFileSystem) {
   }
 }
 
-// Ctrl-C on a terminal once the progress row shows its first figure: the
-// next console call stops the run with ^C, exit code 255, the terminal as it
-// was, and the output as far as the run had got. Inputs are sparse tables
-// of millions of entries, so that the run is long and the files are quick
-// to make.
+// Ctrl-C on a terminal (for Windows programs under Wine: on a pipe) once
+// the progress row shows its first figure: the next console call stops the
+// run with ^C, exit code 255, the terminal as it was, and the output as far
+// as the run had got. Inputs are sparse tables of millions of entries, so
+// that the run is long and the files are quick to make.
 struct Interrupted {
   RunResult r;
   std::vector<std::string> rows;
@@ -337,13 +337,18 @@ struct Interrupted {
 Interrupted Interrupt(const std::string& exe, const std::vector<std::string>& args, const TempDir& dir,
                       const std::string& progress_label) {
   Interrupted i;
-  i.r = RunOnPty(exe, args, dir.Path(), {{progress_label, ""}, {" %", "\x03"}}, 120);
-  i.rows = Rows(i.r, true);
+  // Wine's console rewrites a terminal's output; there Ctrl-C comes on a pipe.
+  const bool pty = !WindowsPrograms();
+  i.r = pty ? RunOnPty(exe, args, dir.Path(), {{progress_label, ""}, {" %", "\x03"}}, 120)
+            : RunPipedAndInterrupt(exe, args, dir.Path(), {progress_label, " %"}, 120);
+  i.rows = Rows(i.r, pty);
   EXPECT_FALSE(i.r.timed_out);
   EXPECT_EQ(i.r.exit_code, 255) << Joined(i.rows);
-  EXPECT_EQ(i.r.echoctl_after, i.r.echoctl_before) << "terminal modes restored";
-  EXPECT_TRUE(i.r.icanon_after);
-  EXPECT_TRUE(i.r.echo_after);
+  if (pty) {
+    EXPECT_EQ(i.r.echoctl_after, i.r.echoctl_before) << "terminal modes restored";
+    EXPECT_TRUE(i.r.icanon_after);
+    EXPECT_TRUE(i.r.echo_after);
+  }
   if (i.rows.empty()) {
     ADD_FAILURE() << "nothing on the screen";
     return i;
@@ -358,7 +363,6 @@ Interrupted Interrupt(const std::string& exe, const std::vector<std::string>& ar
 
 #ifdef QWELROLL_PATH
 TEST(FaultsCtrlC, ListerKeepsTheLinesListedWhole) {
-  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   constexpr int32_t N = 20000000;
   TempDir dir;
   WriteSparseTable(dir.File("big.tlk"), N);
@@ -380,7 +384,6 @@ TEST(FaultsCtrlC, ListerKeepsTheLinesListedWhole) {
 
 #ifdef QWELSPILL_PATH
 TEST(FaultsCtrlC, ConverterKeepsTheBlocksWrittenWhole) {
-  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   constexpr int32_t N = 50000000, EVERY = 10000;
   TempDir dir;
   std::string entry = TlkBuilder().Add("", "snd").Bytes().substr(20, 40);
@@ -400,7 +403,6 @@ TEST(FaultsCtrlC, ConverterKeepsTheBlocksWrittenWhole) {
 
 #ifdef QWELBIND_PATH
 TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
-  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   constexpr int32_t EVERY = 10000, BLOCKS = 5000;
   TempDir dir;
   std::string source = "@tlk\n";
@@ -428,7 +430,6 @@ TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
 
 #ifdef QWELFUSE_PATH
 TEST(FaultsCtrlC, MixerKeepsTheEntriesCopied) {
-  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   // The copy of blank entries is quick: a long table keeps Ctrl-C inside the run.
   constexpr int32_t N = 50000000;
   TempDir dir;

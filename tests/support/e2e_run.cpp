@@ -114,10 +114,14 @@ void Collect(pid_t pid, int out_fd, int err_fd, int in_fd, std::string input, do
         const size_t at = r.out.find(s.wait_for, search_from);
         if (at == std::string::npos) break;
         search_from = at + s.wait_for.size();
-        termios now{};
-        tcgetattr(pty_master, &now);
-        r.echo_when_seen.push_back(now.c_lflag & ECHO);
-        if (!s.send.empty() && write(pty_master, s.send.data(), s.send.size()) < 0) break;
+        if (pty_master >= 0) {
+          termios now{};
+          tcgetattr(pty_master, &now);
+          r.echo_when_seen.push_back(now.c_lflag & ECHO);
+          if (!s.send.empty() && write(pty_master, s.send.data(), s.send.size()) < 0) break;
+        } else if (s.send == "\x03") {
+          kill(pid, SIGINT);  // Ctrl-C without a terminal
+        }
         if (s.then) s.then();
         ++step;
       }
@@ -295,6 +299,29 @@ RunResult RunWithoutInput(const std::string& exe, const std::vector<std::string>
   return r;
 }
 }  // namespace
+
+RunResult RunPipedAndInterrupt(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                               const std::vector<std::string>& waits, double timeout_s) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    ExecChild(exe, args, cwd);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  std::vector<PtyStep> steps;
+  for (const auto& w : waits) steps.push_back({w, ""});
+  if (!steps.empty()) steps.back().send = "\x03";
+  RunResult r;
+  Collect(pid, out[0], err[0], -1, "", timeout_s, r, -1, &steps);
+  close(in[1]);
+  return r;
+}
 
 RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                              bool close_output_too, double timeout_s) {

@@ -59,6 +59,11 @@ RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args,
 // program is started from a copy that the unprivileged user can reach.
 RunResult RunPipedUnprivileged(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                                const std::string& input = "", double timeout_s = 60);
+// Standard input a pipe that stays empty, stdout and stderr pipes; once
+// each of `waits` has appeared in turn, Ctrl-C without a terminal: SIGINT,
+// which Wine hands to a Windows program as the console's Ctrl-C event.
+RunResult RunPipedAndInterrupt(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                               const std::vector<std::string>& waits, double timeout_s = 60);
 // The same with standard input closed; `closed_fds` also closes 1 and 2 when asked.
 RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                              bool close_output_too = false, double timeout_s = 60);
