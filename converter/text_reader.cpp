@@ -1,3 +1,4 @@
+// The run-time errors of a text that cannot be taken from the string data.
 #include "converter/text_reader.h"
 
 #include <string>
@@ -5,11 +6,11 @@
 #include "common/common_routines.h"
 
 TextReader::TextReader(const BinFile& file, int32_t entries_offset, size_t window)
-    : file_(file), entries_offset_(entries_offset), view_(file, window) {}
+    : File(file), EntriesOffset(entries_offset), View(file, window) {}
 
 void TextReader::PositionOverflows(int32_t i, const TlkEntry& e, SourceLoc loc) const {
   RunErrorWhy(RTE_OVERFLOW,
-              "entry " + FormatInt(i) + ": its text position " + FormatInt(entries_offset_) + " + " +
+              "entry " + FormatInt(i) + ": its text position " + FormatInt(EntriesOffset) + " + " +
                   FormatInt(e.StringOffset) + " leaves 32 bits",
               loc);
 }
@@ -23,7 +24,7 @@ void TextReader::SizeOutOfRange(int32_t i, const TlkEntry& e, SourceLoc loc) con
 
 void TextReader::OutsideFile(int32_t i, int32_t pos, const TlkEntry& e, SourceLoc loc) const {
   RunErrorWhy(RTE_READ,
-              "cannot read the text of entry " + FormatInt(i) + " of '" + file_.name + "': its bytes " +
+              "cannot read the text of entry " + FormatInt(i) + " of '" + File.name + "': its bytes " +
                   FormatInt(pos) + " to " + FormatInt(int64_t(pos) + e.StringSize - 1) + " lie outside the file",
               loc);
 }

@@ -1,3 +1,4 @@
+// qwelfuse's run: the command line, the inputs, the overwrite question, the mix and the closing rows.
 #include "mixer/mixer.h"
 
 #include <optional>
@@ -15,8 +16,8 @@
 namespace {
 
 struct MixerRun {
-  MixParameters p;
-  TlkFile lower, upper, output;
+  MixParameters Parameters;
+  TlkFile Lower, Upper, Output;
 };
 // Made anew for every run: a run stopped in-process (tests, fuzzing) leaves
 // its files open and its copy buffers behind (what they held was written
@@ -38,18 +39,18 @@ void ShowBanner() {
 
 // False after the message of a second switch or a bad replace switch.
 bool ReadCommandLine(const CommandLine& args) {
-  const ParameterReading r = ReadParameters(args, run->p);
-  if (r.fault == ParameterFault::SecondSwitch) {
+  const ParameterReading r = ReadParameters(args, run->Parameters);
+  if (r.Fault == ParameterFault::SecondSwitch) {
     ConsoleRow("Only -U or -R<from>:<count> key is valid");
     return false;
   }
-  if (r.fault == ParameterFault::BadParameter) {
-    ConsoleRow(" Bad parameter " + r.parameter);
+  if (r.Fault == ParameterFault::BadParameter) {
+    ConsoleRow(" Bad parameter " + r.Parameter);
     return false;
   }
-  if (!run->p.switch_met) run->p.mode = MixMode::Update;
-  if (run->p.names < 2) run->p.mode = MixMode::None;
-  else if (run->p.names == 2) run->p.output_name = DefaultOutputName();
+  if (!run->Parameters.SwitchMet) run->Parameters.Mode = MixMode::Update;
+  if (run->Parameters.Names < 2) run->Parameters.Mode = MixMode::None;
+  else if (run->Parameters.Names == 2) run->Parameters.OutputName = DefaultOutputName();
   return true;
 }
 
@@ -73,40 +74,40 @@ int ShowUsage() {
 
 bool OpenInputs() {
   ConsoleRow("Lower File:");
-  if (!OpenTlkFile(run->lower, run->p.lower_name)) return false;
+  if (!OpenTlkFile(run->Lower, run->Parameters.LowerName)) return false;
   ConsoleRow("Upper File:");
-  if (!OpenTlkFile(run->upper, run->p.upper_name)) return false;
-  ConsoleRow("Output: " + run->p.output_name);
+  if (!OpenTlkFile(run->Upper, run->Parameters.UpperName)) return false;
+  ConsoleRow("Output: " + run->Parameters.OutputName);
   return true;
 }
 
 // The output is written while the inputs are read: one file in both roles
 // would be destroyed.
 bool OutputIsInput() {
-  return RefuseOutputIsInput(run->p.output_name, run->p.lower_name) ||
-         RefuseOutputIsInput(run->p.output_name, run->p.upper_name);
+  return RefuseOutputIsInput(run->Parameters.OutputName, run->Parameters.LowerName) ||
+         RefuseOutputIsInput(run->Parameters.OutputName, run->Parameters.UpperName);
 }
 
 bool MayWriteOutput() {
-  if (!OutputExistsReadWrite(run->p.output_name)) return true;
-  if (AskYesNo("File \"" + run->p.output_name + "\" already exist. Overwrite it? (Y/N)")) return true;
-  if (AskYesNoHitEndOfInput()) Diagnose("no answer; '" + run->p.output_name + "' left unchanged");
+  if (!OutputExistsReadWrite(run->Parameters.OutputName)) return true;
+  if (AskYesNo("File \"" + run->Parameters.OutputName + "\" already exist. Overwrite it? (Y/N)")) return true;
+  if (AskYesNoHitEndOfInput()) Diagnose("no answer; '" + run->Parameters.OutputName + "' left unchanged");
   return false;
 }
 
 // False after the mode's own message.
 bool Mix() {
-  switch (run->p.mode) {
+  switch (run->Parameters.Mode) {
     case MixMode::Replace: {
-      const int32_t last = SubChecked(AddChecked(run->p.from, run->p.count), 1);
-      ConsoleRow(" Replacing strings from " + FormatInt(run->p.from) + " to " + FormatInt(last));
+      const int32_t last = SubChecked(AddChecked(run->Parameters.From, run->Parameters.Count), 1);
+      ConsoleRow(" Replacing strings from " + FormatInt(run->Parameters.From) + " to " + FormatInt(last));
       ConsoleWrite(" Progress:");
-      return ReplaceStrings(run->lower, run->upper, run->output, run->p.from, run->p.count);
+      return ReplaceStrings(run->Lower, run->Upper, run->Output, run->Parameters.From, run->Parameters.Count);
     }
     case MixMode::Update:
       ConsoleRow(" Concatenating files");
       ConsoleWrite(" Progress:");
-      return UpdateStrings(run->lower, run->upper, run->output);
+      return UpdateStrings(run->Lower, run->Upper, run->Output);
     default:
       ConsoleRow("Something wrong!");
       return false;
@@ -114,9 +115,9 @@ bool Mix() {
 }
 
 int Finish() {
-  CloseTlkFile(run->output);
-  CloseTlkFile(run->upper);
-  CloseTlkFile(run->lower);
+  CloseTlkFile(run->Output);
+  CloseTlkFile(run->Upper);
+  CloseTlkFile(run->Lower);
   ConsoleLineEnd();
   ConsoleKeyPrompt("Done. Press any key...");
   ConsoleWaitKey();
@@ -128,18 +129,18 @@ int Finish() {
 
 int RunMixer(const CommandLine& args) {
   if (run) {
-    CloseFile(run->lower.File);
-    CloseFile(run->upper.File);
-    CloseFile(run->output.File);
+    CloseFile(run->Lower.File);
+    CloseFile(run->Upper.File);
+    CloseFile(run->Output.File);
   }
   run.emplace();
   ShowBanner();
   if (!ReadCommandLine(args)) return 1;
-  if (run->p.mode == MixMode::None) return ShowUsage();
+  if (run->Parameters.Mode == MixMode::None) return ShowUsage();
   if (!OpenInputs()) return 1;
   if (OutputIsInput()) return 1;
   if (!MayWriteOutput()) return 0;
-  CreateFile(run->output.File, run->p.output_name);
+  CreateFile(run->Output.File, run->Parameters.OutputName);
   if (!Mix()) return 1;
   return Finish();
 }
