@@ -1,10 +1,11 @@
+// A talk table's header and entries read, and its summary rows.
 #include "common/table_input.h"
 
 #include "common/common_routines.h"
 #include "common/console.h"
 
 bool OpenTable(BinFile& f, const std::string& name) {
-  int err = 0;
+  FileError err;
   if (OpenReadWrite(f, name, &err)) return true;
   Diagnose("cannot open " + Quoted(name) + " for reading and writing: " + ErrorText(err));
   return false;
@@ -18,30 +19,20 @@ TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc) {
   return h;
 }
 
-namespace {
-
-[[noreturn]] void EntryCutShort(const BinFile& f, int32_t i, int32_t pos, SourceLoc loc) {
-  RunErrorWhy(RTE_READ,
-              "cannot read entry " + FormatInt(i) + " of '" + f.name + "': the file ends before byte " +
-                  FormatInt(int64_t(pos) + TLK_ENTRY_SIZE),
-              loc);
-}
-
-}  // namespace
-
 const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc loc) {
   const int32_t pos = EntryPos(i, loc);
   const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE, loc);
-  if (!p) EntryCutShort(f, i, pos, loc);
+  if (!p) ReadOutsideFile(f, "entry " + FormatInt(i), pos, TLK_ENTRY_SIZE, loc);
   return p;
 }
 
-void ShowTableSummary(const std::string& label, const std::string& name, const BinFile& f, const TlkHeader& h) {
-  ConsoleRow(label + name);
-  ConsoleRow("  Size: " + FormatInt(FileSize(f)) + " bytes");
+void ShowSummaryRows(const std::string& first, const BinFile* size_of, const TlkHeader& h,
+                     const std::string& offset_label) {
+  ConsoleRow(first);
+  if (size_of) ConsoleRow("  Size: " + FormatInt(FileSize(*size_of)) + " bytes");
   ConsoleRow("  -= HEADER =-");
   ConsoleRow("  Format: " + std::string(h.FileType, 4) + std::string(h.FileVersion, 4));
   ConsoleRow("  Language ID: " + FormatInt(h.LanguageId));
   ConsoleRow("  String Count: " + FormatInt(h.StringCount));
-  ConsoleRow("  Entries Offset: 0x" + HexStr(h.EntriesOffset));
+  ConsoleRow(offset_label + HexStr(h.EntriesOffset));
 }

@@ -1,7 +1,9 @@
+// The count discovery: the last string line, searched backwards from the source's end.
 #include "compiler/count_discovery.h"
 
 #include <algorithm>
 
+#include "common/checked_math.h"
 #include "common/run_error.h"
 #include "common/source_text.h"
 

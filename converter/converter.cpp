@@ -53,7 +53,6 @@ int HeaderRefusal() {
 // The typed answer's own line end closes the prompt's row.
 bool MayOverwrite() {
   if (!OutputExists(run.OutputName)) return true;
-  ConsoleWrite("File \"" + run.OutputName + "\" already exist. Overwrite it? (y/n)>");
   return AnswerOverwrite(run.OutputName);
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/buffered_io.h"
+#include "common/checked_math.h"
 #include "common/command_line.h"
 #include "common/common_routines.h"
 #include "common/console.h"
@@ -48,7 +49,6 @@ bool HeaderAccepted() {
 bool MayOverwrite() {
   if (!OutputExists(run.OutputName)) return true;
   ConsoleRow("Warning!");
-  ConsoleWrite("File \"" + run.OutputName + "\" already exist. Overwrite it? (y/n)>");
   return AnswerOverwrite(run.OutputName);
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/entry_copy.h"
@@ -90,8 +91,8 @@ bool OutputIsInput() {
 
 bool MayWriteOutput() {
   if (!OutputExistsReadWrite(run->Parameters.OutputName)) return true;
-  if (AskYesNo("File \"" + run->Parameters.OutputName + "\" already exist. Overwrite it? (Y/N)")) return true;
-  if (AskYesNoHitEndOfInput()) Diagnose("no answer; '" + run->Parameters.OutputName + "' left unchanged");
+  if (AskYesNo(OverwritePrompt(run->Parameters.OutputName, AnswerBy::Key))) return true;
+  if (AskYesNoHitEndOfInput()) ReportNoAnswer(run->Parameters.OutputName);
   return false;
 }
 
