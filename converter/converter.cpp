@@ -19,7 +19,6 @@ struct SpillRun {
   BinFile Output;
   TlkHeader Header{};
 };
-SpillRun run;
 
 int ShowUsage() {
   ConsoleRow("QwelSpill: TLK to ASCII utility");
@@ -29,7 +28,7 @@ int ShowUsage() {
   return 0;
 }
 
-bool OpenInput() {
+bool OpenInput(SpillRun& run) {
   if (OpenTable(run.Input, run.InputName)) return true;
   ConsoleRow("Error. Can not open input file.");
   return false;
@@ -37,7 +36,7 @@ bool OpenInput() {
 
 // 0 for an accepted header, else the exit code of the refusal. A file
 // shorter than the header stops with the run-time error of the short read.
-int HeaderRefusal() {
+int HeaderRefusal(SpillRun& run) {
   run.Header = ReadTlkHeader(run.Input);
   if (!HasTlkType(run.Header)) {
     ConsoleRow("Error. Bad file format");
@@ -51,12 +50,12 @@ int HeaderRefusal() {
 }
 
 // The typed answer's own line end closes the prompt's row.
-bool MayOverwrite() {
+bool MayOverwrite(const SpillRun& run) {
   if (!OutputExists(run.OutputName)) return true;
   return AnswerOverwrite(run.OutputName);
 }
 
-void StartOutput() {
+void StartOutput(SpillRun& run) {
   CreateFile(run.Output, run.OutputName);
   ConsoleRow("Output: " + run.OutputName);
   ConsoleLineEnd();
@@ -64,7 +63,7 @@ void StartOutput() {
   ConsoleWrite("Progress:   0 %");
 }
 
-int Finish() {
+int Finish(SpillRun& run) {
   CloseFile(run.Output);
   ConsoleLineEnd();
   ConsoleRow("Done.");
@@ -74,20 +73,17 @@ int Finish() {
 }  // namespace
 
 int RunConverter(const CommandLine& args) {
-  // A run stopped in-process (tests, fuzzing) may have left its files open.
-  CloseFile(run.Input);
-  CloseFile(run.Output);
-  run = SpillRun{};
+  SpillRun run;
   ConsoleRow("* * *");
   if (args.Count() == 0) return ShowUsage();
   run.InputName = args.Get(1);
   run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.InputName) + ".txt";
-  if (!OpenInput()) return 1;
-  if (const int refused = HeaderRefusal()) return refused;
+  if (!OpenInput(run)) return 1;
+  if (const int refused = HeaderRefusal(run)) return refused;
   ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
-  if (!MayOverwrite()) return 0;
-  StartOutput();
+  if (!MayOverwrite(run)) return 0;
+  StartOutput(run);
   WriteSourceText(run.Input, run.Header, run.Output);
-  return Finish();
+  return Finish(run);
 }

@@ -25,20 +25,19 @@ struct ListerRun {
   TlkHeader Header{};
   int32_t Last = -1;
 };
-ListerRun run;
 
 int ShowUsage() {
   ConsoleRow("Print: QWELROLL dialog.tlk [output.tab]");
   return 0;
 }
 
-bool OpenInput() {
+bool OpenInput(ListerRun& run) {
   if (OpenTable(run.Input, run.InputName)) return true;
   ConsoleRow("Error. Unable to open file \"" + run.InputName + "\"");
   return false;
 }
 
-bool HeaderAccepted() {
+bool HeaderAccepted(ListerRun& run) {
   run.Header = ReadTlkHeader(run.Input);
   if (TlkHeaderAccepted(run.Header)) return true;
   ConsoleRow(" Error in \"" + run.InputName + "\" file header!");
@@ -46,13 +45,13 @@ bool HeaderAccepted() {
   return false;
 }
 
-bool MayOverwrite() {
+bool MayOverwrite(const ListerRun& run) {
   if (!OutputExists(run.OutputName)) return true;
   ConsoleRow("Warning!");
   return AnswerOverwrite(run.OutputName);
 }
 
-void ShowSummary() {
+void ShowSummary(ListerRun& run) {
   ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
   run.Last = SubChecked(run.Header.StringCount, 1);
   ConsoleRow("Output: " + run.OutputName);
@@ -61,22 +60,23 @@ void ShowSummary() {
   ConsoleWrite("Progress:   0 %");
 }
 
-void ListEntries() {
+void ListEntries(const ListerRun& run) {
   OutBuffer out(run.Output, 0, LISTER_WRITE_BUFFER);
   out.Append(LISTING_COLUMNS);
   FileView entries(run.Input, LISTER_READ_BLOCK);
   TlkEntry e;
   IndexText index;
-  for (int32_t i = 0; i <= run.Last; ++i, index.Next()) {
+  const int32_t last = run.Last;
+  for (int32_t i = 0; i <= last; ++i, index.Next()) {
     DecodeEntry(EntryAt(entries, run.Input, i), e);
     // A line is kept only once whole, so a stop leaves whole lines.
     out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), index, e));
-    ShowProgress(i, run.Last);
+    ShowProgress(i, last);
   }
   out.Flush();
 }
 
-int Finish() {
+int Finish(ListerRun& run) {
   ConsoleLineEnd();
   CloseFile(run.Input);
   CloseFile(run.Output);
@@ -87,21 +87,18 @@ int Finish() {
 }  // namespace
 
 int RunLister(const CommandLine& args) {
-  // A run stopped in-process (tests, fuzzing) may have left its files open.
-  CloseFile(run.Input);
-  CloseFile(run.Output);
-  run = ListerRun{};
+  ListerRun run;
   ConsoleRow("* * *");
   if (args.Count() == 0) return ShowUsage();
   run.InputName = args.Get(1);
   run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.InputName) + ".tab";
-  if (!OpenInput()) return 1;
-  if (!HeaderAccepted()) return 1;  // a table it could not list is no success
+  if (!OpenInput(run)) return 1;
+  if (!HeaderAccepted(run)) return 1;  // a table it could not list is no success
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
-  if (!MayOverwrite()) return 0;
+  if (!MayOverwrite(run)) return 0;
   ConsoleLineEnd();
   CreateFile(run.Output, run.OutputName);
-  ShowSummary();
-  ListEntries();
-  return Finish();
+  ShowSummary(run);
+  ListEntries(run);
+  return Finish(run);
 }
