@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/word_scan.h"
+
 constexpr int TLK_HEADER_SIZE = 20;
 constexpr int TLK_ENTRY_SIZE = 40;
 constexpr int TLK_RESREF_SIZE = 16;
@@ -110,12 +112,11 @@ inline bool HasSound(const TlkEntry& e) { return e.SoundResRef[0] != '\0'; }
 // 16 bytes), found eight bytes at a time: the lowest byte that the
 // zero-byte test marks is the first NUL.
 inline size_t SoundNameLength(const TlkEntry& e) {
-  constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
   for (size_t k = 0; k < TLK_RESREF_SIZE; k += 8) {
     uint64_t x;
     std::memcpy(&x, e.SoundResRef + k, 8);
-    const uint64_t zero = (x - ONES) & ~x & HIGHS;
-    if (zero) return k + static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+    const uint64_t zero = WordZeroBytes(x);
+    if (zero) return k + FirstMarkedByte(zero);
   }
   return TLK_RESREF_SIZE;
 }

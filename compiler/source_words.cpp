@@ -11,6 +11,7 @@
 #include "common/common_routines.h"
 #include "common/source_text.h"
 #include "common/tlk_format.h"
+#include "common/word_scan.h"
 
 namespace {
 
@@ -222,18 +223,17 @@ size_t ShortIndexAt(const uint8_t* p, int32_t& n) {
   std::memcpy(&x, p, 8);
   // A byte is a digit when, with its top bit clear, it is at least '0' and
   // below '9' + 1; each sum stays inside its byte.
-  constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
-  const uint64_t low7 = x & ~HIGHS;
-  const uint64_t at_least_0 = low7 + ONES * (0x80 - '0');
-  const uint64_t above_9 = low7 + ONES * (0x80 - '9' - 1);
-  const uint64_t digit = at_least_0 & ~above_9 & ~x & HIGHS;
-  const uint64_t other = ~digit & HIGHS;
+  const uint64_t low7 = x & ~WORD_HIGHS;
+  const uint64_t at_least_0 = low7 + WORD_ONES * (0x80 - '0');
+  const uint64_t above_9 = low7 + WORD_ONES * (0x80 - '9' - 1);
+  const uint64_t digit = at_least_0 & ~above_9 & ~x & WORD_HIGHS;
+  const uint64_t other = ~digit & WORD_HIGHS;
   if (other == 0) return 0;  // eight digits or more
-  const auto k = static_cast<size_t>(__builtin_ctzll(other)) / 8;
+  const size_t k = FirstMarkedByte(other);
   if (k == 0) return 0;
   // The k digits moved to the top of the word, zeros below them: the value
   // of all eight as a number is theirs.
-  n = static_cast<int32_t>(EightDigitValues((x - ONES * '0') << (8 * (8 - k))));
+  n = static_cast<int32_t>(EightDigitValues((x - WORD_ONES * '0') << (8 * (8 - k))));
   return k;
 }
 
