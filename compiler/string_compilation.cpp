@@ -2,7 +2,6 @@
 #include "compiler/string_compilation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
