@@ -83,10 +83,11 @@ int64_t NextProgressChange(int32_t from, int32_t last, uint8_t shown) {
   if (from > last) return none;
   if (TruncatedFigure(from, last) != t) return from;
   if (TruncatedFigure(last, last) <= t) return none;
-  int32_t lo = from, hi = last;  // lo draws `shown`, hi another figure
+  // In 64 bits: from -1 to INT32_MAX the distance leaves 32.
+  int64_t lo = from, hi = last;  // lo draws `shown`, hi another figure
   while (hi - lo > 1) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (TruncatedFigure(mid, last) > t)
+    const int64_t mid = lo + (hi - lo) / 2;
+    if (TruncatedFigure(static_cast<int32_t>(mid), last) > t)
       hi = mid;
     else
       lo = mid;
