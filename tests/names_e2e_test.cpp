@@ -24,15 +24,15 @@ void ExpectListedUnder(const std::string& input, const std::vector<std::string>&
                        const std::string& listing) {
   TempDir dir;
   dir.Write("plain.tlk", ExampleTable());
-  ASSERT_EQ(RunPiped(ROLL, {"plain.tlk", "plain.tab"}, dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(ROLL, {"plain.tlk", "plain.tab"}, dir.Path()).ExitCode, 0);
   const std::filesystem::path at = std::filesystem::u8path(dir.File(input));
   std::filesystem::create_directories(at.parent_path());
   WriteFileBytes(at.string(), ExampleTable());
   const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, args, dir.Path());
-  EXPECT_EQ(r.exit_code, 0) << input << "\n" << r.out << r.err;
-  EXPECT_NE(r.out.find("Input: " + args[0] + "\r\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Output: " + shown + "\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.ExitCode, 0) << input << "\n" << r.Out << r.Err;
+  EXPECT_NE(r.Out.find("Input: " + args[0] + "\r\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("Output: " + shown + "\r\n"), std::string::npos) << r.Out;
   EXPECT_EQ(kept.Changes({listing}), "") << input;
   EXPECT_EQ(dir.Read(listing), dir.Read("plain.tab")) << input;
 }
