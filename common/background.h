@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 // The thread takes no signals, so Ctrl-C still interrupts the caller's own
 // blocking reads. A job must not stop the run: it leaves its outcome for
@@ -22,3 +23,7 @@ class BackgroundJob {
   struct Worker;
   Worker* Runner = nullptr;  // made at the first Start
 };
+
+// The platform's start of the worker thread: on Linux with every signal
+// blocked, so that each reaches the caller's thread.
+std::thread StartBackgroundThread(std::function<void()> body);

@@ -1,63 +1,6 @@
-// The background thread on Windows: std::thread. The console control
-// handler runs in a thread of its own, so nothing needs to be kept from it.
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <utility>
-
+// The background thread on Windows: a plain std::thread. Ctrl-C reaches the
+// console's control handler in a thread of its own, so the thread has
+// nothing to keep away.
 #include "common/background.h"
 
-struct BackgroundJob::Worker {
-  std::mutex M;
-  std::condition_variable Cv;
-  std::function<void()> Job;
-  bool Busy = false, Quit = false;
-  std::thread Thread;
-
-  void Run() {
-    std::unique_lock<std::mutex> lock(M);
-    for (;;) {
-      Cv.wait(lock, [this] { return Busy || Quit; });
-      if (!Busy) return;
-      lock.unlock();
-      Job();
-      lock.lock();
-      Job = nullptr;
-      Busy = false;
-      Cv.notify_all();
-    }
-  }
-};
-
-BackgroundJob::BackgroundJob() = default;
-
-BackgroundJob::~BackgroundJob() {
-  if (!Runner) return;
-  Wait();
-  {
-    std::lock_guard<std::mutex> lock(Runner->M);
-    Runner->Quit = true;
-    Runner->Cv.notify_all();
-  }
-  Runner->Thread.join();
-  delete Runner;
-}
-
-void BackgroundJob::Start(std::function<void()> job) {
-  if (!Runner) {
-    Runner = new Worker;
-    Runner->Thread = std::thread([w = Runner] { w->Run(); });
-  }
-  std::unique_lock<std::mutex> lock(Runner->M);
-  Runner->Cv.wait(lock, [this] { return !Runner->Busy; });
-  Runner->Job = std::move(job);
-  Runner->Busy = true;
-  Runner->Cv.notify_all();
-}
-
-void BackgroundJob::Wait() {
-  if (!Runner) return;
-  std::unique_lock<std::mutex> lock(Runner->M);
-  Runner->Cv.wait(lock, [this] { return !Runner->Busy; });
-}
+std::thread StartBackgroundThread(std::function<void()> body) { return std::thread(std::move(body)); }

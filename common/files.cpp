@@ -1,4 +1,5 @@
-// The portable part of the files: the wording of a file that fails.
+// The portable part of the files: the wording of a file that fails, and the
+// writes over the platform's positioned write.
 #include "common/files.h"
 
 std::string CannotText(std::string_view act, const std::string& name, std::string_view why) {
@@ -34,4 +35,26 @@ void ReadOutsideFile(const BinFile& f, std::string_view what, int64_t from, int6
 
 void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
   if (ReadAt(f, pos, buf, n, loc) != n) ReadOutsideFile(f, "", pos, static_cast<int64_t>(n), loc);
+}
+
+bool IsOpen(const BinFile& f) { return f.Handle != FILE_HANDLE_NONE; }
+
+void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc) {
+  if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.Name) + " at a negative position", loc);
+  if (const FileError err = WriteAllAt(f.Handle, pos, buf, n)) WriteFailed(f, err, loc);
+}
+
+bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n) {
+  return pos >= 0 && !WriteAllAt(f.Handle, pos, buf, n);
+}
+
+void BackgroundWrite::Start(const BinFile& f, int64_t pos, const void* buf, size_t n) {
+  Job.Start([this, h = f.Handle, pos, buf, n] { Err = WriteAllAt(h, pos, buf, n); });
+}
+
+FileError BackgroundWrite::Wait() {
+  Job.Wait();
+  const FileError err = Err;
+  Err = {};
+  return err;
 }

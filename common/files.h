@@ -107,6 +107,11 @@ class BackgroundWrite {
   BackgroundJob Job;  // last: it waits for the write before Err goes
 };
 
+// The platform's positioned write of all n bytes: none when they are all
+// written, else why not (a write of nothing counts as a full disk). It never
+// stops the run, so the background write may call it.
+FileError WriteAllAt(FileHandle h, int64_t pos, const void* buf, size_t n);
+
 // Writes at pos, ignoring failures; false when not all was written. For the
 // last flush of a run that is stopping anyway.
 bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n);

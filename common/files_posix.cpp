@@ -96,9 +96,8 @@ void CloseFile(BinFile& f, SourceLoc loc) {
   }
 }
 
-namespace {
-// None when all n bytes are written, else why not (ENOSPC for a write of nothing).
-FileError WriteAllAt(int fd, int64_t pos, const void* buf, size_t n) {
+FileError WriteAllAt(FileHandle h, int64_t pos, const void* buf, size_t n) {
+  const int fd = static_cast<int>(h);
   const auto* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
@@ -109,24 +108,6 @@ FileError WriteAllAt(int fd, int64_t pos, const void* buf, size_t n) {
   }
   return {};
 }
-}  // namespace
-
-bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n) {
-  return pos >= 0 && !WriteAllAt(Fd(f), pos, buf, n);
-}
-
-void BackgroundWrite::Start(const BinFile& f, int64_t pos, const void* buf, size_t n) {
-  Job.Start([this, fd = Fd(f), pos, buf, n] { Err = WriteAllAt(fd, pos, buf, n); });
-}
-
-FileError BackgroundWrite::Wait() {
-  Job.Wait();
-  const FileError err = Err;
-  Err = {};
-  return err;
-}
-
-bool IsOpen(const BinFile& f) { return f.Handle != FILE_HANDLE_NONE; }
 
 int64_t FileSize(const BinFile& f, SourceLoc loc) {
   struct stat st {};
@@ -152,11 +133,6 @@ size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc)
     got += static_cast<size_t>(r);
   }
   return got;
-}
-
-void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.Name) + " at a negative position", loc);
-  if (const FileError err = WriteAllAt(Fd(f), pos, buf, n)) WriteFailed(f, err, loc);
 }
 
 namespace {

@@ -128,10 +128,8 @@ void CloseFile(BinFile& f, SourceLoc loc) {
   }
 }
 
-namespace {
-// None when all n bytes are written, else why not (a full disk for a write
-// of nothing).
-FileError WriteAllAt(HANDLE h, int64_t pos, const void* buf, size_t n) {
+FileError WriteAllAt(FileHandle handle, int64_t pos, const void* buf, size_t n) {
+  const auto h = reinterpret_cast<HANDLE>(handle);
   const auto* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
@@ -144,24 +142,6 @@ FileError WriteAllAt(HANDLE h, int64_t pos, const void* buf, size_t n) {
   }
   return {};
 }
-}  // namespace
-
-bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n) {
-  return pos >= 0 && !WriteAllAt(HandleOf(f), pos, buf, n);
-}
-
-void BackgroundWrite::Start(const BinFile& f, int64_t pos, const void* buf, size_t n) {
-  Job.Start([this, h = HandleOf(f), pos, buf, n] { Err = WriteAllAt(h, pos, buf, n); });
-}
-
-FileError BackgroundWrite::Wait() {
-  Job.Wait();
-  const FileError err = Err;
-  Err = {};
-  return err;
-}
-
-bool IsOpen(const BinFile& f) { return f.Handle != FILE_HANDLE_NONE; }
 
 int64_t FileSize(const BinFile& f, SourceLoc loc) {
   LARGE_INTEGER size{};
@@ -189,11 +169,6 @@ size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc)
     got += r;
   }
   return got;
-}
-
-void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.Name) + " at a negative position", loc);
-  if (const FileError err = WriteAllAt(HandleOf(f), pos, buf, n)) WriteFailed(f, err, loc);
 }
 
 namespace {

@@ -202,8 +202,10 @@ HeldFile::~HeldFile() {
 }
 
 namespace {
+// With `steps`, standard input stays open and empty while they are taken.
 RunResult RunPipedImpl(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                       const std::string& input, double timeout_s, bool unprivileged) {
+                       const std::string& input, double timeout_s, bool unprivileged,
+                       const std::vector<PtyStep>* steps = nullptr) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -221,7 +223,12 @@ RunResult RunPipedImpl(const std::string& exe, const std::vector<std::string>& a
   close(err[1]);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
   RunResult r;
-  Collect(pid, out[0], err[0], in[1], input, timeout_s, r);
+  if (steps) {
+    Collect(pid, out[0], err[0], -1, "", timeout_s, r, -1, steps);
+    close(in[1]);
+  } else {
+    Collect(pid, out[0], err[0], in[1], input, timeout_s, r);
+  }
   return r;
 }
 }  // namespace
@@ -303,25 +310,10 @@ RunResult RunWithoutInput(const std::string& exe, const std::vector<std::string>
 
 RunResult RunPipedAndInterrupt(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                                const std::vector<std::string>& waits, double timeout_s) {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    ExecChild(exe, args, cwd);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
   std::vector<PtyStep> steps;
   for (const auto& w : waits) steps.push_back({w, ""});
   if (!steps.empty()) steps.back().Send = "\x03";
-  RunResult r;
-  Collect(pid, out[0], err[0], -1, "", timeout_s, r, -1, &steps);
-  close(in[1]);
-  return r;
+  return RunPipedImpl(exe, args, cwd, "", timeout_s, false, &steps);
 }
 
 RunResult RunWithClosedInput(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
