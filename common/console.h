@@ -33,6 +33,10 @@ int ConsoleReadLineChar();
 // One whole line (echoed as above), without its line end; false at the end
 // of input. Drops what is left of the line that ConsoleReadLineChar began.
 bool ConsoleReadLine(std::string& line);
+// A line of the line input as UTF-8 text: as it is where it is UTF-8
+// already (and on Linux), else, on Windows, decoded by the console's input
+// code page (a pipe fed by a program of that code page).
+std::string ConsoleLineAsText(const std::string& line);
 // Reads one line and discards it (a wait for Enter); returns at the end of input.
 void ConsoleWaitLine();
 // Writes the prompt of a key question or pause. On a terminal the echo is

@@ -192,6 +192,8 @@ bool ConsoleReadLine(std::string& line) {
   return ReadLine(line);
 }
 
+std::string ConsoleLineAsText(const std::string& line) { return line; }
+
 void ConsoleWaitLine() {
   std::string line;
   ConsoleReadLine(line);

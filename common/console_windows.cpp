@@ -295,6 +295,12 @@ bool ConsoleReadLine(std::string& line) {
   return ReadLine(line);
 }
 
+std::string ConsoleLineAsText(const std::string& line) {
+  if (IsUtf8(line)) return line;
+  const UINT code_page = GetConsoleCP();
+  return Narrow(Widen(line, code_page != 0 ? code_page : GetOEMCP()));
+}
+
 void ConsoleWaitLine() {
   std::string line;
   ConsoleReadLine(line);

@@ -62,7 +62,10 @@ bool AnswerOverwriteByLines(const std::string& output) {
   std::string line;
   for (;;) {
     if (!ConsoleReadLine(line)) return DeclineForNoAnswer(output);
-    switch (ReadOverwriteReply(line)) {
+    OverwriteReply reply = ReadOverwriteReply(line);
+    // On Windows a pipe may bring the letters in the console's code page.
+    if (reply == OverwriteReply::Other) reply = ReadOverwriteReply(ConsoleLineAsText(line));
+    switch (reply) {
       case OverwriteReply::Yes:
         return true;
       case OverwriteReply::No:

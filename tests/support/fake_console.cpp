@@ -57,6 +57,7 @@ bool ConsoleReadLine(std::string& line) {
   f.Input.Drop();
   return ReadLine(line);
 }
+std::string ConsoleLineAsText(const std::string& line) { return line; }
 void ConsoleWaitLine() {
   std::string line;
   ConsoleReadLine(line);
