@@ -13,6 +13,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "support/fake_console.h"
+#include "support/temp_file.h"
 
 namespace {
 
@@ -52,12 +53,9 @@ TEST(CheckedArithmetic, StopsWith215OnOverflowOnly) {
 }
 
 TEST(RunError, WritesBufferedOutputBeforeTheProcessEnds) {
-  char path[] = "/tmp/qwel-unit-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const TempFile t;
   BinFile f;
-  CreateFile(f, path);
+  CreateFile(f, t.Path());
   {
     OutBuffer out(f, 0, 1 << 16);
     out.Append("line one\r\nline two\r\n");
@@ -68,7 +66,6 @@ TEST(RunError, WritesBufferedOutputBeforeTheProcessEnds) {
   EXPECT_EQ(ReadAt(f, 0, back, sizeof back), 20u);
   EXPECT_STREQ(back, "line one\r\nline two\r\n");
   CloseFile(f);
-  unlink(path);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST(RunCompiler, RefusesAnOutputThatIsTheSourceByNameOrByFile) {
   TempFile f("@tlk\n");
   EXPECT_TRUE(ScreenHas(RunOn(f.Path(), f.Path(), true), "Error(2): Wrong name of outfile"));
   // Another spelling of it.
-  EXPECT_TRUE(ScreenHas(RunOn(f.Path(), "/tmp/./" + f.Path().substr(5), true), "Error(2): Wrong name of outfile"));
+  EXPECT_TRUE(ScreenHas(RunOn(f.Path(), f.Folder() + "/./" + f.Name(), true), "Error(2): Wrong name of outfile"));
   const Ran other = RunOn(f.Path(), f.Path() + ".tlk");
   EXPECT_FALSE(ScreenHas(other, "Error(2)")) << other.Screen;
   EXPECT_EQ(f.Read(), "@tlk\n");
@@ -142,9 +142,10 @@ TEST(ErrorExit, WritesTheNumberedMessageAndWaitsForALine) {
 TEST(OpenSource, RefusesWhatIsNoReadableFile) {
   Reset();
   BindRun run;
-  run.SourceName = "/tmp";
+  const std::string folder = TempFile().Folder();
+  run.SourceName = folder;
   EXPECT_FALSE(OpenSource(run));
-  EXPECT_NE(FakeConsoleDiagnostics().find("'/tmp' is not a regular file"), std::string::npos);
+  EXPECT_NE(FakeConsoleDiagnostics().find("'" + folder + "' is not a regular file"), std::string::npos);
   run.SourceName = "/nonexistent/dir/src.txt";
   EXPECT_FALSE(OpenSource(run));
   EXPECT_NE(FakeConsoleDiagnostics().find("cannot open '/nonexistent/dir/src.txt': " +

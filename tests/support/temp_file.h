@@ -1,9 +1,11 @@
-// A file under /tmp with given bytes, removed at the end of the test.
+// A file in the system's temporary folder (/tmp on Linux) with given bytes,
+// removed at the end of the test.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -12,8 +14,8 @@
 class TempFile {
  public:
   explicit TempFile(const std::string& bytes = "") {
-    char tmpl[] = "/tmp/qwel-unit-XXXXXX";
-    const int fd = mkstemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qwel-unit-XXXXXX").string();
+    const int fd = mkstemp(tmpl.data());
     if (fd < 0) throw std::runtime_error("mkstemp");
     close(fd);
     Location = tmpl;
@@ -24,6 +26,9 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   const std::string& Path() const { return Location; }
+  // Its folder and its name, for other spellings of the path.
+  std::string Folder() const { return std::filesystem::path(Location).parent_path().string(); }
+  std::string Name() const { return std::filesystem::path(Location).filename().string(); }
   void Write(const std::string& bytes) const {
     std::ofstream(Location, std::ios::binary | std::ios::trunc).write(bytes.data(),
                                                                    static_cast<std::streamsize>(bytes.size()));
