@@ -14,13 +14,14 @@ namespace {
 HANDLE HandleOf(const BinFile& f) { return reinterpret_cast<HANDLE>(f.Handle); }
 FileError LastError() { return FileError{static_cast<int64_t>(GetLastError())}; }
 
-// The name for the wide functions: the user's name as typed, or, where it
-// is longer than MAX_PATH allows, the \\?\ form of its full path.
+// The name for the wide functions: the user's name as typed, or, where its
+// full path (a short name in a deep folder too) is longer than MAX_PATH
+// allows, the \\?\ form of that full path.
 std::wstring SystemName(const std::string& name) {
   std::wstring wide = Widen(name);
-  if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
   const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return wide;
+  if (n == 0 || n < MAX_PATH - 12) return wide;
   std::wstring full(n, L'\0');
   const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
   if (got == 0 || got >= n) return wide;
