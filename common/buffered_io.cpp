@@ -40,6 +40,7 @@ void OutBuffer::AppendSlow(const void* data, size_t n, SourceLoc loc) {
     }
   }
   std::memcpy(buf_.get() + used_, p, n);
+  CheckNotedFault();
   used_ += n;
 }
 
@@ -64,6 +65,7 @@ void OutBuffer::HandOver(size_t n, SourceLoc loc) {
 }
 
 void OutBuffer::Flush(SourceLoc loc) {
+  CheckNotedFault();
   WaitForWrite(loc);
   if (used_ == 0) return;
   failed_ = true;

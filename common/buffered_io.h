@@ -31,6 +31,7 @@ class OutBuffer {
     // Most pieces fit behind what the buffer holds: a copy, no call.
     if (used_ + n <= size_ && full_at_ == SIZE_MAX) {
       std::memcpy(buf_.get() + used_, data, n);
+      CheckNotedFault();  // bytes copied from pages lost meanwhile are zeros: never kept
       used_ += n;
       return;
     }
@@ -44,6 +45,7 @@ class OutBuffer {
     return reinterpret_cast<char*>(buf_.get() + used_);
   }
   void Commit(size_t n, SourceLoc loc = SourceLoc::current()) {
+    CheckNotedFault();
     used_ += n;
     if (used_ >= full_at_) WriteFull(loc);
   }
