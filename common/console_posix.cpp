@@ -191,6 +191,15 @@ bool SameTerminal(int a, int b) {
   return isatty(a) == 1 && isatty(b) == 1 && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
+// A terminal that has hung up ends its reads at once, before the SIGHUP
+// that its shell passes on has arrived: the run ends as by that signal,
+// not as at the end of typed input.
+void CheckHangUp(short revents) {
+  if (!(revents & POLLHUP)) return;
+  if (!g_stop_signal) g_stop_signal = SIGHUP;
+  StopBySignal();
+}
+
 // One byte of standard input; CONSOLE_EOF at its end (or a read error).
 // A stopping signal ends a wait at once: the read is not restarted.
 int ReadByte() {
@@ -198,9 +207,15 @@ int ReadByte() {
     unsigned char c;
     const ssize_t n = ::read(0, &c, 1);
     if (n == 1) return c;
-    if (n == 0) return CONSOLE_EOF;
-    if (errno != EINTR) return CONSOLE_EOF;
-    CheckSignals();
+    if (n < 0 && errno == EINTR) {
+      CheckSignals();
+      continue;
+    }
+    if (g.InTty) {
+      pollfd p{0, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) CheckHangUp(p.revents);
+    }
+    return CONSOLE_EOF;
   }
 }
 
@@ -272,7 +287,9 @@ void ConsoleWrite(std::string_view text) {
   const std::string out = g.Cursor.Track(text, g.OutTtyOnlcr);
   if (!WriteAll(1, out)) {
     const int err = errno;
-    // A hangup makes the writes fail: the run ends by the signal, not as a failed write.
+    // A terminal that has hung up fails the writes, often before its
+    // SIGHUP arrives: the run ends by the hangup, not as a failed write.
+    if (!g_stop_signal && err == EIO && g.OutTty) g_stop_signal = SIGHUP;
     if (g_stop_signal) StopBySignal();
     // No report row: it would go where the write has just failed.
     Diagnose(std::string("cannot write to standard output: ") + std::strerror(err));
@@ -325,6 +342,7 @@ void ConsoleWaitKey() {
   for (;;) {
     pollfd p{0, POLLIN, 0};
     const int n = ::poll(&p, 1, -1);
+    if (n > 0) CheckHangUp(p.revents);
     if (n > 0) break;
     if (n < 0 && errno != EINTR) break;
     CheckSignals();

@@ -28,8 +28,8 @@ std::string ReadPath(const std::string& path) {
 // A talk table in a temporary file, open as a TlkFile.
 class Table {
  public:
+  // The TlkFile closes its file when it goes, after the views that read it.
   explicit Table(const std::string& bytes) : file_(bytes) { Open(); }
-  ~Table() { CloseFile(t.File); }
   void Open() { EXPECT_TRUE(OpenReadWrite(t.File, file_.Path())); }
   // What the file holds once the buffers are written out.
   std::string Bytes() {
