@@ -1,3 +1,4 @@
+// qwelspill's run: the checks before the source text is written, and the rows around it.
 #include "converter/converter.h"
 
 #include <string>
@@ -12,13 +13,12 @@
 namespace {
 
 struct SpillRun {
-  std::string input_name;
-  std::string output_name;
-  BinFile input;
-  BinFile output;
-  TlkHeader header{};
+  std::string InputName;
+  std::string OutputName;
+  BinFile Input;
+  BinFile Output;
+  TlkHeader Header{};
 };
-SpillRun run;
 
 int ShowUsage() {
   ConsoleRow("QwelSpill: TLK to ASCII utility");
@@ -28,21 +28,21 @@ int ShowUsage() {
   return 0;
 }
 
-bool OpenInput() {
-  if (OpenTable(run.input, run.input_name)) return true;
+bool OpenInput(SpillRun& run) {
+  if (OpenTable(run.Input, run.InputName)) return true;
   ConsoleRow("Error. Can not open input file.");
   return false;
 }
 
 // 0 for an accepted header, else the exit code of the refusal. A file
 // shorter than the header stops with the run-time error of the short read.
-int HeaderRefusal() {
-  run.header = ReadTlkHeader(run.input);
-  if (!HasTlkType(run.header)) {
+int HeaderRefusal(SpillRun& run) {
+  run.Header = ReadTlkHeader(run.Input);
+  if (!HasTlkType(run.Header)) {
     ConsoleRow("Error. Bad file format");
     return 10;
   }
-  if (!HasTlkVersion(run.header)) {
+  if (!HasTlkVersion(run.Header)) {
     ConsoleRow("Error. Only TLK v3.0 (NWN) supported");
     return 11;
   }
@@ -50,22 +50,21 @@ int HeaderRefusal() {
 }
 
 // The typed answer's own line end closes the prompt's row.
-bool MayOverwrite() {
-  if (!OutputExists(run.output_name)) return true;
-  ConsoleWrite("File \"" + run.output_name + "\" already exist. Overwrite it? (y/n)>");
-  return AnswerOverwrite(run.output_name);
+bool MayOverwrite(const SpillRun& run) {
+  if (!OutputExists(run.OutputName)) return true;
+  return AnswerOverwrite(run.OutputName);
 }
 
-void StartOutput() {
-  CreateFile(run.output, run.output_name);
-  ConsoleRow("Output: " + run.output_name);
+void StartOutput(SpillRun& run) {
+  CreateFile(run.Output, run.OutputName);
+  ConsoleRow("Output: " + run.OutputName);
   ConsoleLineEnd();
   ConsoleRow("Run...");
   ConsoleWrite("Progress:   0 %");
 }
 
-int Finish() {
-  CloseFile(run.output);
+int Finish(SpillRun& run) {
+  CloseFile(run.Output);
   ConsoleLineEnd();
   ConsoleRow("Done.");
   return 0;
@@ -74,20 +73,17 @@ int Finish() {
 }  // namespace
 
 int RunConverter(const CommandLine& args) {
-  // A run stopped in-process (tests, fuzzing) may have left its files open.
-  CloseFile(run.input);
-  CloseFile(run.output);
-  run = SpillRun{};
+  SpillRun run;
   ConsoleRow("* * *");
   if (args.Count() == 0) return ShowUsage();
-  run.input_name = args.Get(1);
-  run.output_name = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.input_name) + ".txt";
-  if (!OpenInput()) return 1;
-  if (const int refused = HeaderRefusal()) return refused;
-  ShowTableSummary("Input: ", run.input_name, run.input, run.header);
-  if (RefuseOutputIsInput(run.output_name, run.input_name)) return 1;
-  if (!MayOverwrite()) return 0;
-  StartOutput();
-  WriteSourceText(run.input, run.header, run.output);
-  return Finish();
+  run.InputName = args.Get(1);
+  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.InputName) + ".txt";
+  if (!OpenInput(run)) return 1;
+  if (const int refused = HeaderRefusal(run)) return refused;
+  ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
+  if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
+  if (!MayOverwrite(run)) return 0;
+  StartOutput(run);
+  WriteSourceText(run.Input, run.Header, run.Output);
+  return Finish(run);
 }

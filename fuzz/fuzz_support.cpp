@@ -1,3 +1,4 @@
+// The scratch directory of the fuzz targets and the checks around one in-process run.
 #include "fuzz_support.h"
 
 #include <dirent.h>
@@ -62,7 +63,6 @@ int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes) {
   static const int fds_at_start = OpenDescriptors();
   if (OpenDescriptors() > fds_at_start + FUZZ_SPARE_FDS) Fail("descriptors are left open from run to run");
   FakeConsoleReset();
-  SetLastShownPercentage(0);
   int code;
   try {
     code = run();

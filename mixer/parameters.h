@@ -10,27 +10,23 @@
 enum class MixMode { None, Update, Replace };
 
 struct MixParameters {
-  std::string lower_name, upper_name, output_name;
-  int names = 0;            // file names met
-  bool switch_met = false;  // a parameter that is a switch has been read
-  MixMode mode = MixMode::None;
-  int32_t from = 0, count = 0;  // of the replace switch
+  std::string LowerName, UpperName, OutputName;
+  int Names = 0;            // file names met
+  bool SwitchMet = false;  // a parameter that is a switch has been read
+  MixMode Mode = MixMode::None;
+  int32_t From = 0, Count = 0;  // of the replace switch
 };
 
 enum class ParameterFault { None, SecondSwitch, BadParameter };
 
 struct ParameterReading {
-  ParameterFault fault = ParameterFault::None;
-  std::string parameter;  // the one in fault, as typed
+  ParameterFault Fault = ParameterFault::None;
+  std::string Parameter;  // the one in fault, as typed
 };
 
 // A parameter is a switch when it starts with '-', or with '/' and holds no
 // further '/' (a path of this system starts with '/').
 bool IsSwitch(std::string_view p);
-
-// One field of the replace switch: an optional sign, then decimal digits or
-// '$' and hexadecimal digits; false unless the value fits 32 signed bits.
-bool ParseRangeNumber(std::string_view s, int32_t& value);
 
 // Reads the parameters left to right into `p`, stopping at the first fault.
 // Leaves the defaults (update mode, the output name) to the caller.

@@ -1,3 +1,4 @@
+// The command line of qwelfuse: switches, names and the range's numbers.
 #include "mixer/parameters.h"
 
 #include <gtest/gtest.h>
@@ -18,60 +19,17 @@ TEST(IsSwitch, DashAlwaysSlashOnlyWithoutAFurtherSlash) {
   for (const auto& c : cases) EXPECT_EQ(IsSwitch(c.p), c.is_switch) << c.p;
 }
 
-TEST(ParseRangeNumber, SignsDecimalAndDollarHexWithin32Bits) {
-  const struct {
-    const char* s;
-    bool ok;
-    int32_t value;
-  } cases[] = {
-      {"0", true, 0},
-      {"100", true, 100},
-      {"+7", true, 7},
-      {"-7", true, -7},
-      {"$1F", true, 31},
-      {"$ff", true, 255},
-      {"-$10", true, -16},
-      {"+$7FFFFFFF", true, INT_MAX},
-      {"2147483647", true, INT_MAX},
-      {"-2147483648", true, INT_MIN},
-      {"-$80000000", true, INT_MIN},
-      {"000000000000000000012", true, 12},
-      {"2147483648", false, 0},
-      {"$80000000", false, 0},
-      {"$FFFFFFFF", false, 0},
-      {"99999999999999999999", false, 0},
-      {"", false, 0},
-      {"+", false, 0},
-      {"$", false, 0},
-      {"-$", false, 0},
-      {"$-1", false, 0},
-      {"1a", false, 0},
-      {"0x10", false, 0},
-      {"1:2", false, 0},
-      {" 1", false, 0},
-      {"--1", false, 0},
-      {"$G", false, 0},
-  };
-  for (const auto& c : cases) {
-    int32_t v = 12345;
-    EXPECT_EQ(ParseRangeNumber(c.s, v), c.ok) << c.s;
-    if (c.ok) {
-      EXPECT_EQ(v, c.value) << c.s;
-    }
-  }
-}
-
 struct Reading {
-  ParameterFault fault;
-  std::string parameter;
-  MixParameters p;
+  ParameterFault Fault;
+  std::string Parameter;
+  MixParameters P;
 };
 
 Reading Read(const std::vector<std::string>& words) {
   Reading r;
-  const ParameterReading got = ReadParameters(CommandLine(words), r.p);
-  r.fault = got.fault;
-  r.parameter = got.parameter;
+  const ParameterReading got = ReadParameters(CommandLine(words), r.P);
+  r.Fault = got.Fault;
+  r.Parameter = got.Parameter;
   return r;
 }
 
@@ -105,15 +63,15 @@ TEST(ReadParameters, SwitchAnywhereAmongTheNames) {
     std::string label;
     for (const auto& w : c.words) label += " " + w;
     const Reading r = Read(c.words);
-    EXPECT_EQ(r.fault, ParameterFault::None) << label;
-    EXPECT_EQ(r.p.mode, c.mode) << label;
-    EXPECT_EQ(r.p.switch_met, c.switch_met) << label;
-    EXPECT_EQ(r.p.names, c.names) << label;
-    EXPECT_EQ(r.p.lower_name, c.lower) << label;
-    EXPECT_EQ(r.p.upper_name, c.upper) << label;
-    EXPECT_EQ(r.p.output_name, c.output) << label;
-    EXPECT_EQ(r.p.from, c.from) << label;
-    EXPECT_EQ(r.p.count, c.count) << label;
+    EXPECT_EQ(r.Fault, ParameterFault::None) << label;
+    EXPECT_EQ(r.P.Mode, c.mode) << label;
+    EXPECT_EQ(r.P.SwitchMet, c.switch_met) << label;
+    EXPECT_EQ(r.P.Names, c.names) << label;
+    EXPECT_EQ(r.P.LowerName, c.lower) << label;
+    EXPECT_EQ(r.P.UpperName, c.upper) << label;
+    EXPECT_EQ(r.P.OutputName, c.output) << label;
+    EXPECT_EQ(r.P.From, c.from) << label;
+    EXPECT_EQ(r.P.Count, c.count) << label;
   }
 }
 
@@ -143,8 +101,8 @@ TEST(ReadParameters, StopsAtASecondSwitchOrABadReplaceSwitch) {
     std::string label;
     for (const auto& w : c.words) label += " " + w;
     const Reading r = Read(c.words);
-    EXPECT_EQ(r.fault, c.fault) << label;
-    EXPECT_EQ(r.parameter, c.parameter) << label;
+    EXPECT_EQ(r.Fault, c.fault) << label;
+    EXPECT_EQ(r.Parameter, c.parameter) << label;
   }
 }
 

@@ -359,12 +359,12 @@ TEST(FileSizeLimit, EachProgramStopsWith101AndKeepsWhatWasWritten) {
     for (const auto& a : c.inputs) limited.push_back(a);
     limited.push_back(out);
     const RunResult whole = RunPiped(c.path, full_args, dir.Path(), "k");
-    ASSERT_EQ(whole.exit_code, 0) << c.name;
+    ASSERT_EQ(whole.ExitCode, 0) << c.name;
     const RunResult r = RunPiped("/bin/bash", limited, dir.Path(), "k");
-    EXPECT_EQ(r.exit_code, 101) << c.name << ": " << r.err;
-    EXPECT_NE(r.err.find(std::string(c.name) + ": cannot write '" + out + "': File too large"), std::string::npos)
-        << c.name << ": " << r.err;
-    EXPECT_NE(r.out.find("Runtime error 101 at "), std::string::npos) << c.name;
+    EXPECT_EQ(r.ExitCode, 101) << c.name << ": " << r.Err;
+    EXPECT_NE(r.Err.find(std::string(c.name) + ": cannot write '" + out + "': File too large"), std::string::npos)
+        << c.name << ": " << r.Err;
+    EXPECT_NE(r.Out.find("Runtime error 101 at "), std::string::npos) << c.name;
     const std::string part = dir.Read(out), full = dir.Read(full_out);
     EXPECT_EQ(part.size(), LIMIT) << c.name << ": written up to the limit";
     ASSERT_GT(full.size(), LIMIT) << c.name;
