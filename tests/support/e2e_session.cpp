@@ -14,6 +14,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/e2e_run.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -59,13 +61,7 @@ void WriteAll(int fd, const void* p, size_t n) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  if (chdir(cwd.c_str()) != 0) _exit(126);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(exe.c_str(), argv.data());
-  _exit(127);
+  ExecChild(exe, args, cwd);
 }
 
 // The shell: starts the job, gives it the terminal or keeps it, takes the
