@@ -117,6 +117,22 @@ TEST(Signals, AtAQuestionTheRunEndsByTheSignalAndTheTerminalIsRestored) {
 }
 
 #ifdef QWELFUSE_PATH
+// At the mixer's closing pause the table is complete and closed: a signal
+// there still ends the run by the signal, and the table stays whole.
+TEST(Signals, AtTheClosingPauseTheTableIsWholeAndTheRunEndsByTheSignal) {
+  const termios fresh = FreshModes();
+  TempDir dir;
+  WriteInputs(dir);
+  ASSERT_EQ(RunPiped(QWELFUSE_PATH, {"low.tlk", "up.tlk", "piped.tlk"}, dir.Path()).ExitCode, 0);
+  PtySession s(QWELFUSE_PATH, {"low.tlk", "up.tlk", "new.tlk"}, dir.Path());
+  ASSERT_TRUE(s.WaitFor("Done. Press any key...")) << Rows(s.Output());
+  s.Signal(SIGTERM);
+  const int st = s.WaitEnd();
+  EXPECT_TRUE(DiedBy(st, SIGTERM)) << DescribeStatus(st);
+  EXPECT_TRUE(SameModes(s.Modes(), fresh)) << DescribeModes(s.Modes());
+  EXPECT_EQ(dir.Read("new.tlk"), dir.Read("piped.tlk"));
+}
+
 // A table of `count` blank entries, mostly a hole: a long run made in no time.
 void WriteBlankTable(const std::string& path, int32_t count) {
   std::string header = TlkBuilder().Bytes();
