@@ -8,10 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -344,10 +342,17 @@ TEST(StderrOnTheTerminal, TheReasonStandsOnItsOwnRowAboveTheReport) {
 // what was written, and no death by SIGXFSZ.
 TEST(FileSizeLimit, EachProgramStopsWith101AndKeepsWhatWasWritten) {
   TempDir dir;
-  const std::string gentlk = std::string("python3 ") + QWEL_GENTLK + " --entries 3000 ";
-  ASSERT_EQ(std::system((gentlk + dir.File("t.tlk")).c_str()), 0);
-  ASSERT_EQ(std::system((gentlk + "--seed 2 " + dir.File("u.tlk")).c_str()), 0);
-  ASSERT_EQ(std::system((gentlk + "--source " + dir.File("s.txt")).c_str()), 0);
+  TlkBuilder lower, upper;
+  std::string source = "@tlk\n";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = "Entry number " + std::to_string(i);
+    lower.Add(text, i % 3 ? "" : "snd" + std::to_string(i), 0.5f);
+    upper.Add(i % 2 ? "" : "Upper " + text);
+    source += "@" + std::to_string(i) + "\n" + text + "\n@end\n";
+  }
+  dir.Write("t.tlk", lower.Bytes());
+  dir.Write("u.tlk", upper.Add("One more").Bytes());
+  dir.Write("s.txt", source);
   struct Case {
     const char* name;
     std::string path;
