@@ -2,10 +2,4 @@
 
 
 def cases(ctx, Case):
-    exe = ctx.exe("qwelspill")
-    if not exe:
-        return []
-    table = ctx.table()
-    out = ctx.out("spill.txt")
-    return [Case("qwelspill", [exe, table, out], ["cp", "--reflink=never", table, ctx.out("copy.tlk")],
-                 remove=[out, ctx.out("copy.tlk")], limit=1.5, max_rss_mib=16)]
+    return ctx.against_copy("qwelspill", "qwelspill", ctx.table, "spill.txt", limit=1.5)
