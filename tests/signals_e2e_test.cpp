@@ -51,11 +51,10 @@ std::string Rows(const std::string& out) {
 // One program with small inputs, an output that already exists, and its
 // overwrite question.
 struct Asking {
-  const char* name;
-  std::string path;
-  std::vector<std::string> args;  // the output last
-  std::string prompt;             // the question's end
-  bool key;                       // a single key answers (else a line)
+  const char* Name;
+  std::string Path;
+  std::vector<std::string> Args;  // the output last
+  std::string Prompt;             // the question's end
 };
 
 const char SOURCE[] = "@tlk\n@0\nHello\n@end\n@2\n@sound vs_x\nA\nB\n@end\n";
@@ -71,16 +70,16 @@ std::vector<Asking> AskingPrograms() {
   std::vector<Asking> list;
   const std::string line_prompt = "Overwrite it? (y/n)>";
 #ifdef QWELROLL_PATH
-  list.push_back({"qwelroll", QWELROLL_PATH, {"low.tlk", "old.out"}, line_prompt, false});
+  list.push_back({"qwelroll", QWELROLL_PATH, {"low.tlk", "old.out"}, line_prompt});
 #endif
 #ifdef QWELSPILL_PATH
-  list.push_back({"qwelspill", QWELSPILL_PATH, {"low.tlk", "old.out"}, line_prompt, false});
+  list.push_back({"qwelspill", QWELSPILL_PATH, {"low.tlk", "old.out"}, line_prompt});
 #endif
 #ifdef QWELBIND_PATH
-  list.push_back({"qwelbind", QWELBIND_PATH, {"in.txt", "old.out"}, line_prompt, false});
+  list.push_back({"qwelbind", QWELBIND_PATH, {"in.txt", "old.out"}, line_prompt});
 #endif
 #ifdef QWELFUSE_PATH
-  list.push_back({"qwelfuse", QWELFUSE_PATH, {"low.tlk", "up.tlk", "old.out"}, "Overwrite it? (Y/N)", true});
+  list.push_back({"qwelfuse", QWELFUSE_PATH, {"low.tlk", "up.tlk", "old.out"}, "Overwrite it? (Y/N)"});
 #endif
   return list;
 }
@@ -92,12 +91,12 @@ TEST(Signals, AtAQuestionTheRunEndsByTheSignalAndTheTerminalIsRestored) {
   const termios fresh = FreshModes();
   for (const Asking& p : AskingPrograms()) {
     for (const int sig : {SIGTERM, SIGQUIT, SIGHUP}) {
-      const std::string what = std::string(p.name) + ", " + strsignal(sig);
+      const std::string what = std::string(p.Name) + ", " + strsignal(sig);
       TempDir dir;
       WriteInputs(dir);
       const Kept kept(dir);
-      PtySession s(p.path, p.args, dir.Path());
-      ASSERT_TRUE(s.WaitFor(p.prompt)) << what << "\n" << Rows(s.Output());
+      PtySession s(p.Path, p.Args, dir.Path());
+      ASSERT_TRUE(s.WaitFor(p.Prompt)) << what << "\n" << Rows(s.Output());
       if (sig == SIGHUP) {
         s.HangUp();
       } else {
@@ -270,22 +269,23 @@ TEST(JobControl, AfterCtrlZAndFgALineAnswersTheQuestion) {
 TEST(Background, AProgramStartedInTheBackgroundRuns) {
   const termios fresh = FreshModes();
   struct Case {
-    const char* name;
-    std::string path;
-    std::vector<std::string> args;
+    const char* Name;
+    std::string Path;
+    std::vector<std::string> Args;
+    bool Pauses;  // waits for a key at its end
   };
   std::vector<Case> cases;
 #ifdef QWELROLL_PATH
-  cases.push_back({"qwelroll", QWELROLL_PATH, {"low.tlk", "new.out"}});
+  cases.push_back({"qwelroll", QWELROLL_PATH, {"low.tlk", "new.out"}, false});
 #endif
 #ifdef QWELSPILL_PATH
-  cases.push_back({"qwelspill", QWELSPILL_PATH, {"low.tlk", "new.out"}});
+  cases.push_back({"qwelspill", QWELSPILL_PATH, {"low.tlk", "new.out"}, false});
 #endif
 #ifdef QWELBIND_PATH
-  cases.push_back({"qwelbind", QWELBIND_PATH, {"in.txt", "new.out"}});
+  cases.push_back({"qwelbind", QWELBIND_PATH, {"in.txt", "new.out"}, false});
 #endif
 #ifdef QWELFUSE_PATH
-  cases.push_back({"qwelfuse", QWELFUSE_PATH, {"low.tlk", "up.tlk", "new.out"}});
+  cases.push_back({"qwelfuse", QWELFUSE_PATH, {"low.tlk", "up.tlk", "new.out"}, true});
 #endif
   for (const Case& c : cases) {
     TempDir dir;
@@ -293,22 +293,21 @@ TEST(Background, AProgramStartedInTheBackgroundRuns) {
     SessionOptions o;
     o.Background = true;
     o.OutToNull = true;
-    PtySession s(c.path, c.args, dir.Path(), o);
-    const bool pauses = std::string(c.name) == "qwelfuse";
-    if (pauses) {
+    PtySession s(c.Path, c.Args, dir.Path(), o);
+    if (c.Pauses) {
       // At its closing pause: the table is done, the terminal untouched.
       for (int k = 0; k < 500 && !(dir.Exists("new.out") && dir.Read("new.out").size() > 20); ++k) usleep(10000);
-      EXPECT_FALSE(s.WaitStopped(0.5)) << c.name << ": stopped in the background";
-      EXPECT_TRUE(SameModes(s.Modes(), fresh)) << c.name << ": " << DescribeModes(s.Modes());
+      EXPECT_FALSE(s.WaitStopped(0.5)) << c.Name << ": stopped in the background";
+      EXPECT_TRUE(SameModes(s.Modes(), fresh)) << c.Name << ": " << DescribeModes(s.Modes());
       s.Foreground();
       usleep(200000);
-      EXPECT_FALSE(s.Modes().c_lflag & ICANON) << c.name << ": in the foreground the key mode is set";
+      EXPECT_FALSE(s.Modes().c_lflag & ICANON) << c.Name << ": in the foreground the key mode is set";
       s.Type("k");
     }
     const int st = s.WaitEnd(30);
-    EXPECT_TRUE(ExitedWith(st, 0)) << c.name << ": " << DescribeStatus(st) << "\n" << s.Err();
-    EXPECT_TRUE(SameModes(s.Modes(), fresh)) << c.name << ": " << DescribeModes(s.Modes());
-    EXPECT_TRUE(dir.Exists("new.out") && dir.Read("new.out").size() > 3) << c.name;
+    EXPECT_TRUE(ExitedWith(st, 0)) << c.Name << ": " << DescribeStatus(st) << "\n" << s.Err();
+    EXPECT_TRUE(SameModes(s.Modes(), fresh)) << c.Name << ": " << DescribeModes(s.Modes());
+    EXPECT_TRUE(dir.Exists("new.out") && dir.Read("new.out").size() > 3) << c.Name;
   }
 }
 
@@ -354,10 +353,10 @@ TEST(FileSizeLimit, EachProgramStopsWith101AndKeepsWhatWasWritten) {
   dir.Write("u.tlk", upper.Add("One more").Bytes());
   dir.Write("s.txt", source);
   struct Case {
-    const char* name;
-    std::string path;
-    std::vector<std::string> inputs;
-    bool text;  // a text output is a prefix; a table may have holes
+    const char* Name;
+    std::string Path;
+    std::vector<std::string> Inputs;
+    bool Text;  // a text output is a prefix; a table may have holes
   };
   std::vector<Case> cases;
 #ifdef QWELROLL_PATH
@@ -374,27 +373,27 @@ TEST(FileSizeLimit, EachProgramStopsWith101AndKeepsWhatWasWritten) {
 #endif
   constexpr size_t LIMIT = 10 * 1024;
   for (const Case& c : cases) {
-    std::vector<std::string> full_args = c.inputs, limited = {"-c", "ulimit -f 10 && exec \"$0\" \"$@\"", c.path};
-    const std::string out = std::string(c.name) + ".out", full_out = std::string(c.name) + ".full";
+    std::vector<std::string> full_args = c.Inputs, limited = {"-c", "ulimit -f 10 && exec \"$0\" \"$@\"", c.Path};
+    const std::string out = std::string(c.Name) + ".out", full_out = std::string(c.Name) + ".full";
     full_args.push_back(full_out);
-    for (const auto& a : c.inputs) limited.push_back(a);
+    for (const auto& a : c.Inputs) limited.push_back(a);
     limited.push_back(out);
-    const RunResult whole = RunPiped(c.path, full_args, dir.Path(), "k");
-    ASSERT_EQ(whole.ExitCode, 0) << c.name;
+    const RunResult whole = RunPiped(c.Path, full_args, dir.Path(), "k");
+    ASSERT_EQ(whole.ExitCode, 0) << c.Name;
     const RunResult r = RunPiped("/bin/bash", limited, dir.Path(), "k");
-    EXPECT_EQ(r.ExitCode, 101) << c.name << ": " << r.Err;
-    EXPECT_NE(r.Err.find(std::string(c.name) + ": cannot write '" + out + "': File too large"), std::string::npos)
-        << c.name << ": " << r.Err;
-    EXPECT_NE(r.Out.find("Runtime error 101 at "), std::string::npos) << c.name;
+    EXPECT_EQ(r.ExitCode, 101) << c.Name << ": " << r.Err;
+    EXPECT_NE(r.Err.find(std::string(c.Name) + ": cannot write '" + out + "': File too large"), std::string::npos)
+        << c.Name << ": " << r.Err;
+    EXPECT_NE(r.Out.find("Runtime error 101 at "), std::string::npos) << c.Name;
     const std::string part = dir.Read(out), full = dir.Read(full_out);
-    EXPECT_EQ(part.size(), LIMIT) << c.name << ": written up to the limit";
-    ASSERT_GT(full.size(), LIMIT) << c.name;
-    if (c.text) {
-      EXPECT_TRUE(part == full.substr(0, part.size())) << c.name << ": the start of the whole output";
+    EXPECT_EQ(part.size(), LIMIT) << c.Name << ": written up to the limit";
+    ASSERT_GT(full.size(), LIMIT) << c.Name;
+    if (c.Text) {
+      EXPECT_TRUE(part == full.substr(0, part.size())) << c.Name << ": the start of the whole output";
     } else {
       size_t wrong = 0;
       for (size_t k = 0; k < part.size(); ++k) wrong += part[k] != 0 && part[k] != full[k];
-      EXPECT_EQ(wrong, 0u) << c.name << ": every byte the whole output's or not yet written";
+      EXPECT_EQ(wrong, 0u) << c.Name << ": every byte the whole output's or not yet written";
     }
   }
 }
