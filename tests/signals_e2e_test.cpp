@@ -48,13 +48,20 @@ std::string Rows(const std::string& out) {
   return s;
 }
 
-// One program with small inputs, an output that already exists, and its
-// overwrite question.
-struct Asking {
+// One program, its inputs (the files that WriteInputs makes, or larger
+// ones under the same names) and what it asks and writes.
+struct Program {
   const char* Name;
   std::string Path;
-  std::vector<std::string> Args;  // the output last
-  std::string Prompt;             // the question's end
+  std::vector<std::string> Inputs;
+  std::string Prompt;  // the end of its overwrite question
+  bool Pauses;         // waits for a key at its end
+  bool TextOutput;     // writes a text (else a table)
+  std::vector<std::string> Args(const std::string& output) const {
+    std::vector<std::string> args = Inputs;
+    args.push_back(output);
+    return args;
+  }
 };
 
 const char SOURCE[] = "@tlk\n@0\nHello\n@end\n@2\n@sound vs_x\nA\nB\n@end\n";
@@ -66,20 +73,20 @@ void WriteInputs(const TempDir& dir) {
   dir.Write("old.out", "old");
 }
 
-std::vector<Asking> AskingPrograms() {
-  std::vector<Asking> list;
+std::vector<Program> Programs() {
+  std::vector<Program> list;
   const std::string line_prompt = "Overwrite it? (y/n)>";
 #ifdef QWELROLL_PATH
-  list.push_back({"qwelroll", QWELROLL_PATH, {"low.tlk", "old.out"}, line_prompt});
+  list.push_back({"qwelroll", QWELROLL_PATH, {"low.tlk"}, line_prompt, false, true});
 #endif
 #ifdef QWELSPILL_PATH
-  list.push_back({"qwelspill", QWELSPILL_PATH, {"low.tlk", "old.out"}, line_prompt});
+  list.push_back({"qwelspill", QWELSPILL_PATH, {"low.tlk"}, line_prompt, false, true});
 #endif
 #ifdef QWELBIND_PATH
-  list.push_back({"qwelbind", QWELBIND_PATH, {"in.txt", "old.out"}, line_prompt});
+  list.push_back({"qwelbind", QWELBIND_PATH, {"in.txt"}, line_prompt, false, false});
 #endif
 #ifdef QWELFUSE_PATH
-  list.push_back({"qwelfuse", QWELFUSE_PATH, {"low.tlk", "up.tlk", "old.out"}, "Overwrite it? (Y/N)"});
+  list.push_back({"qwelfuse", QWELFUSE_PATH, {"low.tlk", "up.tlk"}, "Overwrite it? (Y/N)", true, false});
 #endif
   return list;
 }
@@ -89,13 +96,13 @@ std::vector<Asking> AskingPrograms() {
 // output untouched.
 TEST(Signals, AtAQuestionTheRunEndsByTheSignalAndTheTerminalIsRestored) {
   const termios fresh = FreshModes();
-  for (const Asking& p : AskingPrograms()) {
+  for (const Program& p : Programs()) {
     for (const int sig : {SIGTERM, SIGQUIT, SIGHUP}) {
       const std::string what = std::string(p.Name) + ", " + strsignal(sig);
       TempDir dir;
       WriteInputs(dir);
       const Kept kept(dir);
-      PtySession s(p.Path, p.Args, dir.Path());
+      PtySession s(p.Path, p.Args("old.out"), dir.Path());
       ASSERT_TRUE(s.WaitFor(p.Prompt)) << what << "\n" << Rows(s.Output());
       if (sig == SIGHUP) {
         s.HangUp();
@@ -268,32 +275,13 @@ TEST(JobControl, AfterCtrlZAndFgALineAnswersTheQuestion) {
 // key at its end, sets them once it is brought to the foreground.
 TEST(Background, AProgramStartedInTheBackgroundRuns) {
   const termios fresh = FreshModes();
-  struct Case {
-    const char* Name;
-    std::string Path;
-    std::vector<std::string> Args;
-    bool Pauses;  // waits for a key at its end
-  };
-  std::vector<Case> cases;
-#ifdef QWELROLL_PATH
-  cases.push_back({"qwelroll", QWELROLL_PATH, {"low.tlk", "new.out"}, false});
-#endif
-#ifdef QWELSPILL_PATH
-  cases.push_back({"qwelspill", QWELSPILL_PATH, {"low.tlk", "new.out"}, false});
-#endif
-#ifdef QWELBIND_PATH
-  cases.push_back({"qwelbind", QWELBIND_PATH, {"in.txt", "new.out"}, false});
-#endif
-#ifdef QWELFUSE_PATH
-  cases.push_back({"qwelfuse", QWELFUSE_PATH, {"low.tlk", "up.tlk", "new.out"}, true});
-#endif
-  for (const Case& c : cases) {
+  for (const Program& c : Programs()) {
     TempDir dir;
     WriteInputs(dir);
     SessionOptions o;
     o.Background = true;
     o.OutToNull = true;
-    PtySession s(c.Path, c.Args, dir.Path(), o);
+    PtySession s(c.Path, c.Args("new.out"), dir.Path(), o);
     if (c.Pauses) {
       // At its closing pause: the table is done, the terminal untouched.
       for (int k = 0; k < 500 && !(dir.Exists("new.out") && dir.Read("new.out").size() > 20); ++k) usleep(10000);
@@ -349,36 +337,15 @@ TEST(FileSizeLimit, EachProgramStopsWith101AndKeepsWhatWasWritten) {
     upper.Add(i % 2 ? "" : "Upper " + text);
     source += "@" + std::to_string(i) + "\n" + text + "\n@end\n";
   }
-  dir.Write("t.tlk", lower.Bytes());
-  dir.Write("u.tlk", upper.Add("One more").Bytes());
-  dir.Write("s.txt", source);
-  struct Case {
-    const char* Name;
-    std::string Path;
-    std::vector<std::string> Inputs;
-    bool Text;  // a text output is a prefix; a table may have holes
-  };
-  std::vector<Case> cases;
-#ifdef QWELROLL_PATH
-  cases.push_back({"qwelroll", QWELROLL_PATH, {"t.tlk"}, true});
-#endif
-#ifdef QWELSPILL_PATH
-  cases.push_back({"qwelspill", QWELSPILL_PATH, {"t.tlk"}, true});
-#endif
-#ifdef QWELBIND_PATH
-  cases.push_back({"qwelbind", QWELBIND_PATH, {"s.txt"}, false});
-#endif
-#ifdef QWELFUSE_PATH
-  cases.push_back({"qwelfuse", QWELFUSE_PATH, {"t.tlk", "u.tlk"}, false});
-#endif
+  dir.Write("low.tlk", lower.Bytes());
+  dir.Write("up.tlk", upper.Add("One more").Bytes());
+  dir.Write("in.txt", source);
   constexpr size_t LIMIT = 10 * 1024;
-  for (const Case& c : cases) {
-    std::vector<std::string> full_args = c.Inputs, limited = {"-c", "ulimit -f 10 && exec \"$0\" \"$@\"", c.Path};
+  for (const Program& c : Programs()) {
     const std::string out = std::string(c.Name) + ".out", full_out = std::string(c.Name) + ".full";
-    full_args.push_back(full_out);
-    for (const auto& a : c.Inputs) limited.push_back(a);
-    limited.push_back(out);
-    const RunResult whole = RunPiped(c.Path, full_args, dir.Path(), "k");
+    std::vector<std::string> limited = {"-c", "ulimit -f 10 && exec \"$0\" \"$@\"", c.Path};
+    for (const auto& a : c.Args(out)) limited.push_back(a);
+    const RunResult whole = RunPiped(c.Path, c.Args(full_out), dir.Path(), "k");
     ASSERT_EQ(whole.ExitCode, 0) << c.Name;
     const RunResult r = RunPiped("/bin/bash", limited, dir.Path(), "k");
     EXPECT_EQ(r.ExitCode, 101) << c.Name << ": " << r.Err;
@@ -388,7 +355,7 @@ TEST(FileSizeLimit, EachProgramStopsWith101AndKeepsWhatWasWritten) {
     const std::string part = dir.Read(out), full = dir.Read(full_out);
     EXPECT_EQ(part.size(), LIMIT) << c.Name << ": written up to the limit";
     ASSERT_GT(full.size(), LIMIT) << c.Name;
-    if (c.Text) {
+    if (c.TextOutput) {
       EXPECT_TRUE(part == full.substr(0, part.size())) << c.Name << ": the start of the whole output";
     } else {
       size_t wrong = 0;
