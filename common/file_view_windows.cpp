@@ -3,7 +3,7 @@
 #include "common/wide_text_windows.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
 
 #include "common/file_view.h"
 
@@ -11,16 +11,22 @@ namespace {
 
 // A mapped file that loses its bytes under the program (cut short over a
 // network, or by a system that allows it) raises an in-page error at the
-// next touch of a lost page. The fault strikes inside a plain read of mapped
-// bytes (a copy, a search, a decode), never inside the allocator or a
-// buffer's bookkeeping, and a vectored handler runs on the faulting thread
-// with the program's own stack below it, so the usual report and stop are
-// safe to run from there: the output written so far is kept, and the run
-// ends with the code of a short read.
+// next touch of a lost page. A vectored handler puts zero pages where that
+// view was, so that the read in progress finishes on zeros, and notes the
+// fault; the check before anything built from those bytes is kept (the
+// next view read, output append or console call) then stops the run with
+// the code of a short read, the output kept as far as written. Only the
+// main thread touches mapped bytes and maps or unmaps the views listed
+// here, so the handler, which runs on the faulting thread, sees the list
+// whole.
+constexpr int VIEW_MAPPINGS_MAX = 32;
+struct Mapped {
+  uintptr_t At;
+  size_t Length;  // 0: a free place
+  bool Zeros;     // the view is gone, zero pages stand in its place
+};
+Mapped g_mapped[VIEW_MAPPINGS_MAX];
 SourceLoc g_mapped_at;
-// The range of the view being read; a fault elsewhere is not ours.
-std::atomic<const uint8_t*> g_view_from{nullptr};
-std::atomic<const uint8_t*> g_view_to{nullptr};
 bool g_handler_set = false;
 
 LONG CALLBACK OnInPageError(EXCEPTION_POINTERS* info) {
@@ -28,21 +34,55 @@ LONG CALLBACK OnInPageError(EXCEPTION_POINTERS* info) {
   if (e->ExceptionCode != EXCEPTION_IN_PAGE_ERROR && e->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
     return EXCEPTION_CONTINUE_SEARCH;
   if (e->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
-  const auto* at = reinterpret_cast<const uint8_t*>(e->ExceptionInformation[1]);
-  if (at < g_view_from.load() || at >= g_view_to.load()) return EXCEPTION_CONTINUE_SEARCH;
-  RunErrorWhy(RTE_READ, "the input file was cut short while it was being read", g_mapped_at);
+  const auto a = static_cast<uintptr_t>(e->ExceptionInformation[1]);
+  for (Mapped& m : g_mapped) {
+    if (m.Length == 0 || m.Zeros || a < m.At || a >= m.At + m.Length) continue;
+    void* const at = reinterpret_cast<void*>(m.At);
+    // A view is unmapped whole; the same addresses then take zero pages.
+    if (UnmapViewOfFile(at) && VirtualAlloc(at, m.Length, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY) == at) {
+      m.Zeros = true;
+      g_fault_noted = 1;
+      return EXCEPTION_CONTINUE_EXECUTION;
+    }
+    break;
+  }
+  // Not a view's page, or no zero pages to put there: the fault ends the
+  // process as it would without the handler.
+  return EXCEPTION_CONTINUE_SEARCH;
 }
+
+void StopForLostBytes() { RunErrorWhy(RTE_READ, "the input file was cut short while it was being read", g_mapped_at); }
 
 void CatchInPageErrors() {
   if (g_handler_set) return;
+  SetNotedFaultStop(StopForLostBytes);
   AddVectoredExceptionHandler(1, OnInPageError);
   g_handler_set = true;
 }
 
-void Watch(const void* map, size_t length) {
-  const auto* p = static_cast<const uint8_t*>(map);
-  g_view_from = p;
-  g_view_to = p + length;
+// A view the main thread is about to read; unlisted, a lost page of it
+// ends the process.
+void List(void* at, size_t length) {
+  for (Mapped& m : g_mapped) {
+    if (m.Length == 0) {
+      m = {reinterpret_cast<uintptr_t>(at), length, false};
+      return;
+    }
+  }
+}
+
+// Gives a view back: the view itself, or the zero pages that took its place.
+void Release(void* at) {
+  for (Mapped& m : g_mapped) {
+    if (m.Length != 0 && m.At == reinterpret_cast<uintptr_t>(at)) {
+      m.Length = 0;
+      if (m.Zeros) {
+        VirtualFree(at, 0, MEM_RELEASE);
+        return;
+      }
+    }
+  }
+  UnmapViewOfFile(at);
 }
 
 // Views start at multiples of the allocation granularity (64 KiB).
@@ -91,10 +131,7 @@ FileView::FileView(const BinFile& file, size_t window, bool map, ViewReading rea
 FileView::~FileView() { Unmap(); }
 
 void FileView::Unmap() {
-  if (Map) {
-    if (g_view_from.load() == Map) Watch(nullptr, 0);
-    UnmapViewOfFile(Map);
-  }
+  if (Map) Release(Map);
   Map = nullptr;
   MapLength = 0;
 }
@@ -106,7 +143,7 @@ void FileView::Unmap() {
 bool FileView::TakeAhead(int64_t, size_t) { return false; }
 
 void FileView::PrepareAhead(void* left, size_t) {
-  if (left) UnmapViewOfFile(left);
+  if (left) Release(left);
 }
 
 void FileView::Slide(int64_t pos, size_t, SourceLoc loc) {
@@ -124,7 +161,7 @@ void FileView::Slide(int64_t pos, size_t, SourceLoc loc) {
       MapLength = length;
       Data = static_cast<const uint8_t*>(m);
       End = to;
-      Watch(Map, MapLength);
+      List(Map, MapLength);
       return;
     }
     MayMap = false;

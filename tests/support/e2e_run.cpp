@@ -46,18 +46,6 @@ const std::string LAUNCHER = QWEL_E2E_LAUNCHER;
 const std::string LAUNCHER;
 #endif
 
-[[noreturn]] void ExecChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
-  signal(SIGPIPE, SIG_DFL);
-  if (chdir(cwd.c_str()) != 0) _exit(126);
-  std::vector<char*> argv;
-  if (!LAUNCHER.empty()) argv.push_back(const_cast<char*>(LAUNCHER.c_str()));
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
-}
-
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -166,6 +154,8 @@ bool WindowsPrograms() { return !LAUNCHER.empty(); }
 const char WINE_NO_TERMINAL[] = "a terminal: Wine's console rewrites the output with escape sequences";
 const char WINE_NO_OTHER_USER[] = "another user: a Wine prefix has one owner, and to root modes do not count";
 const char WINE_NO_CLOSED_STREAMS[] = "closed standard descriptors: Wine puts its own on them";
+const char WINE_NO_FILE_SIZE_LIMIT[] =
+    "a file size limit: Windows has none, and under Wine SIGXFSZ ends the process before the write fails";
 
 std::string SystemWords(const std::string& linux_words) { return WindowsPrograms() ? "" : linux_words; }
 
@@ -547,4 +537,16 @@ std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& n
     names.insert(names.end(), {".\\" + name, upper, "sub\\..\\" + name, "sub/../" + name});
   }
   return names;
+}
+
+void ExecChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
+  signal(SIGPIPE, SIG_DFL);
+  if (chdir(cwd.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  if (!LAUNCHER.empty()) argv.push_back(const_cast<char*>(LAUNCHER.c_str()));
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
 }

@@ -25,6 +25,7 @@ bool WindowsPrograms();
 extern const char WINE_NO_TERMINAL[];      // tests on a pseudo-terminal
 extern const char WINE_NO_OTHER_USER[];    // tests that drop to another user
 extern const char WINE_NO_CLOSED_STREAMS[];  // tests with standard descriptors closed
+extern const char WINE_NO_FILE_SIZE_LIMIT[];  // tests under "ulimit -f"
 // Skips the test, with the reason, when the programs are Windows programs.
 #define SKIP_UNDER_WINE(why) \
   if (WindowsPrograms()) GTEST_SKIP() << "Wine cannot stage " << (why)
@@ -139,6 +140,11 @@ void ExpectInputsThatCannotBeOpened(const std::string& exe, const std::string& o
 // "soft.tlk"); for Windows programs also the name after .\, the name in
 // capitals, and a way through a folder "sub" and back.
 std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name);
+
+// In a forked child: SIGPIPE back to its default, into `cwd`, then the
+// program; exit code 126 when the directory is not there, 127 when the
+// program cannot be started.
+[[noreturn]] void ExecChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

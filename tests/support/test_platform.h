@@ -14,3 +14,7 @@ std::string SystemWords(SystemFault fault);
 
 // True while the system still has `h` open.
 bool HandleOpen(FileHandle h);
+
+// False where the system refuses to cut a file while it is mapped (Windows:
+// there only another system sharing the file, or a network, can).
+bool MappedFilesCanBeCut();

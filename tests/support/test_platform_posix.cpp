@@ -15,3 +15,5 @@ std::string SystemWords(SystemFault fault) {
 }
 
 bool HandleOpen(FileHandle h) { return fcntl(static_cast<int>(h), F_GETFD) != -1; }
+
+bool MappedFilesCanBeCut() { return true; }

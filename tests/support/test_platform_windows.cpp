@@ -15,3 +15,5 @@ bool HandleOpen(FileHandle h) {
   DWORD flags = 0;
   return GetHandleInformation(reinterpret_cast<HANDLE>(h), &flags) != 0;
 }
+
+bool MappedFilesCanBeCut() { return false; }
