@@ -5,6 +5,8 @@
 #include "common/output_checks.h"
 #include "common/source_text.h"
 #include "compiler/count_discovery.h"
+#include "compiler/exact_bind.h"
+#include "compiler/exact_source.h"
 #include "compiler/string_compilation.h"
 
 BindRun run;
@@ -94,6 +96,23 @@ bool FirstLineAccepted() {
   return true;
 }
 
+bool ExactHeaderFound(int& code) {
+  code = 0;
+  switch (FirstLineForm(run.source)) {
+    case SourceForm::Plain:
+      return false;
+    case SourceForm::UnknownVersion:
+      ConsoleRow("Error! The exact form of this source is of a version this program does not know.");
+      ReportSourceError(run.source, 0, "only version 1 of the exact form is known");
+      code = 1;
+      return false;
+    case SourceForm::Exact:
+      break;
+  }
+  if (!ReadExactHeader(run.source, run.header, run.ExactBlocks)) code = 1;
+  return code == 0;
+}
+
 // The header is complete before the output is created: a count that
 // overflows stops the run with an existing output left as it was.
 bool CountFound() {
@@ -125,7 +144,8 @@ void WriteHeader() {
 int CompileAll() {
   ConsoleRow("Starting Compilation.");
   ConsoleRow("String in process:");
-  const int code = CompileStrings(run.source, run.output, run.header);
+  const int code = run.ExactBlocks >= 0 ? CompileExactStrings(run.source, run.output, run.header, run.ExactBlocks)
+                                        : CompileStrings(run.source, run.output, run.header);
   if (code != 0) return code;
   ConsoleRow("\r\nDone.");
   return 0;
@@ -165,7 +185,9 @@ int RunCompiler(const CommandLine& args) {
   if (OutputIsSource()) return ErrorExit(2);
   if (!MayOverwrite()) return 0;
   if (!FirstLineAccepted()) return ErrorExit(3);
-  if (!CountFound()) return ErrorExit(4);
+  int exact_refused = 0;
+  if (!ExactHeaderFound(exact_refused) && (exact_refused != 0 || !CountFound()))
+    return exact_refused != 0 ? exact_refused : ErrorExit(4);
   CreateOutput();
   ShowHeader();
   WriteHeader();

@@ -14,6 +14,7 @@ struct BindRun {
   BinFile source;  // read only; the first line, the count and the blocks come from it
   BinFile output;
   TlkHeader header{};
+  int64_t ExactBlocks = -1;  // where an exact source's blocks begin; -1 for the plain form
 };
 extern BindRun run;
 
@@ -35,6 +36,10 @@ bool OutputIsSource();
 bool MayOverwrite();
 // The source begins with "@tlk" in any letter case.
 bool FirstLineAccepted();
+// For an exact source (by its first line): fills the header from its
+// header lines; false after an error there, which it reports. False for a
+// plain source, which then needs CountFound.
+bool ExactHeaderFound(int& code);
 // Fills the header from the last string line; false when there is none.
 // 215 when the count or the entry table leaves 32 bits.
 bool CountFound();

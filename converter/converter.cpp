@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/output_checks.h"
 #include "common/table_input.h"
+#include "converter/exact_spill.h"
 #include "converter/spill.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct SpillRun {
   BinFile input;
   BinFile output;
   TlkHeader header{};
+  bool Exact = false;  // the exact form, which keeps every byte of the table
 };
 SpillRun run;
 
@@ -79,15 +81,21 @@ int RunConverter(const CommandLine& args) {
   CloseFile(run.output);
   run = SpillRun{};
   ConsoleRow("* * *");
-  if (args.Count() == 0) return ShowUsage();
-  run.input_name = args.Get(1);
-  run.output_name = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.input_name) + ".txt";
+  // The option counts only as the first argument; alone it names no table.
+  run.Exact = args.Get(1) == CONVERTER_EXACT_OPTION;
+  const int first = run.Exact ? 2 : 1;
+  if (args.Count() < first) return ShowUsage();
+  run.input_name = args.Get(first);
+  run.output_name = args.Count() > first ? args.Get(first + 1) : DefaultBaseName(run.input_name) + ".txt";
   if (!OpenInput()) return 1;
   if (const int refused = HeaderRefusal()) return refused;
   ShowTableSummary("Input: ", run.input_name, run.input, run.header);
   if (RefuseOutputIsInput(run.output_name, run.input_name)) return 1;
   if (!MayOverwrite()) return 0;
   StartOutput();
-  WriteSourceText(run.input, run.header, run.output);
+  if (run.Exact)
+    WriteExactSourceText(run.input, run.header, run.output);
+  else
+    WriteSourceText(run.input, run.header, run.output);
   return Finish();
 }

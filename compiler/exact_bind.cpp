@@ -1,0 +1,415 @@
+// The exact compilation: blocks to entries, texts and "@data" bytes at the places they record.
+#include "compiler/exact_bind.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/buffered_io.h"
+#include "common/common_routines.h"
+#include "common/console.h"
+#include "common/exact_form.h"
+#include "common/source_text.h"
+#include "compiler/exact_source.h"
+
+namespace {
+
+constexpr size_t EXACT_ENTRY_BUFFER = 1 << 19;
+constexpr size_t EXACT_TEXT_BUFFER = 1 << 19;
+constexpr int EXACT_INDEX_COLUMN = 2;
+
+struct ExactCompilation {
+  ExactCompilation(BinFile& src, BinFile& out, const TlkHeader& hdr, int64_t from)
+      : Source(src),
+        Output(out),
+        H(hdr),
+        Lines(src, from),
+        Entries(out, TLK_HEADER_SIZE, EXACT_ENTRY_BUFFER),
+        Texts(out, 0, EXACT_TEXT_BUFFER),
+        TableEnd(TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(hdr.StringCount, 0)),
+        End(TableEnd) {}
+
+  BinFile& Source;
+  BinFile& Output;
+  const TlkHeader& H;
+  ExactLines Lines;
+  // Entries go out in index order; texts mostly one behind the other.
+  OutBuffer Entries;
+  OutBuffer Texts;
+  int32_t NextIndex = 0;
+  int32_t LastIndex = -1;
+  int32_t RowIndex = 0;  // NextIndex when the current block began
+  // Where a text goes when its block names no offset, counted from
+  // EntriesOffset: behind the last text or "@data" block.
+  int64_t Cursor = 0;
+  int64_t TableEnd;  // behind the header and the entry table
+  // Behind everything placed so far; below it only the holes are free.
+  int64_t End;
+  // Ranges [start, end) below End that nothing has been placed in, in file
+  // order. Texts in file order leave none.
+  std::vector<std::pair<uint32_t, uint32_t>> Holes;
+  std::string Decoded;  // a text whose form had to be decoded
+  std::vector<char> Written;  // bytes read back from the output
+};
+
+struct SourceError {
+  int64_t Pos = 0;
+  std::string What;
+};
+
+void DrawRowIndex(const ExactCompilation& c) {
+  ConsoleMoveToColumn(EXACT_INDEX_COLUMN);
+  std::string s;
+  AppendInt(s, c.RowIndex);
+  s += ':';
+  ConsoleWrite(s);
+}
+
+// The index goes on the row only where the percentage is about to change.
+void ShowBlockProgress(const ExactCompilation& c) {
+  const ProgressSpan& span = g_progress_span;
+  if (span.last == c.H.StringCount && c.NextIndex >= span.i_low && c.NextIndex < span.i_high) return;
+  DrawRowIndex(c);
+  ShowProgress(c.NextIndex, c.H.StringCount);
+}
+
+void WriteEntry(ExactCompilation& c, const TlkEntry& e) {
+  EncodeEntry(e, reinterpret_cast<uint8_t*>(c.Entries.Reserve(TLK_ENTRY_SIZE)));
+  c.Entries.Commit(TLK_ENTRY_SIZE);
+}
+
+void WriteBlanksUpTo(ExactCompilation& c, int32_t n) {
+  for (; c.NextIndex < n; ++c.NextIndex) WriteEntry(c, BlankEntry);
+}
+
+// The header's table lies first; texts recorded inside it (only tables
+// made elsewhere have them) must not win over its entries.
+void CloseOutput(ExactCompilation& c) {
+  c.Texts.Flush();
+  c.Entries.Flush();
+  CloseFile(c.Output);
+}
+
+int Stop(ExactCompilation& c, const SourceError& err, const std::string& row) {
+  DrawRowIndex(c);
+  ConsoleRow(row);
+  ReportSourceError(c.Source, err.Pos, err.What);
+  CloseOutput(c);
+  CloseFile(c.Source);
+  return 1;
+}
+
+int StopOnError(ExactCompilation& c, const SourceError& err) { return Stop(c, err, "Error! " + err.What + "."); }
+
+void WriteAtPlace(ExactCompilation& c, int64_t at, const char* bytes, size_t n) {
+  if (c.Texts.Position() != at) c.Texts.MoveTo(at);
+  c.Texts.Append(bytes, n);
+}
+
+// Whether the output already holds these bytes at `at` (they were placed by
+// an earlier text or "@data" block).
+bool SameAsWritten(ExactCompilation& c, int64_t at, const char* bytes, size_t n) {
+  c.Texts.Flush();
+  c.Written.resize(n);
+  if (ReadAt(c.Output, at, c.Written.data(), n) != n) return false;
+  return std::memcmp(c.Written.data(), bytes, n) == 0;
+}
+
+using HoleIt = std::vector<std::pair<uint32_t, uint32_t>>::iterator;
+
+HoleIt FirstHoleEndingBehind(ExactCompilation& c, int64_t at) {
+  return std::lower_bound(c.Holes.begin(), c.Holes.end(), at,
+                          [](const std::pair<uint32_t, uint32_t>& h, int64_t v) { return int64_t{h.second} <= v; });
+}
+
+// Every byte of [at, at + n) below End is free or already holds the byte to be placed.
+bool Fits(ExactCompilation& c, int64_t at, const char* bytes, size_t n) {
+  const int64_t limit = std::min(at + static_cast<int64_t>(n), c.End);
+  auto it = FirstHoleEndingBehind(c, at);
+  int64_t cur = at;
+  while (cur < limit) {
+    if (it != c.Holes.end() && it->first <= cur) {
+      cur = std::min<int64_t>(limit, it->second);
+      ++it;
+      continue;
+    }
+    const int64_t next = it != c.Holes.end() && it->first < limit ? int64_t{it->first} : limit;
+    if (!SameAsWritten(c, cur, bytes + (cur - at), static_cast<size_t>(next - cur))) return false;
+    cur = next;
+  }
+  return true;
+}
+
+// [from, to) is taken: out of the holes with it.
+void Fill(ExactCompilation& c, int64_t from, int64_t to) {
+  auto it = FirstHoleEndingBehind(c, from);
+  while (it != c.Holes.end() && it->first < to) {
+    const int64_t s = it->first, e = it->second;
+    if (s < from && e > to) {
+      it->second = static_cast<uint32_t>(from);
+      c.Holes.insert(it + 1, {static_cast<uint32_t>(to), static_cast<uint32_t>(e)});
+      return;
+    }
+    if (s < from) {
+      it->second = static_cast<uint32_t>(from);
+      ++it;
+    } else if (e > to) {
+      it->first = static_cast<uint32_t>(to);
+      return;
+    } else {
+      it = c.Holes.erase(it);
+    }
+  }
+}
+
+[[noreturn]] void PlaceOverflows(int64_t at) {
+  RunErrorWhy(RTE_OVERFLOW, "a text would end at byte " + std::to_string(at) + ", beyond 32 bits");
+}
+
+// The file position where n bytes wanted at `want` go: there when the bytes
+// there are free or already these, else behind everything placed (-1 for
+// "@data" bytes, which then are left out: nothing refers to them).
+int64_t Place(ExactCompilation& c, int64_t want, const char* bytes, size_t n, bool is_data) {
+  const auto len = static_cast<int64_t>(n);
+  if (want >= 0 && want + len > INT32_MAX) PlaceOverflows(want + len);
+  if (want >= c.End) {
+    if (want > c.End) c.Holes.emplace_back(static_cast<uint32_t>(c.End), static_cast<uint32_t>(want));
+    WriteAtPlace(c, want, bytes, n);
+    c.End = want + len;
+    return want;
+  }
+  // Inside the header or the entry table: as recorded, the entries win.
+  const bool in_table = want >= 0 && want < c.TableEnd;
+  if (in_table || (want >= 0 && Fits(c, want, bytes, n))) {
+    if (!in_table) Fill(c, want, std::min(want + len, c.End));
+    WriteAtPlace(c, want, bytes, n);
+    c.End = std::max(c.End, want + len);
+    return want;
+  }
+  if (is_data) return -1;
+  const int64_t at = c.End;
+  if (at + len > INT32_MAX) PlaceOverflows(at + len);
+  WriteAtPlace(c, at, bytes, n);
+  c.End = at + len;
+  return at;
+}
+
+// The body of a block or "@data" block from the line at `from` up to its
+// end line: its bytes, decoded where the form needs it. The lines move
+// behind the end line.
+bool ReadBody(ExactCompilation& c, int64_t from, bool escaped, std::string_view& body, SourceError& err,
+              int64_t block_at) {
+  bool doubled = false;
+  const int64_t mark = c.Lines.NextMarkLine(from, doubled);
+  ExactLines::Line end;
+  c.Lines.SetPos(mark);
+  std::string_view word, rest;
+  if (c.Lines.Take(end)) SplitDirective(end.Bytes, word, rest);
+  if (mark >= c.Lines.Size() || (!word.empty() && word[0] >= '0' && word[0] <= '9') ||
+      SameWord(word, EXACT_WORD_DATA)) {
+    err = {block_at, "the block has no @end line"};
+    return false;
+  }
+  if (!SameWord(word, SOURCE_WORD_END) || !rest.empty()) {
+    err = {mark, "@" + std::string(word) + " cannot stand inside a text (a text line that begins with @ is written @@)"};
+    return false;
+  }
+  // The line end before the end line is the form's, not the text's.
+  int64_t last = mark;
+  if (last > from) {
+    --last;
+    if (last > from && *c.Lines.Bytes(last - 1, 1) == '\r') --last;
+  }
+  const auto n = static_cast<size_t>(last - from);
+  const char* bytes = n != 0 ? c.Lines.Bytes(from, n) : "";
+  if (!escaped && !doubled) {
+    body = std::string_view(bytes, n);
+    return true;
+  }
+  c.Decoded.assign(bytes, n);
+  size_t bad = 0;
+  const size_t k = DecodeExactText(c.Decoded.data(), n, escaped, bad);
+  if (k == SIZE_MAX) {
+    err = {from + static_cast<int64_t>(bad), "the escape " + c.Decoded.substr(bad, 4) +
+                                                 " does not decode (\\\\ \\0 \\r \\n \\t or \\x and two hex digits)"};
+    return false;
+  }
+  body = std::string_view(c.Decoded.data(), k);
+  return true;
+}
+
+bool ReadHexBits(std::string_view word, uint32_t& bits) {
+  if (word.empty() || word.size() > 8) return false;
+  uint32_t v = 0;
+  for (const char ch : word) {
+    int d;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (ch >= 'a' && ch <= 'f')
+      d = ch - 'a' + 10;
+    else if (ch >= 'A' && ch <= 'F')
+      d = ch - 'A' + 10;
+    else
+      return false;
+    v = v << 4 | static_cast<uint32_t>(d);
+  }
+  bits = v;
+  return true;
+}
+
+// What the lines of a block between its index line and its text say.
+struct BlockLines {
+  TlkEntry Entry{};
+  bool HasFlags = false;
+  bool HasOffset = false;
+  bool Escaped = false;
+  bool Ended = false;  // the end line came before any text
+};
+
+// One directive line of a block; false with `err` for a word that is not
+// one or an argument that does not read.
+bool ReadBlockLine(const ExactLines::Line& line, BlockLines& b, SourceError& err) {
+  std::string_view word, rest;
+  SplitDirective(line.Bytes, word, rest);
+  TlkEntry& e = b.Entry;
+  const auto bad = [&](const char* what) {
+    err = {line.Start, "@" + std::string(word) + " " + what + ", not '" + std::string(rest) + "'"};
+    return false;
+  };
+  if (SameWord(word, SOURCE_WORD_END)) {
+    if (!rest.empty()) return bad("stands alone on its line");
+    b.Ended = true;
+  } else if (SameWord(word, SOURCE_WORD_SOUND)) {
+    if (rest.empty() || rest.size() > TLK_RESREF_SIZE || rest.find_first_of(" \t") != std::string_view::npos)
+      return bad("needs one name of at most 16 bytes");
+    std::memset(e.SoundResRef, 0, TLK_RESREF_SIZE);
+    std::memcpy(e.SoundResRef, rest.data(), rest.size());
+  } else if (SameWord(word, EXACT_WORD_RESREF)) {
+    if (!ReadResRefText(rest, e.SoundResRef)) return bad("needs at most 16 bytes, escaped");
+  } else if (SameWord(word, SOURCE_WORD_LENG)) {
+    if (!ReadLengWord(rest, e.SoundLength)) return bad("needs a decimal number");
+  } else if (SameWord(word, EXACT_WORD_LENGBITS)) {
+    uint32_t bits = 0;
+    if (!ReadHexBits(rest, bits)) return bad("needs up to 8 hexadecimal digits");
+    e.SoundLength = FloatFromBits(bits);
+  } else if (SameWord(word, EXACT_WORD_FLAGS)) {
+    if (!ReadInt32Word(rest, e.Flags)) return bad("needs one whole number");
+    b.HasFlags = true;
+  } else if (SameWord(word, EXACT_WORD_VOLUME)) {
+    if (!ReadInt32Word(rest, e.VolumeVariance)) return bad("needs one whole number");
+  } else if (SameWord(word, EXACT_WORD_PITCH)) {
+    if (!ReadInt32Word(rest, e.PitchVariance)) return bad("needs one whole number");
+  } else if (SameWord(word, EXACT_WORD_OFFSET)) {
+    if (!ReadInt32Word(rest, e.StringOffset)) return bad("needs one whole number");
+    b.HasOffset = true;
+  } else if (SameWord(word, EXACT_WORD_ESCAPED)) {
+    if (!rest.empty()) return bad("stands alone on its line");
+    b.Escaped = true;
+  } else if ((!word.empty() && word[0] >= '0' && word[0] <= '9') || SameWord(word, EXACT_WORD_DATA)) {
+    err = {line.Start, "the block above has no @end line"};
+    return false;
+  } else {
+    err = {line.Start, "unknown line @" + std::string(word) + " in a block"};
+    return false;
+  }
+  return true;
+}
+
+bool IsDirectiveLine(std::string_view s) {
+  return !s.empty() && s[0] == SOURCE_DIRECTIVE && (s.size() < 2 || s[1] != SOURCE_DIRECTIVE);
+}
+
+int CompileBlock(ExactCompilation& c, const ExactLines::Line& index_line, int32_t n) {
+  c.RowIndex = c.NextIndex;
+  if (n <= c.LastIndex || n >= c.H.StringCount) {
+    const std::string what = "index " + std::to_string(n) + (n <= c.LastIndex ? " is not above the one before it"
+                                                                               : " lies beyond the table's count");
+    return Stop(c, {index_line.Start, what}, "Error! Wrong order of strings.");
+  }
+  WriteBlanksUpTo(c, n);
+  BlockLines b;
+  SetEntry(b.Entry, BlankEntry);
+  SourceError err;
+  ExactLines::Line line;
+  std::string_view text;
+  for (;;) {
+    if (!c.Lines.Peek(line)) return StopOnError(c, {index_line.Start, "the block has no @end line"});
+    if (!IsDirectiveLine(line.Bytes)) {
+      if (!ReadBody(c, line.Start, b.Escaped, text, err, index_line.Start)) return StopOnError(c, err);
+      break;
+    }
+    c.Lines.Take(line);
+    if (!ReadBlockLine(line, b, err)) return StopOnError(c, err);
+    if (b.Ended) break;
+  }
+  TlkEntry& e = b.Entry;
+  if (text.size() > static_cast<size_t>(INT32_MAX)) PlaceOverflows(static_cast<int64_t>(text.size()));
+  e.StringSize = static_cast<int32_t>(text.size());
+  if (!text.empty()) {
+    const int64_t want = int64_t{c.H.EntriesOffset} + (b.HasOffset ? int64_t{e.StringOffset} : c.Cursor);
+    const int64_t at = Place(c, want, text.data(), text.size(), false) - c.H.EntriesOffset;
+    if (at < INT32_MIN || at > INT32_MAX) PlaceOverflows(at);
+    e.StringOffset = static_cast<int32_t>(at);
+    c.Cursor = at + e.StringSize;
+  } else if (!b.HasOffset) {
+    e.StringOffset = 0;
+  }
+  if (!b.HasFlags) e.Flags = DerivedFlags(e.StringSize, e.SoundResRef);
+  WriteEntry(c, e);
+  c.LastIndex = n;
+  ++c.NextIndex;
+  ShowBlockProgress(c);
+  return 0;
+}
+
+int CompileData(ExactCompilation& c, const ExactLines::Line& data_line, std::string_view rest) {
+  int32_t rel = 0;
+  const bool placed = !rest.empty();
+  if (placed && !ReadInt32Word(rest, rel))
+    return StopOnError(c, {data_line.Start, "@data needs one whole number or none, not '" + std::string(rest) + "'"});
+  std::string_view bytes;
+  SourceError err;
+  if (!ReadBody(c, data_line.Next, true, bytes, err, data_line.Start)) return StopOnError(c, err);
+  const int64_t at = placed ? int64_t{rel} : c.Cursor;
+  if (!bytes.empty()) Place(c, int64_t{c.H.EntriesOffset} + at, bytes.data(), bytes.size(), true);
+  c.Cursor = at + static_cast<int64_t>(bytes.size());
+  return 0;
+}
+
+}  // namespace
+
+int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, int64_t blocks_from) {
+  ExactCompilation c(source, output, h, blocks_from);
+  ExactLines::Line line;
+  bool any = false;
+  while (c.Lines.Take(line)) {
+    // Lines outside blocks that are no directive (comments, the last line) are passed over.
+    if (!IsDirectiveLine(line.Bytes)) continue;
+    std::string_view word, rest;
+    SplitDirective(line.Bytes, word, rest);
+    int32_t n = 0;
+    int code = 0;
+    if (!word.empty() && word[0] >= '0' && word[0] <= '9') {
+      if (!rest.empty() || !ReadExactIndex(word, n)) {
+        c.RowIndex = c.NextIndex;
+        return StopOnError(c, {line.Start, "an index line holds one decimal index of 32 bits and nothing else"});
+      }
+      any = true;
+      code = CompileBlock(c, line, n);
+    } else if (SameWord(word, EXACT_WORD_DATA)) {
+      code = CompileData(c, line, rest);
+    } else {
+      c.RowIndex = c.NextIndex;
+      code = StopOnError(c, {line.Start, "unknown line @" + std::string(word) + " between blocks"});
+    }
+    if (code != 0) return code;
+  }
+  c.RowIndex = c.NextIndex;
+  WriteBlanksUpTo(c, h.StringCount);
+  if (any || h.StringCount > 0) DrawRowIndex(c);
+  if (h.StringCount > 0) ShowProgress(c.NextIndex, h.StringCount);
+  CloseOutput(c);
+  return 0;
+}

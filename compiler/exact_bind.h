@@ -1,0 +1,15 @@
+// The compilation of an exact source text: every block to its entry, text and place.
+#pragma once
+
+#include <cstdint>
+
+#include "common/files.h"
+#include "common/tlk_format.h"
+
+// Writes, for every index below h.StringCount, one entry at EntryPos(index)
+// and each block's text and each "@data" block at its place, from the
+// blocks that begin at `blocks_from`; closes the output. The header is the
+// caller's. Returns 0 when every entry has been written, 1 after an error
+// in the source (on the progress row and, with its line, on standard
+// error); the output is then closed as far as written.
+int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, int64_t blocks_from);
