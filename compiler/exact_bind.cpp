@@ -19,6 +19,8 @@ namespace {
 constexpr size_t EXACT_ENTRY_BUFFER = 1 << 19;
 constexpr size_t EXACT_TEXT_BUFFER = 1 << 19;
 constexpr int EXACT_INDEX_COLUMN = 2;
+// The source bytes a block read in one pass may span.
+constexpr size_t EXACT_QUICK_LOOK = 1 << 16;
 
 struct ExactCompilation {
   ExactCompilation(BinFile& src, BinFile& out, const TlkHeader& hdr, int64_t from)
@@ -378,13 +380,116 @@ int CompileData(ExactCompilation& c, const ExactLines::Line& data_line, std::str
   return 0;
 }
 
+// A block as the plain form writes it ("@sound" and "@leng" lines at most,
+// a text without '@' lines, every line ended by LF), read in one pass over
+// the source bytes: what the general steps give, at a fraction of their
+// cost. Anything else is left to them, from the same place: nothing has
+// changed.
+bool QuickBlock(ExactCompilation& c) {
+  const int64_t from = c.Lines.Pos();
+  const auto n = static_cast<size_t>(std::min<int64_t>(EXACT_QUICK_LOOK, c.Lines.Size() - from));
+  if (n < 8) return false;
+  const char* p = c.Lines.Bytes(from, n);
+  size_t i = 0;
+  while (i < n && p[i] == '\n') ++i;
+  if (i + 2 >= n || p[i] != SOURCE_DIRECTIVE) return false;
+  ++i;
+  int64_t v = 0;
+  const size_t digits_at = i;
+  while (i < n && p[i] >= '0' && p[i] <= '9' && i - digits_at < 10) v = v * 10 + (p[i++] - '0');
+  if (i == digits_at || i >= n || p[i] != '\n' || v > INT32_MAX) return false;
+  const auto index = static_cast<int32_t>(v);
+  if (index <= c.LastIndex || index >= c.H.StringCount) return false;
+  ++i;
+  TlkEntry e;
+  SetEntry(e, BlankEntry);
+  const auto word_is = [&](size_t at, std::string_view w) {
+    return at + w.size() < n && std::memcmp(p + at, w.data(), w.size()) == 0;
+  };
+  // The directive lines.
+  size_t text = i;
+  bool ended = false;
+  for (;;) {
+    if (i + 1 >= n) return false;
+    if (p[i] != SOURCE_DIRECTIVE) break;
+    const size_t w = i + 1;
+    const void* lf = std::memchr(p + w, '\n', n - w);
+    if (!lf) return false;
+    const size_t eol = static_cast<size_t>(static_cast<const char*>(lf) - p);
+    if (word_is(w, SOURCE_WORD_END) && w + SOURCE_WORD_END.size() == eol) {
+      ended = true;
+      text = i;
+      i = eol + 1;
+      break;
+    }
+    if (word_is(w, SOURCE_WORD_SOUND) && p[w + SOURCE_WORD_SOUND.size()] == ' ') {
+      const size_t a = w + SOURCE_WORD_SOUND.size() + 1;
+      const std::string_view name(p + a, eol - a);
+      if (name.empty() || name.size() > TLK_RESREF_SIZE || name.find_first_of(" \t\r") != std::string_view::npos)
+        return false;
+      std::memcpy(e.SoundResRef, name.data(), name.size());
+    } else if (word_is(w, SOURCE_WORD_LENG) && p[w + SOURCE_WORD_LENG.size()] == ' ') {
+      const size_t a = w + SOURCE_WORD_LENG.size() + 1;
+      if (!ReadLengWord(std::string_view(p + a, eol - a), e.SoundLength)) return false;
+    } else {
+      return false;
+    }
+    i = eol + 1;
+  }
+  size_t size = 0;
+  if (!ended) {
+    // The text, up to the end line: the first '@' behind an LF.
+    text = i;
+    size_t q = i;
+    for (;;) {
+      const void* at = q < n ? std::memchr(p + q, SOURCE_DIRECTIVE, n - q) : nullptr;
+      if (!at) return false;
+      q = static_cast<size_t>(static_cast<const char*>(at) - p);
+      if (q == text || p[q - 1] == '\n') break;
+      ++q;
+    }
+    const size_t eol = q + 1 + SOURCE_WORD_END.size();
+    if (!word_is(q + 1, SOURCE_WORD_END) || eol >= n || p[eol] != '\n') return false;
+    size_t last = q;
+    if (last > text) {
+      --last;
+      if (last > text && p[last - 1] == '\r') --last;
+    }
+    size = last - text;
+    i = eol + 1;
+  }
+  c.RowIndex = c.NextIndex;
+  WriteBlanksUpTo(c, index);
+  e.StringSize = static_cast<int32_t>(size);
+  if (size != 0) {
+    const int64_t at = Place(c, int64_t{c.H.EntriesOffset} + c.Cursor, p + text, size, false) - c.H.EntriesOffset;
+    if (at < INT32_MIN || at > INT32_MAX) PlaceOverflows(at);
+    e.StringOffset = static_cast<int32_t>(at);
+    c.Cursor = at + e.StringSize;
+  }
+  e.Flags = DerivedFlags(e.StringSize, e.SoundResRef);
+  WriteEntry(c, e);
+  c.LastIndex = index;
+  ++c.NextIndex;
+  c.Lines.SetPos(from + static_cast<int64_t>(i));
+  ShowBlockProgress(c);
+  return true;
+}
+
+bool g_quick_exact = true;
+
 }  // namespace
 
 int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, int64_t blocks_from) {
   ExactCompilation c(source, output, h, blocks_from);
   ExactLines::Line line;
   bool any = false;
-  while (c.Lines.Take(line)) {
+  for (;;) {
+    if (g_quick_exact && QuickBlock(c)) {
+      any = true;
+      continue;
+    }
+    if (!c.Lines.Take(line)) break;
     // Lines outside blocks that are no directive (comments, the last line) are passed over.
     if (!IsDirectiveLine(line.Bytes)) continue;
     std::string_view word, rest;
@@ -413,3 +518,5 @@ int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, in
   CloseOutput(c);
   return 0;
 }
+
+void UseQuickExactBlocks(bool on) { g_quick_exact = on; }

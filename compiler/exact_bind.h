@@ -13,3 +13,8 @@
 // in the source (on the progress row and, with its line, on standard
 // error); the output is then closed as far as written.
 int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, int64_t blocks_from);
+
+// Whether blocks laid out as the plain form writes them are read in one
+// pass (the default) or by the general steps like every other block. The
+// results are the same either way; tests compare the two.
+void UseQuickExactBlocks(bool on);
