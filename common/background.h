@@ -20,5 +20,5 @@ class BackgroundJob {
 
  private:
   struct Worker;
-  Worker* w_ = nullptr;  // made at the first Start
+  Worker* Runner = nullptr;  // made at the first Start
 };

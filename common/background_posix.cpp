@@ -10,23 +10,23 @@
 #include "common/background.h"
 
 struct BackgroundJob::Worker {
-  std::mutex m;
-  std::condition_variable cv;
-  std::function<void()> job;
-  bool busy = false, quit = false;
-  std::thread thread;
+  std::mutex M;
+  std::condition_variable Cv;
+  std::function<void()> Job;
+  bool Busy = false, Quit = false;
+  std::thread Thread;
 
   void Run() {
-    std::unique_lock<std::mutex> lock(m);
+    std::unique_lock<std::mutex> lock(M);
     for (;;) {
-      cv.wait(lock, [this] { return busy || quit; });
-      if (!busy) return;
+      Cv.wait(lock, [this] { return Busy || Quit; });
+      if (!Busy) return;
       lock.unlock();
-      job();
+      Job();
       lock.lock();
-      job = nullptr;
-      busy = false;
-      cv.notify_all();
+      Job = nullptr;
+      Busy = false;
+      Cv.notify_all();
     }
   }
 };
@@ -34,36 +34,36 @@ struct BackgroundJob::Worker {
 BackgroundJob::BackgroundJob() = default;
 
 BackgroundJob::~BackgroundJob() {
-  if (!w_) return;
+  if (!Runner) return;
   Wait();
   {
-    std::lock_guard<std::mutex> lock(w_->m);
-    w_->quit = true;
-    w_->cv.notify_all();
+    std::lock_guard<std::mutex> lock(Runner->M);
+    Runner->Quit = true;
+    Runner->Cv.notify_all();
   }
-  w_->thread.join();
-  delete w_;
+  Runner->Thread.join();
+  delete Runner;
 }
 
 void BackgroundJob::Start(std::function<void()> job) {
-  if (!w_) {
-    w_ = new Worker;
+  if (!Runner) {
+    Runner = new Worker;
     // The thread inherits the mask.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    w_->thread = std::thread([w = w_] { w->Run(); });
+    Runner->Thread = std::thread([w = Runner] { w->Run(); });
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
-  std::unique_lock<std::mutex> lock(w_->m);
-  w_->cv.wait(lock, [this] { return !w_->busy; });
-  w_->job = std::move(job);
-  w_->busy = true;
-  w_->cv.notify_all();
+  std::unique_lock<std::mutex> lock(Runner->M);
+  Runner->Cv.wait(lock, [this] { return !Runner->Busy; });
+  Runner->Job = std::move(job);
+  Runner->Busy = true;
+  Runner->Cv.notify_all();
 }
 
 void BackgroundJob::Wait() {
-  if (!w_) return;
-  std::unique_lock<std::mutex> lock(w_->m);
-  w_->cv.wait(lock, [this] { return !w_->busy; });
+  if (!Runner) return;
+  std::unique_lock<std::mutex> lock(Runner->M);
+  Runner->Cv.wait(lock, [this] { return !Runner->Busy; });
 }

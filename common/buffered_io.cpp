@@ -44,7 +44,7 @@ void OutBuffer::AppendSlow(const void* data, size_t n, SourceLoc loc) {
 }
 
 void OutBuffer::WaitForWrite(SourceLoc loc) {
-  if (const int err = behind_.Wait()) {
+  if (const FileError err = behind_.Wait()) {
     failed_ = true;
     WriteFailed(file_, err, loc);
   }
@@ -80,7 +80,7 @@ void OutBuffer::MoveTo(int64_t pos, SourceLoc loc) {
 
 void OutBuffer::FlushOnStop(void* self) {
   auto* b = static_cast<OutBuffer*>(self);
-  if (b->behind_.Wait() != 0) b->failed_ = true;
+  if (b->behind_.Wait()) b->failed_ = true;
   if (b->failed_ || b->used_ == 0 || !IsOpen(b->file_)) return;
   TryWriteAt(b->file_, b->pos_, b->buf_.get(), b->used_);
   b->pos_ += static_cast<int64_t>(b->used_);

@@ -7,16 +7,16 @@
 class CommandLine {
  public:
   CommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) words_.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i) Words.emplace_back(argv[i]);
   }
-  explicit CommandLine(std::vector<std::string> words) : words_(std::move(words)) {}
-  int Count() const { return static_cast<int>(words_.size()); }
+  explicit CommandLine(std::vector<std::string> words) : Words(std::move(words)) {}
+  int Count() const { return static_cast<int>(Words.size()); }
   // Word k, counted from 1; the empty string beyond the count.
   const std::string& Get(int k) const {
     static const std::string none;
-    return k >= 1 && k <= Count() ? words_[static_cast<size_t>(k - 1)] : none;
+    return k >= 1 && k <= Count() ? Words[static_cast<size_t>(k - 1)] : none;
   }
 
  private:
-  std::vector<std::string> words_;
+  std::vector<std::string> Words;
 };

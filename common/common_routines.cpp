@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/checked_math.h"
 #include "common/console.h"
 #include "common/format_real.h"
 

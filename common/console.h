@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
-constexpr int CONSOLE_EOF = -1;  // standard input has ended
+#include "common/console_core.h"
 
 // Prepares the process: closed descriptors 0-2 reopened on /dev/null,
-// SIGPIPE ignored, Ctrl-C noted, the terminal's echo of control characters off.
-void ConsoleStart(const char* program);
+// SIGPIPE ignored, Ctrl-C noted, the terminal's echo of control characters
+// off, and the console's part of a stop installed (the row ended before a
+// line on standard error, the terminal restored at the end).
+void ConsoleStart();
 
 // Text at the cursor, visible at once. Bytes are written as given; CR moves
 // to column 1, BS one column left, LF (a bare line feed) one row down in the
@@ -43,11 +45,6 @@ int ConsoleReadKey();
 // when standard input is not a terminal.
 void ConsoleWaitKey();
 
-// Restores the terminal modes that the console changed.
-void ConsoleRestore();
-// Writes even after a failure or an interrupt (the run-time error report).
+// Writes even after a failure or an interrupt (the run-time error report),
+// ignoring failures.
 void ConsoleEmergencyWrite(std::string_view text);
-// One line on standard error, ignoring failures.
-void ConsoleDiagnostic(std::string_view line);
-// Restores the terminal and ends the process with `code`.
-[[noreturn]] void ConsoleTerminate(int code);

@@ -1,6 +1,7 @@
 // The console on a Linux terminal or pipe.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,63 +12,27 @@
 #include <string>
 
 #include "common/console.h"
-#include "common/run_error.h"
+#include "common/stop.h"
 
 namespace {
-
-constexpr size_t LINE_INPUT_MAX = 126;  // characters kept of one typed line
 
 volatile sig_atomic_t g_interrupted = 0;
 
 struct ConsoleState {
-  bool in_tty = false;
-  bool out_tty_onlcr = false;  // the terminal turns LF into CR LF
-  int term_fd = -1;            // the terminal whose modes we change
-  bool modes_changed = false;
-  bool key_mode = false;  // standard input is without echo and line editing
-  termios saved{};     // as found at start
-  termios run_mode{};  // saved, without the echo of control characters
-  int column = 1;
-  std::string row;  // what stands on the current row, column 1 first
-  bool last_was_cr = false;
-  std::string pending;  // rest of the current line input
-  size_t pending_at = 0;
+  bool InTty = false;
+  bool OutTtyOnlcr = false;   // the terminal turns LF into CR LF
+  bool ErrOnScreen = false;   // standard error shows on the terminal of standard output
+  int TermFd = -1;            // the terminal whose modes we change
+  bool ModesChanged = false;
+  bool KeyMode = false;  // standard input is without echo and line editing
+  termios Saved{};       // as found at start
+  termios RunMode{};     // Saved, without the echo of control characters
+  ConsoleCursor Cursor;
+  ConsoleLineInput Input;
 };
 ConsoleState g;
 
 void OnInterrupt(int) { g_interrupted = 1; }
-
-// Follows the cursor through the bytes written. On a terminal that maps LF
-// to CR LF, a bare LF is followed by spaces that put the cursor back in its
-// column (the new row is empty up to there).
-std::string Track(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    out += c;
-    if (c == '\r') {
-      g.column = 1;
-    } else if (c == '\n') {
-      const bool bare = !g.last_was_cr;
-      g.row.assign(static_cast<size_t>(g.column - 1), ' ');
-      if (!bare) {
-        g.column = 1;
-        g.row.clear();
-      } else if (g.out_tty_onlcr) {
-        out.append(static_cast<size_t>(g.column - 1), ' ');
-      }
-    } else if (c == '\b') {
-      if (g.column > 1) --g.column;
-    } else {
-      const auto at = static_cast<size_t>(g.column - 1);
-      if (g.row.size() <= at) g.row.resize(at + 1, ' ');
-      g.row[at] = c;
-      ++g.column;
-    }
-    g.last_was_cr = (c == '\r');
-  }
-  return out;
-}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -88,19 +53,42 @@ void CheckInterrupt() {
   StopProgram(EXIT_INTERRUPTED);
 }
 
+void Restore() {
+  if (g.ModesChanged) tcsetattr(g.TermFd, TCSANOW, &g.Saved);
+  // A failed prompt write stops the program between the key mode and the key.
+  if (g.KeyMode) tcsetattr(0, TCSANOW, &g.Saved);
+}
+
+// A line on standard error that shows on the same screen starts on a row
+// of its own; on a pipe standard output keeps its bytes.
+void EndRowForDiagnostic() {
+  if (g.ErrOnScreen && g.Cursor.Column() > 1) ConsoleEmergencyWrite("\r\n");
+}
+
+void Terminate(int code) {
+  Restore();
+  PlatformExit(code);
+}
+
+// Both name one terminal when they are one device.
+bool SameTerminal(int a, int b) {
+  struct stat sa {}, sb {};
+  return isatty(a) == 1 && isatty(b) == 1 && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
 void SetKeyMode() {
-  if (g.key_mode) return;  // a key prompt has set it already
-  termios raw = g.run_mode;
+  if (g.KeyMode) return;  // a key prompt has set it already
+  termios raw = g.RunMode;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(0, TCSANOW, &raw);  // TCSANOW: a key already typed stays pending
-  g.key_mode = true;
+  g.KeyMode = true;
 }
 void SetRunMode() {
-  g.key_mode = false;
-  if (g.modes_changed) tcsetattr(g.term_fd, TCSANOW, &g.run_mode);
-  else if (g.in_tty) tcsetattr(0, TCSANOW, &g.saved);
+  g.KeyMode = false;
+  if (g.ModesChanged) tcsetattr(g.TermFd, TCSANOW, &g.RunMode);
+  else if (g.InTty) tcsetattr(0, TCSANOW, &g.Saved);
 }
 
 // One byte of standard input; CONSOLE_EOF at its end (or a read error).
@@ -119,23 +107,12 @@ int ReadByte() {
   }
 }
 
-// Reads one line; false at the end of input before any byte.
+// Reads one line, echoed; false at the end of input before any byte.
 bool ReadLine(std::string& line) {
-  line.clear();
-  bool any = false;
-  for (;;) {
-    const int c = ReadByte();
-    if (c == CONSOLE_EOF) break;
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < LINE_INPUT_MAX) line += static_cast<char>(c);
-  }
-  if (!any) return false;
-  if (g.in_tty) {
+  if (!ConsoleLineInput::ReadLine(line, ReadByte)) return false;
+  if (g.InTty) {
     // The terminal echoed the line and its Enter: the cursor is on a new row.
-    g.column = 1;
-    g.row.clear();
-    g.last_was_cr = false;
+    g.Cursor.NewRow();
   } else {
     ConsoleWrite(line);
     ConsoleLineEnd();
@@ -145,8 +122,7 @@ bool ReadLine(std::string& line) {
 
 }  // namespace
 
-void ConsoleStart(const char* program) {
-  SetProgramName(program);
+void ConsoleStart() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       // open() takes the lowest free descriptor, which is this one.
@@ -161,72 +137,58 @@ void ConsoleStart(const char* program) {
   sa.sa_flags = 0;  // no SA_RESTART: Ctrl-C ends a blocking read
   sigaction(SIGINT, &sa, nullptr);
 
-  g.in_tty = isatty(0) == 1;
+  g.InTty = isatty(0) == 1;
   termios t{};
   if (isatty(1) == 1 && tcgetattr(1, &t) == 0)
-    g.out_tty_onlcr = (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
+    g.OutTtyOnlcr = (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
   for (int fd = 0; fd <= 2; ++fd) {
-    if (isatty(fd) == 1 && tcgetattr(fd, &g.saved) == 0) {
-      g.term_fd = fd;
+    if (isatty(fd) == 1 && tcgetattr(fd, &g.Saved) == 0) {
+      g.TermFd = fd;
       break;
     }
   }
-  if (g.term_fd >= 0) {
-    g.run_mode = g.saved;
-    if (g.saved.c_lflag & ECHOCTL) {
+  if (g.TermFd >= 0) {
+    g.RunMode = g.Saved;
+    if (g.Saved.c_lflag & ECHOCTL) {
       // We write ^C ourselves; the terminal's own echo would show it twice.
-      g.run_mode.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-      if (tcsetattr(g.term_fd, TCSANOW, &g.run_mode) == 0) g.modes_changed = true;
+      g.RunMode.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+      if (tcsetattr(g.TermFd, TCSANOW, &g.RunMode) == 0) g.ModesChanged = true;
     }
-    if (!g.modes_changed && g.in_tty) tcgetattr(0, &g.run_mode);
+    if (!g.ModesChanged && g.InTty) tcgetattr(0, &g.RunMode);
   }
-  std::atexit(ConsoleRestore);
+  g.ErrOnScreen = SameTerminal(1, 2);
+  StopHooks hooks;
+  hooks.EndRow = EndRowForDiagnostic;
+  hooks.Terminate = Terminate;
+  SetStopHooks(hooks);
+  std::atexit(Restore);
 }
 
 void ConsoleWrite(std::string_view text) {
   CheckInterrupt();
-  const std::string out = Track(text);
+  const std::string out = g.Cursor.Track(text, g.OutTtyOnlcr);
   if (!WriteAll(1, out)) {
+    // No report row: it would go where the write has just failed.
     const int err = errno;
-    RunErrorWhy(RTE_WRITE, std::string("cannot write to standard output: ") + std::strerror(err));
+    Diagnose(std::string("cannot write to standard output: ") + std::strerror(err));
+    StopProgram(RTE_WRITE);
   }
 }
 
 void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
 void ConsoleBareLineFeed() { ConsoleWrite("\n"); }
-int ConsoleColumn() { return g.column; }
+int ConsoleColumn() { return g.Cursor.Column(); }
 
-void ConsoleMoveToColumn(int column) {
-  if (column < 1) column = 1;
-  if (column < g.column) {
-    ConsoleWrite(std::string(static_cast<size_t>(g.column - column), '\b'));
-  } else if (column > g.column) {
-    std::string again;
-    for (int c = g.column; c < column; ++c) {
-      const auto at = static_cast<size_t>(c - 1);
-      again += at < g.row.size() ? g.row[at] : ' ';
-    }
-    ConsoleWrite(again);
-  } else {
-    CheckInterrupt();
-  }
-}
+void ConsoleMoveToColumn(int column) { ConsoleWrite(g.Cursor.MoveText(column)); }
 
 int ConsoleReadLineChar() {
   CheckInterrupt();
-  if (g.pending_at >= g.pending.size()) {
-    std::string line;
-    if (!ReadLine(line)) return CONSOLE_EOF;
-    g.pending = line + "\r\n";
-    g.pending_at = 0;
-  }
-  return static_cast<unsigned char>(g.pending[g.pending_at++]);
+  return g.Input.NextChar(ReadLine);
 }
 
 bool ConsoleReadLine(std::string& line) {
   CheckInterrupt();
-  g.pending.clear();
-  g.pending_at = 0;
+  g.Input.Drop();
   return ReadLine(line);
 }
 
@@ -238,13 +200,13 @@ void ConsoleWaitLine() {
 void ConsoleKeyPrompt(std::string_view prompt) {
   CheckInterrupt();
   // The key read or wait that follows keeps this mode and restores the run mode after.
-  if (g.in_tty) SetKeyMode();
+  if (g.InTty) SetKeyMode();
   ConsoleWrite(prompt);
 }
 
 int ConsoleReadKey() {
   CheckInterrupt();
-  if (!g.in_tty) return ReadByte();
+  if (!g.InTty) return ReadByte();
   SetKeyMode();
   const int c = ReadByte();
   SetRunMode();
@@ -253,7 +215,7 @@ int ConsoleReadKey() {
 
 void ConsoleWaitKey() {
   CheckInterrupt();
-  if (!g.in_tty) return;
+  if (!g.InTty) return;
   SetKeyMode();
   for (;;) {
     pollfd p{0, POLLIN, 0};
@@ -268,20 +230,7 @@ void ConsoleWaitKey() {
   SetRunMode();
 }
 
-void ConsoleRestore() {
-  if (g.modes_changed) tcsetattr(g.term_fd, TCSANOW, &g.saved);
-  // A failed prompt write stops the program between the key mode and the key.
-  if (g.key_mode) tcsetattr(0, TCSANOW, &g.saved);
-}
-
 void ConsoleEmergencyWrite(std::string_view text) {
-  const std::string out = Track(text);
+  const std::string out = g.Cursor.Track(text, g.OutTtyOnlcr);
   WriteAll(1, out);
-}
-
-void ConsoleDiagnostic(std::string_view line) { WriteAll(2, line); }
-
-void ConsoleTerminate(int code) {
-  ConsoleRestore();
-  _exit(code);
 }

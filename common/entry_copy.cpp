@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/buffered_io.h"
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/file_view.h"
 #include "common/table_input.h"
@@ -58,10 +59,9 @@ namespace {
 EntryCopyState& StateOf(TlkFile& t) {
   if (t.Copy) return *t.Copy;
   if (!IsOpen(t.File)) {
-    int err = 0;
-    const std::string name = t.File.name;
-    if (!OpenReadWrite(t.File, name, &err))
-      RunErrorWhy(OpenErrorCode(err, name, false), "cannot open " + Quoted(name) + ": " + ErrorText(err));
+    FileError err;
+    const std::string name = t.File.Name;
+    if (!OpenReadWrite(t.File, name, &err)) OpenFailed(name, err);
   }
   t.Copy = std::make_unique<EntryCopyState>();
   t.Copy->header = ReadTlkHeader(t.File);
@@ -83,8 +83,7 @@ int32_t SearchTextEnd(TlkFile& dest, EntryCopyState& d, int32_t below) {
     // A short read leaves out the highest entry of the block, the one the
     // search looks at first: the table ends below it.
     if (ReadAt(dest.File, pos, block.data(), bytes) != bytes)
-      RunErrorWhy(RTE_READ, "cannot read entry " + FormatInt(j) + " of " + Quoted(dest.File.name) +
-                                ": the file ends before byte " + FormatInt(int64_t(EntryPos(j)) + TLK_ENTRY_SIZE));
+      ReadOutsideFile(dest.File, "entry " + FormatInt(j), EntryPos(j), TLK_ENTRY_SIZE);
     for (int32_t k = j; k >= low; --k) {
       const uint8_t* e = block.data() + static_cast<size_t>(k - low) * TLK_ENTRY_SIZE;
       const int32_t size = GetInt32LE(e + ENTRY_SIZE_AT);
@@ -164,8 +163,7 @@ const uint8_t* SourceText(TlkFile& source, EntryCopyState& s, int32_t pos, size_
   if (!s.texts) s.texts = std::make_unique<FileView>(source.File, COPY_TEXT_WINDOW, true, s.text_reading);
   const uint8_t* p = s.texts->Bytes(pos, n);
   if (!p)
-    RunErrorWhy(RTE_READ, "cannot read the text of entry " + FormatInt(i) + " of " + Quoted(source.File.name) +
-                              ": the file ends before byte " + FormatInt(pos + static_cast<int64_t>(n)));
+    ReadOutsideFile(source.File, "the text of entry " + FormatInt(i), pos, static_cast<int64_t>(n));
   return p;
 }
 
@@ -182,7 +180,7 @@ inline void CopyOne(TlkFile& source, EntryCopyState& s, TlkFile& dest, EntryCopy
     else if (d.ends_known) offset = d.text_end;
     else offset = SearchTextEnd(dest, d, i);
     if (size < 0 || size > COPY_MAX_TEXT)
-      RunErrorWhy(RTE_RANGE, "entry " + FormatInt(i) + " of " + Quoted(source.File.name) + " claims a text of " +
+      RunErrorWhy(RTE_RANGE, "entry " + FormatInt(i) + " of " + Quoted(source.File.Name) + " claims a text of " +
                                  FormatInt(size) + " bytes; a text holds 1 to 65535 bytes");
     const int32_t from = AddChecked(s.header.EntriesOffset, GetInt32LE(in + ENTRY_OFFSET_AT));
     const int32_t to = AddChecked(d.header.EntriesOffset, offset);

@@ -37,7 +37,7 @@ void StartDestination(TlkFile& destination, const TlkHeader& h);
 // destination's StringCount. count 0 or less copies nothing. Stops with 201
 // for a StringSize outside 0..65535 before anything of that entry is
 // written, 100 for a short read, 101 for a failed write, 215 on overflow.
-// A table whose File is closed is opened by File.name (failure: the
+// A table whose File is closed is opened by File.Name (failure: the
 // system's error code); its header is read from the file on first use.
 void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_t count);
 

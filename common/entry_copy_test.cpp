@@ -304,13 +304,13 @@ TEST(CopyEntryRange, OpensAClosedTableByItsName) {
   FakeConsoleReset();
   Table src(Packed({Entry("a")}));
   CloseFile(src.t.File);
-  src.t.File.name = src.Path();
+  src.t.File.Name = src.Path();
   Destination dst(1);
   CopyEntryRange(src.t, dst.t, 0, 1);
   EXPECT_EQ(dst.Bytes(), Packed({Entry("a")}));
 
   TlkFile missing;
-  missing.File.name = "/nonexistent-dir-qwel/none.tlk";
+  missing.File.Name = "/nonexistent-dir-qwel/none.tlk";
   Destination dst2(1);
   EXPECT_EQ(StopCode([&] { CopyEntryRange(missing, dst2.t, 0, 1); }), RTE_PATH_NOT_FOUND);
 }

@@ -26,12 +26,12 @@ class FileView {
   FileView& operator=(const FileView&) = delete;
 
   // How the windows from now on are read.
-  void SetReading(ViewReading reading) { reading_ = reading; }
+  void SetReading(ViewReading reading) { Reading = reading; }
 
   // Whether bytes given by Bytes lie in a mapping of the file (rather than
   // in a copy the view has read).
   bool Mapped(const uint8_t* p) const {
-    return map_ && data_ == map_ && p >= data_ && p < data_ + (end_ - start_);
+    return Map && Data == Map && p >= Data && p < Data + (End - Start);
   }
 
   // The n bytes at pos (pos >= 0), valid until the next call; nullptr when
@@ -40,7 +40,7 @@ class FileView {
   // own, moves the window there; any other run is read on its own. A read
   // error is 100.
   const uint8_t* Bytes(int64_t pos, size_t n, SourceLoc loc = SourceLoc::current()) {
-    if (pos >= start_ && pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
+    if (pos >= Start && pos + static_cast<int64_t>(n) <= End) return Data + (pos - Start);
     return Fetch(pos, n, loc);
   }
 
@@ -54,23 +54,23 @@ class FileView {
   void PrepareAhead(void* left, size_t left_length);
   void Unmap();
 
-  const BinFile& file_;
-  int64_t size_;
-  size_t window_;
-  bool mapping_;  // false once the system refused a mapping
-  ViewReading reading_;
-  int64_t start_ = -1, end_ = -1;  // file range held; none at first
-  const uint8_t* data_ = nullptr;  // its bytes
-  void* map_ = nullptr;
-  size_t map_length_ = 0;
-  std::vector<uint8_t> read_;  // the window, when it is read instead
-  std::vector<uint8_t> side_;  // a run read on its own
-  int64_t side_at_ = -1;       // its file position; -1 once the window has moved
+  const BinFile& File;
+  int64_t Size;
+  size_t Window;
+  bool MayMap;  // false once the system refused a mapping
+  ViewReading Reading;
+  int64_t Start = -1, End = -1;  // file range held; none at first
+  const uint8_t* Data = nullptr;  // its bytes
+  void* Map = nullptr;
+  size_t MapLength = 0;
+  std::vector<uint8_t> Copy;  // the window, when it is read instead
+  std::vector<uint8_t> Side;  // a run read on its own
+  int64_t SideAt = -1;       // its file position; -1 once the window has moved
   struct Mapping {
-    void* map = nullptr;  // nullptr: none (or the system refused)
-    size_t length = 0;
-    int64_t start = 0;
+    void* At = nullptr;  // nullptr: none (or the system refused)
+    size_t Length = 0;
+    int64_t Start = 0;
   };
-  Mapping ahead_;  // set up by the background job; look only after its Wait
-  BackgroundJob job_;  // last: it ends before the mappings go
+  Mapping Ahead;  // set up by the background job; look only after its Wait
+  BackgroundJob Job;  // last: it ends before the mappings go
 };

@@ -40,37 +40,37 @@ int64_t PageSize() {
 }  // namespace
 
 FileView::FileView(const BinFile& file, size_t window, bool map, ViewReading reading)
-    : file_(file), size_(FileSize(file)), window_(window), mapping_(map), reading_(reading) {}
+    : File(file), Size(FileSize(file)), Window(window), MayMap(map), Reading(reading) {}
 
 FileView::~FileView() {
-  job_.Wait();
-  if (ahead_.map) ::munmap(ahead_.map, ahead_.length);
+  Job.Wait();
+  if (Ahead.At) ::munmap(Ahead.At, Ahead.Length);
   Unmap();
 }
 
 void FileView::Unmap() {
-  if (map_) ::munmap(map_, map_length_);
-  map_ = nullptr;
-  map_length_ = 0;
+  if (Map) ::munmap(Map, MapLength);
+  Map = nullptr;
+  MapLength = 0;
 }
 
 bool FileView::TakeAhead(int64_t pos, size_t n) {
-  job_.Wait();
-  if (!ahead_.map) return false;
-  const int64_t ahead_end = ahead_.start + static_cast<int64_t>(ahead_.length);
-  if (reading_ != ViewReading::InOrder || pos < ahead_.start || pos + static_cast<int64_t>(n) > ahead_end) {
-    ::munmap(ahead_.map, ahead_.length);
-    ahead_ = {};
+  Job.Wait();
+  if (!Ahead.At) return false;
+  const int64_t ahead_end = Ahead.Start + static_cast<int64_t>(Ahead.Length);
+  if (Reading != ViewReading::InOrder || pos < Ahead.Start || pos + static_cast<int64_t>(n) > ahead_end) {
+    ::munmap(Ahead.At, Ahead.Length);
+    Ahead = {};
     return false;
   }
-  void* const left = map_;
-  const size_t left_length = map_length_;
-  map_ = ahead_.map;
-  map_length_ = ahead_.length;
-  start_ = ahead_.start;
-  end_ = ahead_end;
-  data_ = static_cast<const uint8_t*>(map_);
-  ahead_ = {};
+  void* const left = Map;
+  const size_t left_length = MapLength;
+  Map = Ahead.At;
+  MapLength = Ahead.Length;
+  Start = Ahead.Start;
+  End = ahead_end;
+  Data = static_cast<const uint8_t*>(Map);
+  Ahead = {};
   PrepareAhead(left, left_length);
   return true;
 }
@@ -78,41 +78,41 @@ bool FileView::TakeAhead(int64_t pos, size_t n) {
 void FileView::PrepareAhead(void* left, size_t left_length) {
   // The next window overlaps this one by an eighth, so that a run that
   // starts shortly before this one's end is still whole in it.
-  const auto w = static_cast<int64_t>(window_);
+  const auto w = static_cast<int64_t>(Window);
   const int64_t overlap = std::max(PageSize(), (w / 8) - (w / 8) % PageSize());
-  const int64_t start = end_ - overlap;
-  const int fd = file_.fd;
-  const auto length = start > start_ && end_ < size_ ? static_cast<size_t>(std::min(size_, start + w) - start) : 0;
+  const int64_t start = End - overlap;
+  const int fd = static_cast<int>(File.Handle);
+  const auto length = start > Start && End < Size ? static_cast<size_t>(std::min(Size, start + w) - start) : 0;
   if (!left && length == 0) return;
-  job_.Start([this, left, left_length, fd, start, length] {
+  Job.Start([this, left, left_length, fd, start, length] {
     if (left) ::munmap(left, left_length);
     if (length == 0) return;
     void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
-    if (m != MAP_FAILED) ahead_ = {m, length, start};
+    if (m != MAP_FAILED) Ahead = {m, length, start};
   });
 }
 
 const uint8_t* FileView::Fetch(int64_t pos, size_t n, SourceLoc loc) {
   static const uint8_t none = 0;
-  if (pos < 0 || pos > size_ || static_cast<int64_t>(n) > size_ - pos) return nullptr;
+  if (pos < 0 || pos > Size || static_cast<int64_t>(n) > Size - pos) return nullptr;
   if (n == 0) return &none;
   // A window holds any run of up to half its size that starts in its first
   // page. It moves to runs just ahead of it, and to a run close behind one
   // read on its own: the reading has jumped there and goes on from there. A
   // run far from both is read on its own, since a window costs more than a
   // read of a few bytes.
-  const auto w = static_cast<int64_t>(window_);
-  const bool ahead = start_ < 0 || (pos >= start_ && pos < end_ + w) || (side_at_ >= 0 && pos >= side_at_ && pos < side_at_ + w);
-  if (ahead && n <= window_ / 2) {
-    side_at_ = -1;
+  const auto w = static_cast<int64_t>(Window);
+  const bool ahead = Start < 0 || (pos >= Start && pos < End + w) || (SideAt >= 0 && pos >= SideAt && pos < SideAt + w);
+  if (ahead && n <= Window / 2) {
+    SideAt = -1;
     Slide(pos, n, loc);
-    if (pos + static_cast<int64_t>(n) <= end_) return data_ + (pos - start_);
+    if (pos + static_cast<int64_t>(n) <= End) return Data + (pos - Start);
     return nullptr;  // the file has shrunk since the view was made
   }
-  side_.resize(n);
-  if (ReadAt(file_, pos, side_.data(), n, loc) != n) return nullptr;
-  side_at_ = pos;
-  return side_.data();
+  Side.resize(n);
+  if (ReadAt(File, pos, Side.data(), n, loc) != n) return nullptr;
+  SideAt = pos;
+  return Side.data();
 }
 
 void FileView::Slide(int64_t pos, size_t n, SourceLoc loc) {
@@ -121,27 +121,27 @@ void FileView::Slide(int64_t pos, size_t n, SourceLoc loc) {
     return;
   }
   Unmap();
-  start_ = pos - pos % PageSize();
-  const int64_t to = std::min(size_, start_ + static_cast<int64_t>(window_));
-  const auto length = static_cast<size_t>(to - start_);
-  if (mapping_) {
+  Start = pos - pos % PageSize();
+  const int64_t to = std::min(Size, Start + static_cast<int64_t>(Window));
+  const auto length = static_cast<size_t>(to - Start);
+  if (MayMap) {
     // Read in order, a window is populated at once: one call sets up all of
     // it instead of a fault for every few pages.
-    const int populate = reading_ == ViewReading::InOrder ? MAP_POPULATE : 0;
-    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | populate, file_.fd, static_cast<off_t>(start_));
+    const int populate = Reading == ViewReading::InOrder ? MAP_POPULATE : 0;
+    void* m = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | populate, static_cast<int>(File.Handle), static_cast<off_t>(Start));
     if (m != MAP_FAILED) {
       g_mapped_at = loc;
       CatchBusErrors();
-      map_ = m;
-      map_length_ = length;
-      data_ = static_cast<const uint8_t*>(m);
-      end_ = to;
-      if (reading_ == ViewReading::InOrder) PrepareAhead(nullptr, 0);
+      Map = m;
+      MapLength = length;
+      Data = static_cast<const uint8_t*>(m);
+      End = to;
+      if (Reading == ViewReading::InOrder) PrepareAhead(nullptr, 0);
       return;
     }
-    mapping_ = false;
+    MayMap = false;
   }
-  read_.resize(window_);
-  end_ = start_ + static_cast<int64_t>(ReadAt(file_, start_, read_.data(), length, loc));
-  data_ = read_.data();
+  Copy.resize(Window);
+  End = Start + static_cast<int64_t>(ReadAt(File, Start, Copy.data(), length, loc));
+  Data = Copy.data();
 }

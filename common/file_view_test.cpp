@@ -1,3 +1,4 @@
+// Unit tests of the file views: mapped and read windows give the file's bytes.
 #include "common/file_view.h"
 
 #include <gtest/gtest.h>
@@ -18,25 +19,25 @@ constexpr size_t WINDOW = 64 * 1024;
 class FileViewTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    for (int i = 0; i < 300000; ++i) data_ += static_cast<char>((i * 7 + i / 251) % 256);
-    file_ = std::make_unique<TempFile>(data_);
-    ASSERT_TRUE(OpenReadOnly(f_, file_->Path()));
+    for (int i = 0; i < 300000; ++i) Data += static_cast<char>((i * 7 + i / 251) % 256);
+    File = std::make_unique<TempFile>(Data);
+    ASSERT_TRUE(OpenReadOnly(F, File->Path()));
   }
-  void TearDown() override { CloseFile(f_); }
-  std::string At(int64_t pos, size_t n) const { return data_.substr(static_cast<size_t>(pos), n); }
+  void TearDown() override { CloseFile(F); }
+  std::string At(int64_t pos, size_t n) const { return Data.substr(static_cast<size_t>(pos), n); }
 
-  std::string data_;
-  std::unique_ptr<TempFile> file_;
-  BinFile f_;
+  std::string Data;
+  std::unique_ptr<TempFile> File;
+  BinFile F;
 };
 
 TEST_P(FileViewTest, WalksForwardAcrossWindows) {
-  FileView v(f_, WINDOW, GetParam());
+  FileView v(F, WINDOW, GetParam());
   for (int64_t pos = 20; pos + 40 <= 300000; pos += 40) ASSERT_EQ(Bytes(v.Bytes(pos, 40), 40), At(pos, 40)) << pos;
 }
 
 TEST_P(FileViewTest, ServesRunsInAnyOrderAndOfAnySize) {
-  FileView v(f_, WINDOW, GetParam());
+  FileView v(F, WINDOW, GetParam());
   const struct {
     int64_t pos;
     size_t n;
@@ -53,7 +54,7 @@ TEST_P(FileViewTest, ServesRunsInAnyOrderAndOfAnySize) {
 TEST_P(FileViewTest, ReadsInOrderAcrossWindowsSetUpAhead) {
   const size_t sizes[] = {40, 7000, 1, 30000, 12, WINDOW / 2, 8191, 8193, 3};
   for (const bool jump_halfway : {false, true}) {
-    FileView v(f_, WINDOW, GetParam());
+    FileView v(F, WINDOW, GetParam());
     int64_t pos = 0;
     for (size_t k = 0; pos < 300000; ++k) {
       const size_t n = std::min<size_t>(sizes[k % std::size(sizes)], static_cast<size_t>(300000 - pos));
@@ -66,7 +67,7 @@ TEST_P(FileViewTest, ReadsInOrderAcrossWindowsSetUpAhead) {
 }
 
 TEST_P(FileViewTest, HasNothingPastTheEndOfTheFile) {
-  FileView v(f_, WINDOW, GetParam());
+  FileView v(F, WINDOW, GetParam());
   EXPECT_EQ(v.Bytes(299999, 2), nullptr);
   EXPECT_EQ(v.Bytes(300000, 1), nullptr);
   EXPECT_EQ(v.Bytes(int64_t(1) << 40, 1), nullptr);

@@ -4,20 +4,49 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/background.h"
 #include "common/run_error.h"
 
+// The system's handle of an open file, as the platform's files read it; a
+// value that is none on every system stands for a closed file.
+using FileHandle = intptr_t;
+constexpr FileHandle FILE_HANDLE_NONE = -1;
+
+// A file opened by name. Only one record owns an open file: it moves, it
+// is not copied, and it closes itself quietly when it goes (CloseFile is
+// the checked close of a normal run).
 struct BinFile {
-  int fd = -1;
-  std::string name;  // as the user typed it, for messages
+  FileHandle Handle = FILE_HANDLE_NONE;
+  std::string Name;  // as the user typed it, for messages
+
+  BinFile() = default;
+  ~BinFile();
+  BinFile(BinFile&& other) noexcept : Handle(other.Handle), Name(std::move(other.Name)) {
+    other.Handle = FILE_HANDLE_NONE;
+  }
+  BinFile& operator=(BinFile&& other) noexcept;
+  BinFile(const BinFile&) = delete;
+  BinFile& operator=(const BinFile&) = delete;
 };
 
+// A failure as the system reported it: a value that only the platform's
+// files interpret (0: none).
+struct FileError {
+  int64_t System = 0;
+  explicit operator bool() const { return System != 0; }
+};
+// The run-time error code of a failed open or create of `name`: 2, 3, 4 or 5.
+int OpenErrorCode(FileError err, const std::string& name, bool creating);
+// The system's words for the failure ("No such file or directory").
+std::string ErrorText(FileError err);
+
 // Opens an existing file for reading and writing (a talk table is always
-// opened so). False when the system refuses; *err gets its errno.
-bool OpenReadWrite(BinFile& f, const std::string& name, int* err = nullptr);
+// opened so). False when the system refuses; *err gets why.
+bool OpenReadWrite(BinFile& f, const std::string& name, FileError* err = nullptr);
 // Opens an existing file for reading only (source text).
-bool OpenReadOnly(BinFile& f, const std::string& name, int* err = nullptr);
+bool OpenReadOnly(BinFile& f, const std::string& name, FileError* err = nullptr);
 // Creates the file, or cuts an existing one to zero length; a failure is the
 // run-time error of the system's error (2, 3, 4 or 5).
 void CreateFile(BinFile& f, const std::string& name, SourceLoc loc = SourceLoc::current());
@@ -32,7 +61,7 @@ int64_t FileSize(const BinFile& f, SourceLoc loc = SourceLoc::current());
 size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc = SourceLoc::current());
 // Reads exactly n bytes at pos; fewer is 100.
 void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc = SourceLoc::current());
-// Writes all n bytes at pos; any failure (disk full) is 101.
+// Writes all n bytes at pos; any failure (disk full, the file size limit) is 101.
 void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc = SourceLoc::current());
 
 // True when the name is a regular file (links followed) that opens for
@@ -44,9 +73,21 @@ bool OutputExistsReadWrite(const std::string& name);
 // other spellings of the path).
 bool SameFile(const std::string& a, const std::string& b);
 
-// The errno of a write that failed (ENOSPC when the system wrote nothing),
-// reported as the run-time error 101 naming the file.
-[[noreturn]] void WriteFailed(const BinFile& f, int err, SourceLoc loc);
+// The one wording of a file that fails: "cannot <act> 'name': <why>",
+// where `act` may name a part ("read entry 5 of") and `why` is the
+// system's words or the program's.
+std::string CannotText(std::string_view act, const std::string& name, std::string_view why);
+// Stops with the code of a failed open (2 to 5) and its line.
+[[noreturn]] void OpenFailed(const std::string& name, FileError err, SourceLoc loc = SourceLoc::current());
+// A write that failed (a write of nothing counts as a full disk), reported
+// as the run-time error 101 naming the file.
+[[noreturn]] void WriteFailed(const BinFile& f, FileError err, SourceLoc loc);
+// Bytes `from` to `from + n - 1` of `what` (a part of the file, such as
+// "the text of entry 5", or empty for the file) are not all in the file:
+// 100 with "its bytes A to B lie outside the file" when they start before
+// it, else "the file ends before byte B + 1".
+[[noreturn]] void ReadOutsideFile(const BinFile& f, std::string_view what, int64_t from, int64_t n,
+                                  SourceLoc loc = SourceLoc::current());
 
 // One positioned write at a time, done beside the caller, so that the
 // system's copy of one buffer runs while the next is being filled.
@@ -55,22 +96,15 @@ class BackgroundWrite {
   // Starts writing n bytes of buf at pos; buf must stay as it is until Wait.
   // Waits first for a write still in progress.
   void Start(const BinFile& f, int64_t pos, const void* buf, size_t n);
-  // Waits for the write in progress: 0 when it wrote everything (or there
-  // was none), else its errno.
-  int Wait();
+  // Waits for the write in progress: none when it wrote everything (or
+  // there was none), else why it failed.
+  FileError Wait();
 
  private:
-  int err_ = 0;        // of the last write; read only after a wait
-  BackgroundJob job_;  // last: it waits for the write before err_ goes
+  FileError Err;      // of the last write; read only after a wait
+  BackgroundJob Job;  // last: it waits for the write before Err goes
 };
 
 // Writes at pos, ignoring failures; false when not all was written. For the
 // last flush of a run that is stopping anyway.
 bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n);
-
-// The run-time error code of a failed open or create of `name`.
-int OpenErrorCode(int err, const std::string& name, bool creating);
-// Opens an existing file for reading, or stops with the run-time error of the failure.
-void OpenReadOnlyOrStop(BinFile& f, const std::string& name, SourceLoc loc = SourceLoc::current());
-// The system's words for an errno value.
-std::string ErrorText(int err);

@@ -1,4 +1,4 @@
-// Files on Linux: descriptors, pread/pwrite, errno mapped to run-time codes.
+// Files on Linux: descriptors, pread/pwrite, errno mapped to run-time codes and words.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,10 @@
 
 namespace {
 
+int Fd(const BinFile& f) { return static_cast<int>(f.Handle); }
+FileError Errno(int err) { return FileError{err}; }
+FileError LastError() { return Errno(errno); }
+
 // ENOENT is "path not found" when a directory of the path is missing.
 bool DirectoryMissing(const std::string& name) {
   const size_t slash = name.find_last_of('/');
@@ -18,22 +22,36 @@ bool DirectoryMissing(const std::string& name) {
   return ::stat(name.substr(0, slash).c_str(), &st) != 0;
 }
 
-bool OpenExisting(BinFile& f, const std::string& name, int flags, int* err) {
+bool OpenExisting(BinFile& f, const std::string& name, int flags, FileError* err) {
   CloseFile(f);
   const int fd = ::open(name.c_str(), flags | O_CLOEXEC);
   if (fd < 0) {
-    if (err) *err = errno;
+    if (err) *err = LastError();
     return false;
   }
-  f.fd = fd;
-  f.name = name;
+  f.Handle = fd;
+  f.Name = name;
   return true;
 }
 
 }  // namespace
 
-int OpenErrorCode(int err, const std::string& name, bool creating) {
-  switch (err) {
+BinFile::~BinFile() {
+  if (Handle != FILE_HANDLE_NONE) ::close(Fd(*this));
+}
+
+BinFile& BinFile::operator=(BinFile&& other) noexcept {
+  if (this != &other) {
+    if (Handle != FILE_HANDLE_NONE) ::close(Fd(*this));
+    Handle = other.Handle;
+    Name = std::move(other.Name);
+    other.Handle = FILE_HANDLE_NONE;
+  }
+  return *this;
+}
+
+int OpenErrorCode(FileError err, const std::string& name, bool creating) {
+  switch (err.System) {
     case ENOENT:
       return creating || DirectoryMissing(name) ? RTE_PATH_NOT_FOUND : RTE_FILE_NOT_FOUND;
     case ENOTDIR:
@@ -48,89 +66,87 @@ int OpenErrorCode(int err, const std::string& name, bool creating) {
   }
 }
 
-std::string ErrorText(int err) { return std::strerror(err); }
+std::string ErrorText(FileError err) { return std::strerror(static_cast<int>(err.System)); }
 
-bool OpenReadWrite(BinFile& f, const std::string& name, int* err) { return OpenExisting(f, name, O_RDWR, err); }
-bool OpenReadOnly(BinFile& f, const std::string& name, int* err) { return OpenExisting(f, name, O_RDONLY, err); }
+bool OpenReadWrite(BinFile& f, const std::string& name, FileError* err) {
+  return OpenExisting(f, name, O_RDWR, err);
+}
+bool OpenReadOnly(BinFile& f, const std::string& name, FileError* err) {
+  return OpenExisting(f, name, O_RDONLY, err);
+}
 
 void CreateFile(BinFile& f, const std::string& name, SourceLoc loc) {
   CloseFile(f, loc);
   const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    const int err = errno;
-    RunErrorWhy(OpenErrorCode(err, name, true), "cannot create " + Quoted(name) + ": " + ErrorText(err), loc);
+    const FileError err = LastError();
+    RunErrorWhy(OpenErrorCode(err, name, true), CannotText("create", name, ErrorText(err)), loc);
   }
-  f.fd = fd;
-  f.name = name;
+  f.Handle = fd;
+  f.Name = name;
 }
 
 void CloseFile(BinFile& f, SourceLoc loc) {
-  if (f.fd < 0) return;
-  const int fd = f.fd;
-  f.fd = -1;
+  if (f.Handle == FILE_HANDLE_NONE) return;
+  const int fd = Fd(f);
+  f.Handle = FILE_HANDLE_NONE;
   if (::close(fd) != 0 && errno != EINTR) {
-    const int err = errno;
-    RunErrorWhy(RTE_WRITE, "cannot close " + Quoted(f.name) + ": " + ErrorText(err), loc);
+    const FileError err = LastError();
+    RunErrorWhy(RTE_WRITE, CannotText("close", f.Name, ErrorText(err)), loc);
   }
 }
 
-void OpenReadOnlyOrStop(BinFile& f, const std::string& name, SourceLoc loc) {
-  int err = 0;
-  if (!OpenReadOnly(f, name, &err))
-    RunErrorWhy(OpenErrorCode(err, name, false), "cannot open " + Quoted(name) + ": " + ErrorText(err), loc);
-}
-
 namespace {
-// 0 when all n bytes are written, else the errno (ENOSPC for a write of nothing).
-int WriteAllAt(int fd, int64_t pos, const void* buf, size_t n) {
+// None when all n bytes are written, else why not (ENOSPC for a write of nothing).
+FileError WriteAllAt(int fd, int64_t pos, const void* buf, size_t n) {
   const auto* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
     const ssize_t r = ::pwrite(fd, p + done, n - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return r < 0 ? errno : ENOSPC;
+    if (r <= 0) return r < 0 ? LastError() : Errno(ENOSPC);
     done += static_cast<size_t>(r);
   }
-  return 0;
+  return {};
 }
 }  // namespace
 
 bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n) {
-  return pos >= 0 && WriteAllAt(f.fd, pos, buf, n) == 0;
+  return pos >= 0 && !WriteAllAt(Fd(f), pos, buf, n);
 }
 
 void BackgroundWrite::Start(const BinFile& f, int64_t pos, const void* buf, size_t n) {
-  job_.Start([this, fd = f.fd, pos, buf, n] { err_ = WriteAllAt(fd, pos, buf, n); });
+  Job.Start([this, fd = Fd(f), pos, buf, n] { Err = WriteAllAt(fd, pos, buf, n); });
 }
 
-int BackgroundWrite::Wait() {
-  job_.Wait();
-  const int err = err_;
-  err_ = 0;
+FileError BackgroundWrite::Wait() {
+  Job.Wait();
+  const FileError err = Err;
+  Err = {};
   return err;
 }
 
-bool IsOpen(const BinFile& f) { return f.fd >= 0; }
+bool IsOpen(const BinFile& f) { return f.Handle != FILE_HANDLE_NONE; }
 
 int64_t FileSize(const BinFile& f, SourceLoc loc) {
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0) {
-    const int err = errno;
-    RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.name) + ": " + ErrorText(err), loc);
+  if (::fstat(Fd(f), &st) != 0) {
+    const FileError err = LastError();
+    RunErrorWhy(RTE_READ, CannotText("read", f.Name, ErrorText(err)), loc);
   }
   return static_cast<int64_t>(st.st_size);
 }
 
 size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.name) + " at a negative position", loc);
+  if (pos < 0) RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.Name) + " at a negative position", loc);
   auto* p = static_cast<char*>(buf);
   size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::pread(f.fd, p + got, n - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
+    const ssize_t r = ::pread(Fd(f), p + got, n - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.name) + ": " + ErrorText(err), loc);
+      const FileError err = LastError();
+      RunErrorWhy(RTE_READ, CannotText("read", f.Name, ErrorText(err)), loc);
     }
     if (r == 0) break;
     got += static_cast<size_t>(r);
@@ -138,22 +154,9 @@ size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc)
   return got;
 }
 
-void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
-  if (ReadAt(f, pos, buf, n, loc) != n)
-    RunErrorWhy(RTE_READ,
-                "cannot read " + Quoted(f.name) + ": the file ends before byte " +
-                    std::to_string(pos + static_cast<int64_t>(n)),
-                loc);
-}
-
 void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.name) + " at a negative position", loc);
-  const int err = WriteAllAt(f.fd, pos, buf, n);
-  if (err) WriteFailed(f, err, loc);
-}
-
-void WriteFailed(const BinFile& f, int err, SourceLoc loc) {
-  RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.name) + ": " + ErrorText(err), loc);
+  if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.Name) + " at a negative position", loc);
+  if (const FileError err = WriteAllAt(Fd(f), pos, buf, n)) WriteFailed(f, err, loc);
 }
 
 namespace {

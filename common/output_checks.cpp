@@ -1,3 +1,4 @@
+// The guards before an output is written, and the answer to the overwrite question.
 #include "common/output_checks.h"
 
 #include "common/console.h"
@@ -13,7 +14,7 @@ bool RefuseOutputIsInput(const std::string& output, const std::string& input) {
 
 void DeclineForNoAnswer(const std::string& output) {
   ConsoleLineEnd();
-  Diagnose("no answer; '" + output + "' left unchanged");
+  Diagnose("no answer; " + Quoted(output) + " left unchanged");
 }
 
 bool AnswerOverwrite(const std::string& output) {

@@ -1,3 +1,4 @@
+// --help and --version, and the frame around every program's run.
 #include "common/program_info.h"
 
 #include <string>
@@ -5,6 +6,7 @@
 
 #include "common/common_routines.h"
 #include "common/console.h"
+#include "common/stop.h"
 
 #ifndef QWEL_VERSION
 #define QWEL_VERSION "0"
@@ -26,19 +28,20 @@ bool AnswerInfoRequest(const CommandLine& args, const ProgramInfo& info) {
   if (args.Count() != 1) return false;
   const std::string& word = args.Get(1);
   if (word == "--version") {
-    Lines(std::string(info.name) + " " + QWEL_VERSION);
+    Lines(std::string(info.Name) + " " + QWEL_VERSION);
     return true;
   }
   if (word != "--help") return false;
-  Lines(std::string("Usage: ") + info.name + " " + info.usage + "\n" + info.purpose + "\n\n" + info.details +
-        "\n--help     show this help and exit\n--version  show the version and exit\n\nSee " + info.name +
+  Lines(std::string("Usage: ") + info.Name + " " + info.Usage + "\n" + info.Purpose + "\n\n" + info.Details +
+        "\n--help     show this help and exit\n--version  show the version and exit\n\nSee " + info.Name +
         "(1) for the console dialogue and every exit code.");
   return true;
 }
 
 int ProgramMain(int argc, char** argv, const ProgramInfo& info, int (*run)(const CommandLine&)) {
   InitCommon();
-  ConsoleStart(info.name);
+  SetProgramName(info.Name);
+  ConsoleStart();
   const CommandLine args(argc, argv);
   if (AnswerInfoRequest(args, info)) return 0;
   return run(args);

@@ -5,10 +5,10 @@
 #include "common/command_line.h"
 
 struct ProgramInfo {
-  const char* name;     // "qwelroll"
-  const char* purpose;  // one line
-  const char* usage;    // the command line, after the name
-  const char* details;  // further lines of help, each ending in '\n'
+  const char* Name;     // "qwelroll"
+  const char* Purpose;  // one line
+  const char* Usage;    // the command line, after the name
+  const char* Details;  // further lines of help, each ending in '\n'
 };
 
 // When the only argument is --help or --version, prints the help or the

@@ -1,3 +1,4 @@
+// Unit tests of the run-time error report, the stop behind it and the checked arithmetic.
 #include "common/run_error.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "common/buffered_io.h"
+#include "common/checked_math.h"
 #include "common/console.h"
 #include "common/files.h"
 #include "support/fake_console.h"

@@ -1,10 +1,11 @@
+// A talk table's header and entries read, and its summary rows.
 #include "common/table_input.h"
 
 #include "common/common_routines.h"
 #include "common/console.h"
 
 bool OpenTable(BinFile& f, const std::string& name) {
-  int err = 0;
+  FileError err;
   if (OpenReadWrite(f, name, &err)) return true;
   Diagnose("cannot open " + Quoted(name) + " for reading and writing: " + ErrorText(err));
   return false;
@@ -18,21 +19,10 @@ TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc) {
   return h;
 }
 
-namespace {
-
-[[noreturn]] void EntryCutShort(const BinFile& f, int32_t i, int32_t pos, SourceLoc loc) {
-  RunErrorWhy(RTE_READ,
-              "cannot read entry " + FormatInt(i) + " of '" + f.name + "': the file ends before byte " +
-                  FormatInt(int64_t(pos) + TLK_ENTRY_SIZE),
-              loc);
-}
-
-}  // namespace
-
 const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc loc) {
   const int32_t pos = EntryPos(i, loc);
   const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE, loc);
-  if (!p) EntryCutShort(f, i, pos, loc);
+  if (!p) ReadOutsideFile(f, "entry " + FormatInt(i), pos, TLK_ENTRY_SIZE, loc);
   return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/checked_math.h"
 #include "common/run_error.h"
 #include "common/source_text.h"
 

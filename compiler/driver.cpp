@@ -1,5 +1,6 @@
 #include "compiler/driver.h"
 
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/output_checks.h"
@@ -47,14 +48,14 @@ void TakeNames(const CommandLine& args) {
 // not stat is tried all the same, for the system's reason.
 bool OpenSource() {
   const std::string& name = run.source_name;
-  int err = 0;
+  FileError err;
   const bool regular = OutputExists(name);
   if (regular && OpenReadOnly(run.source, name, &err)) return true;
   if (!regular && !SameFile(name, name) && OpenReadOnly(run.source, name, &err)) {
     CloseFile(run.source);  // it has appeared in the meantime
-    err = 0;
+    err = {};
   }
-  Diagnose(err != 0 ? "cannot open " + Quoted(name) + ": " + ErrorText(err)
+  Diagnose(err ? CannotText("open", name, ErrorText(err))
                     : Quoted(name) + " is not a regular file that can be read");
   return false;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/buffered_io.h"
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/run_error.h"
@@ -367,8 +368,7 @@ void ReadWindow(SourceWindow& w, int64_t from, size_t have) {
     // blocks lost must not pass for a table with fewer blocks.
     if (got < want) {
       if (w.next_read < w.source_size)
-        RunErrorWhy(RTE_READ, "cannot read " + Quoted(w.source->name) + ": the file ends before byte " +
-                                  std::to_string(w.source_size));
+        ReadOutsideFile(*w.source, "", w.next_read, w.source_size - w.next_read);
       w.SourceEnded = true;
     }
   }

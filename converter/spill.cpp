@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/buffered_io.h"
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/file_view.h"
 #include "common/index_text.h"

@@ -22,8 +22,5 @@ void TextReader::SizeOutOfRange(int32_t i, const TlkEntry& e, SourceLoc loc) con
 }
 
 void TextReader::OutsideFile(int32_t i, int32_t pos, const TlkEntry& e, SourceLoc loc) const {
-  RunErrorWhy(RTE_READ,
-              "cannot read the text of entry " + FormatInt(i) + " of '" + file_.name + "': its bytes " +
-                  FormatInt(pos) + " to " + FormatInt(int64_t(pos) + e.StringSize - 1) + " lie outside the file",
-              loc);
+  ReadOutsideFile(file_, "the text of entry " + FormatInt(i), pos, e.StringSize, loc);
 }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "common/buffered_io.h"
+#include "common/checked_math.h"
 #include "common/command_line.h"
 #include "common/common_routines.h"
 #include "common/console.h"

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/entry_copy.h"

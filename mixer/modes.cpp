@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/table_input.h"

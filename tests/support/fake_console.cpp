@@ -1,74 +1,56 @@
+// The test console: the console's calls on a recorded screen and scripted input.
 #include "support/fake_console.h"
 
 #include "common/console.h"
+#include "common/stop.h"
 
 namespace {
 struct Fake {
-  std::string out, err, in;
-  size_t in_at = 0;
-  int column = 1;
-  std::string pending;
-  size_t pending_at = 0;
+  std::string Out, Err, In;
+  size_t InAt = 0;
+  ConsoleCursor Cursor;
+  ConsoleLineInput Input;
 };
 Fake f;
 
-void Track(std::string_view text) {
-  for (const char c : text) {
-    if (c == '\r') f.column = 1;
-    else if (c == '\b') f.column = f.column > 1 ? f.column - 1 : 1;
-    else if (c != '\n') ++f.column;
-  }
-}
 int NextByte() {
-  if (f.in_at >= f.in.size()) return CONSOLE_EOF;
-  return static_cast<unsigned char>(f.in[f.in_at++]);
+  if (f.InAt >= f.In.size()) return CONSOLE_EOF;
+  return static_cast<unsigned char>(f.In[f.InAt++]);
 }
+// Scripted input is never a terminal: the console echoes the line itself.
 bool ReadLine(std::string& line) {
-  line.clear();
-  int c = NextByte();
-  if (c == CONSOLE_EOF) return false;
-  while (c != CONSOLE_EOF && c != '\n') {
-    line += static_cast<char>(c);
-    c = NextByte();
-  }
+  if (!ConsoleLineInput::ReadLine(line, NextByte)) return false;
   ConsoleWrite(line);
   ConsoleLineEnd();
   return true;
 }
+
+void Terminate(int code) { throw ProgramStop{code}; }
+
+// Installed before any test runs; a stop then throws instead of ending the process.
+const bool g_hooks_set = [] {
+  StopHooks hooks;
+  hooks.Terminate = Terminate;
+  SetStopHooks(hooks);
+  return true;
+}();
 }  // namespace
 
 void FakeConsoleReset() { f = Fake{}; }
-const std::string& FakeConsoleOutput() { return f.out; }
-const std::string& FakeConsoleDiagnostics() { return f.err; }
-void FakeConsoleInput(const std::string& bytes) { f.in += bytes; }
+const std::string& FakeConsoleOutput() { return f.Out; }
+const std::string& FakeConsoleDiagnostics() { return f.Err; }
+void FakeConsoleInput(const std::string& bytes) { f.In += bytes; }
 
-void ConsoleStart(const char*) {}
-void ConsoleWrite(std::string_view text) {
-  f.out.append(text);
-  Track(text);
-}
+void ConsoleStart() {}
+void ConsoleWrite(std::string_view text) { f.Out += f.Cursor.Track(text, false); }
 void ConsoleKeyPrompt(std::string_view prompt) { ConsoleWrite(prompt); }
 void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
 void ConsoleBareLineFeed() { ConsoleWrite("\n"); }
-int ConsoleColumn() { return f.column; }
-void ConsoleMoveToColumn(int column) {
-  std::string move;
-  if (column < f.column) move.assign(static_cast<size_t>(f.column - column), '\b');
-  else move.assign(static_cast<size_t>(column - f.column), ' ');
-  ConsoleWrite(move);
-}
-int ConsoleReadLineChar() {
-  if (f.pending_at >= f.pending.size()) {
-    std::string line;
-    if (!ReadLine(line)) return CONSOLE_EOF;
-    f.pending = line + "\r\n";
-    f.pending_at = 0;
-  }
-  return static_cast<unsigned char>(f.pending[f.pending_at++]);
-}
+int ConsoleColumn() { return f.Cursor.Column(); }
+void ConsoleMoveToColumn(int column) { ConsoleWrite(f.Cursor.MoveText(column)); }
+int ConsoleReadLineChar() { return f.Input.NextChar(ReadLine); }
 bool ConsoleReadLine(std::string& line) {
-  f.pending.clear();
-  f.pending_at = 0;
+  f.Input.Drop();
   return ReadLine(line);
 }
 void ConsoleWaitLine() {
@@ -77,7 +59,7 @@ void ConsoleWaitLine() {
 }
 int ConsoleReadKey() { return NextByte(); }
 void ConsoleWaitKey() {}
-void ConsoleRestore() {}
 void ConsoleEmergencyWrite(std::string_view text) { ConsoleWrite(text); }
-void ConsoleDiagnostic(std::string_view line) { f.err.append(line); }
-void ConsoleTerminate(int code) { throw ProgramStop{code}; }
+
+void PlatformWriteError(std::string_view text) { f.Err.append(text); }
+void PlatformExit(int code) { throw ProgramStop{code}; }

@@ -1,0 +1,55 @@
+// The bottom of every stop: the flush registry, the program name and the stderr line.
+#include "common/stop.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+struct StopFlush {
+  void (*Flush)(void* self);
+  void* Self;
+};
+
+std::vector<StopFlush>& Flushers() {
+  static std::vector<StopFlush> list;
+  return list;
+}
+
+const char* g_program = "qwel";
+StopHooks g_hooks;
+
+}  // namespace
+
+void SetProgramName(const char* name) { g_program = name; }
+
+void Diagnose(const std::string& text) {
+  if (g_hooks.EndRow) g_hooks.EndRow();
+  std::string line = g_program;
+  line += ": ";
+  line += text;
+  line += '\n';
+  PlatformWriteError(line);
+}
+
+void RegisterStopFlush(void* self, void (*flush)(void*)) { Flushers().push_back({flush, self}); }
+
+void UnregisterStopFlush(void* self) {
+  auto& list = Flushers();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].Self == self) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+void StopProgram(int code) {
+  // Copy first: a flush may unregister itself.
+  const std::vector<StopFlush> list = Flushers();
+  for (const StopFlush& f : list) f.Flush(f.Self);
+  if (g_hooks.Terminate) g_hooks.Terminate(code);
+  PlatformExit(code);
+}
+
+void SetStopHooks(const StopHooks& hooks) { g_hooks = hooks; }

@@ -1,0 +1,51 @@
+// The bottom of every stop: outputs flushed, the program's name on the
+// lines it writes to standard error, and the end of the process.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The exit codes of a stop: the run-time error codes, and Ctrl-C's.
+enum : int {
+  RTE_FILE_NOT_FOUND = 2,
+  RTE_PATH_NOT_FOUND = 3,
+  RTE_TOO_MANY_FILES = 4,
+  RTE_ACCESS_DENIED = 5,
+  RTE_READ = 100,
+  RTE_WRITE = 101,
+  RTE_DIVISION_BY_ZERO = 200,
+  RTE_RANGE = 201,
+  RTE_NO_MEMORY = 203,
+  RTE_FLOAT_OVERFLOW = 205,
+  RTE_FLOAT_INVALID = 207,
+  RTE_OVERFLOW = 215,
+  EXIT_INTERRUPTED = 255,
+};
+
+// The program's name, for lines on standard error ("qwel" until set).
+void SetProgramName(const char* name);
+// Writes "prog: text" and a line end on standard error, after the console
+// has ended its current row where both share one screen.
+void Diagnose(const std::string& text);
+
+// An output whose buffered bytes must reach the disk when the run stops.
+void RegisterStopFlush(void* self, void (*flush)(void* self));
+void UnregisterStopFlush(void* self);
+
+// Ends the run: the registered outputs are written out, then the terminate
+// hook ends the process with `code`.
+[[noreturn]] void StopProgram(int code);
+
+// What the console (or the test console in its place) adds to a stop.
+struct StopHooks {
+  void (*EndRow)() = nullptr;  // ends a console row that a stderr line would be glued onto
+  // Restores what the console changed and ends the process; may throw
+  // instead (tests), never returns.
+  void (*Terminate)(int code) = nullptr;
+};
+void SetStopHooks(const StopHooks& hooks);
+
+// The platform below: one line on standard error, failures ignored; and
+// the end of the process with nothing more run.
+void PlatformWriteError(std::string_view text);
+[[noreturn]] void PlatformExit(int code);
