@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/exact_form.h"
@@ -135,7 +136,7 @@ void ReportSourceError(const BinFile& source, int64_t pos, const std::string& wh
     if (got < n) break;
     at += static_cast<int64_t>(n);
   }
-  ConsoleDiagnostic(source.name + ":" + std::to_string(line) + ": " + what + "\n");
+  Diagnose(source.Name + ":" + std::to_string(line) + ": " + what);
 }
 
 void SplitDirective(std::string_view line, std::string_view& word, std::string_view& rest) {
