@@ -511,7 +511,6 @@ int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, in
     }
     if (code != 0) return code;
   }
-  c.RowIndex = c.NextIndex;
   WriteBlanksUpTo(c, h.StringCount);
   if (any || h.StringCount > 0) DrawRowIndex(c);
   if (h.StringCount > 0) ShowProgress(c.NextIndex, h.StringCount);
