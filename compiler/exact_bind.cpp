@@ -367,14 +367,16 @@ int CompileBlock(ExactCompilation& c, const ExactLines::Line& index_line, int32_
 }
 
 int CompileData(ExactCompilation& c, const ExactLines::Line& data_line, std::string_view rest) {
-  int32_t rel = 0;
+  int64_t rel = 0;
   const bool placed = !rest.empty();
-  if (placed && !ReadInt32Word(rest, rel))
+  // A file position lies within 32 bits, the string data's as well.
+  constexpr int64_t PLACE_MAX = int64_t{1} << 33;
+  if (placed && (!ReadInt64Word(rest, rel) || rel < -PLACE_MAX || rel > PLACE_MAX))
     return StopOnError(c, {data_line.Start, "@data needs one whole number or none, not '" + std::string(rest) + "'"});
   std::string_view bytes;
   SourceError err;
   if (!ReadBody(c, data_line.Next, true, bytes, err, data_line.Start)) return StopOnError(c, err);
-  const int64_t at = placed ? int64_t{rel} : c.Cursor;
+  const int64_t at = placed ? rel : c.Cursor;
   if (!bytes.empty()) Place(c, int64_t{c.H.EntriesOffset} + at, bytes.data(), bytes.size(), true);
   c.Cursor = at + static_cast<int64_t>(bytes.size());
   return 0;

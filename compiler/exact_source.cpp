@@ -164,6 +164,13 @@ bool ReadInt32Word(std::string_view word, int32_t& v) {
   return r.ec == std::errc() && r.ptr == end;
 }
 
+bool ReadInt64Word(std::string_view word, int64_t& v) {
+  if (word.empty()) return false;
+  const char* end = word.data() + word.size();
+  const auto r = std::from_chars(word.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
 bool ReadExactIndex(std::string_view word, int32_t& v) {
   return !word.empty() && IsDigit(word[0]) && ReadInt32Word(word, v);
 }

@@ -64,5 +64,8 @@ void SplitDirective(std::string_view line, std::string_view& word, std::string_v
 bool SameWord(std::string_view word, std::string_view keyword);
 // A whole decimal number, optionally negative, that fits 32 bits.
 bool ReadInt32Word(std::string_view word, int32_t& v);
+// The same within 64 bits (a place counted from a string data position
+// far from the bytes).
+bool ReadInt64Word(std::string_view word, int64_t& v);
 // An index word: decimal digits only, within 32 bits.
 bool ReadExactIndex(std::string_view word, int32_t& v);

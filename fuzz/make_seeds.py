@@ -7,6 +7,7 @@ counts and sizes that stop a run, and sources with every kind of line.
 """
 
 import os
+import runpy
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -105,6 +106,11 @@ def main():
     for name, data in tables.items():
         write("fuzz_lister", name, data)
         write("fuzz_converter", name, data)
+        write("fuzz_exact", name, data)
+    # Tables made elsewhere: every oddity the exact form must keep.
+    messy = runpy.run_path(os.path.join(HERE, "..", "tests", "messy_tlk.py"))
+    for layout in ("gapped", "shared", "reversed", "shuffled", "early", "empty"):
+        write("fuzz_exact", "messy_%s.tlk" % layout, messy["build"](20, 5, layout))
 
     sources = {
         "sample.txt": spill(sample),
