@@ -13,6 +13,7 @@
 #include "common/exact_form.h"
 #include "common/source_text.h"
 #include "compiler/exact_source.h"
+#include "compiler/hole_set.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct ExactCompilation {
   int64_t End;
   // Ranges [start, end) below End that nothing has been placed in, in file
   // order. Texts in file order leave none.
-  std::vector<std::pair<uint32_t, uint32_t>> Holes;
+  HoleSet Holes;
   std::string Decoded;  // a text whose form had to be decoded
   std::vector<char> Written;  // bytes read back from the output
 };
@@ -119,25 +120,18 @@ bool SameAsWritten(ExactCompilation& c, int64_t at, const char* bytes, size_t n)
   return std::memcmp(c.Written.data(), bytes, n) == 0;
 }
 
-using HoleIt = std::vector<std::pair<uint32_t, uint32_t>>::iterator;
-
-HoleIt FirstHoleEndingBehind(ExactCompilation& c, int64_t at) {
-  return std::lower_bound(c.Holes.begin(), c.Holes.end(), at,
-                          [](const std::pair<uint32_t, uint32_t>& h, int64_t v) { return int64_t{h.second} <= v; });
-}
-
 // Every byte of [at, at + n) below End is free or already holds the byte to be placed.
 bool Fits(ExactCompilation& c, int64_t at, const char* bytes, size_t n) {
   const int64_t limit = std::min(at + static_cast<int64_t>(n), c.End);
-  auto it = FirstHoleEndingBehind(c, at);
+  HoleSet::Pos p = c.Holes.FirstEndingBehind(at);
   int64_t cur = at;
   while (cur < limit) {
-    if (it != c.Holes.end() && it->first <= cur) {
-      cur = std::min<int64_t>(limit, it->second);
-      ++it;
+    if (!c.Holes.AtEnd(p) && c.Holes.At(p).Start <= cur) {
+      cur = std::min<int64_t>(limit, c.Holes.At(p).End);
+      p = c.Holes.Next(p);
       continue;
     }
-    const int64_t next = it != c.Holes.end() && it->first < limit ? int64_t{it->first} : limit;
+    const int64_t next = !c.Holes.AtEnd(p) && c.Holes.At(p).Start < limit ? int64_t{c.Holes.At(p).Start} : limit;
     if (!SameAsWritten(c, cur, bytes + (cur - at), static_cast<size_t>(next - cur))) return false;
     cur = next;
   }
@@ -146,22 +140,23 @@ bool Fits(ExactCompilation& c, int64_t at, const char* bytes, size_t n) {
 
 // [from, to) is taken: out of the holes with it.
 void Fill(ExactCompilation& c, int64_t from, int64_t to) {
-  auto it = FirstHoleEndingBehind(c, from);
-  while (it != c.Holes.end() && it->first < to) {
-    const int64_t s = it->first, e = it->second;
+  HoleSet::Pos p = c.Holes.FirstEndingBehind(from);
+  while (!c.Holes.AtEnd(p) && c.Holes.At(p).Start < to) {
+    HoleSet::Hole& h = c.Holes.At(p);
+    const int64_t s = h.Start, e = h.End;
     if (s < from && e > to) {
-      it->second = static_cast<uint32_t>(from);
-      c.Holes.insert(it + 1, {static_cast<uint32_t>(to), static_cast<uint32_t>(e)});
+      h.End = static_cast<uint32_t>(from);
+      c.Holes.InsertAfter(p, {static_cast<uint32_t>(to), static_cast<uint32_t>(e)});
       return;
     }
     if (s < from) {
-      it->second = static_cast<uint32_t>(from);
-      ++it;
+      h.End = static_cast<uint32_t>(from);
+      p = c.Holes.Next(p);
     } else if (e > to) {
-      it->first = static_cast<uint32_t>(to);
+      h.Start = static_cast<uint32_t>(to);
       return;
     } else {
-      it = c.Holes.erase(it);
+      p = c.Holes.Erase(p);
     }
   }
 }
@@ -177,7 +172,7 @@ int64_t Place(ExactCompilation& c, int64_t want, const char* bytes, size_t n, bo
   const auto len = static_cast<int64_t>(n);
   if (want >= 0 && want + len > INT32_MAX) PlaceOverflows(want + len);
   if (want >= c.End) {
-    if (want > c.End) c.Holes.emplace_back(static_cast<uint32_t>(c.End), static_cast<uint32_t>(want));
+    if (want > c.End) c.Holes.Append(static_cast<uint32_t>(c.End), static_cast<uint32_t>(want));
     WriteAtPlace(c, want, bytes, n);
     c.End = want + len;
     return want;

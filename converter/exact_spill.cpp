@@ -238,6 +238,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
+  if (!l.InOrder) texts.SetReading(ViewReading::Jumping);
   TlkEntry e;
   IndexText index;
   for (int32_t i = 0; i <= last; ++i, index.Next()) {

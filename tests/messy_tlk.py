@@ -90,7 +90,8 @@ def build(entries, seed, layout):
             resref, length, text, flags, volume, pitch = b"\0" * 16, b"\0" * 4, b"", 0, 0, 0
         records.append([flags, resref, volume, pitch, None, text, length])
     # Trailing empty entries.
-    for r in records[-rnd.randint(0, 3):] if records and rnd.random() < 0.5 else []:
+    trailing = rnd.randint(0, 3) if records and rnd.random() < 0.5 else 0
+    for r in records[len(records) - trailing:]:
         r[:] = [0, b"\0" * 16, 0, 0, None, b"", b"\0" * 4]
 
     table_end = 20 + 40 * count
