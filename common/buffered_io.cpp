@@ -1,3 +1,4 @@
+// OutBuffer: write-back buffers handed to background writes.
 #include "common/buffered_io.h"
 
 #include <algorithm>
@@ -5,11 +6,11 @@
 #include <cstring>
 
 OutBuffer::OutBuffer(const BinFile& file, int64_t pos, size_t capacity, size_t room_max)
-    : file_(file),
-      pos_(pos),
-      size_(capacity + room_max),
-      buf_(new uint8_t[size_]),
-      full_at_(room_max > 0 ? capacity : SIZE_MAX) {
+    : File(file),
+      Pos(pos),
+      Size(capacity + room_max),
+      Buf(new uint8_t[Size]),
+      FullAt(room_max > 0 ? capacity : SIZE_MAX) {
   RegisterStopFlush(this, &OutBuffer::FlushOnStop);
 }
 
@@ -17,10 +18,10 @@ OutBuffer::~OutBuffer() { UnregisterStopFlush(this); }
 
 void OutBuffer::AppendSlow(const void* data, size_t n, SourceLoc loc) {
   const auto* p = static_cast<const uint8_t*>(data);
-  if (full_at_ != SIZE_MAX) {
+  if (FullAt != SIZE_MAX) {
     // In pieces that fit the room, so that the writes stay whole capacities.
     while (n > 0) {
-      const size_t k = std::min(n, size_ - full_at_);
+      const size_t k = std::min(n, Size - FullAt);
       std::memcpy(Reserve(k, loc), p, k);
       Commit(k, loc);
       p += k;
@@ -28,61 +29,61 @@ void OutBuffer::AppendSlow(const void* data, size_t n, SourceLoc loc) {
     }
     return;
   }
-  if (used_ + n > size_) {
-    HandOver(used_, loc);
-    if (n >= size_) {
+  if (Used + n > Size) {
+    HandOver(Used, loc);
+    if (n >= Size) {
       WaitForWrite(loc);
-      failed_ = true;
-      WriteAt(file_, pos_, p, n, loc);
-      failed_ = false;
-      pos_ += static_cast<int64_t>(n);
+      Failed = true;
+      WriteAt(File, Pos, p, n, loc);
+      Failed = false;
+      Pos += static_cast<int64_t>(n);
       return;
     }
   }
-  std::memcpy(buf_.get() + used_, p, n);
-  used_ += n;
+  std::memcpy(Buf.get() + Used, p, n);
+  Used += n;
 }
 
 void OutBuffer::WaitForWrite(SourceLoc loc) {
-  if (const FileError err = behind_.Wait()) {
-    failed_ = true;
-    WriteFailed(file_, err, loc);
+  if (const FileError err = Behind.Wait()) {
+    Failed = true;
+    WriteFailed(File, err, loc);
   }
 }
 
 void OutBuffer::HandOver(size_t n, SourceLoc loc) {
   if (n == 0) return;
-  if (pos_ < 0) WriteAt(file_, pos_, buf_.get(), n, loc);  // the error of a negative position
+  if (Pos < 0) WriteAt(File, Pos, Buf.get(), n, loc);  // the error of a negative position
   WaitForWrite(loc);
-  const size_t rest = used_ - n;
-  if (!spare_) spare_.reset(new uint8_t[size_]);
-  std::memcpy(spare_.get(), buf_.get() + n, rest);
-  behind_.Start(file_, pos_, buf_.get(), n);
-  buf_.swap(spare_);
-  pos_ += static_cast<int64_t>(n);
-  used_ = rest;
+  const size_t rest = Used - n;
+  if (!Spare) Spare.reset(new uint8_t[Size]);
+  std::memcpy(Spare.get(), Buf.get() + n, rest);
+  Behind.Start(File, Pos, Buf.get(), n);
+  Buf.swap(Spare);
+  Pos += static_cast<int64_t>(n);
+  Used = rest;
 }
 
 void OutBuffer::Flush(SourceLoc loc) {
   WaitForWrite(loc);
-  if (used_ == 0) return;
-  failed_ = true;
-  WriteAt(file_, pos_, buf_.get(), used_, loc);
-  failed_ = false;
-  pos_ += static_cast<int64_t>(used_);
-  used_ = 0;
+  if (Used == 0) return;
+  Failed = true;
+  WriteAt(File, Pos, Buf.get(), Used, loc);
+  Failed = false;
+  Pos += static_cast<int64_t>(Used);
+  Used = 0;
 }
 
 void OutBuffer::MoveTo(int64_t pos, SourceLoc loc) {
   Flush(loc);
-  pos_ = pos;
+  Pos = pos;
 }
 
 void OutBuffer::FlushOnStop(void* self) {
   auto* b = static_cast<OutBuffer*>(self);
-  if (b->behind_.Wait()) b->failed_ = true;
-  if (b->failed_ || b->used_ == 0 || !IsOpen(b->file_)) return;
-  TryWriteAt(b->file_, b->pos_, b->buf_.get(), b->used_);
-  b->pos_ += static_cast<int64_t>(b->used_);
-  b->used_ = 0;
+  if (b->Behind.Wait()) b->Failed = true;
+  if (b->Failed || b->Used == 0 || !IsOpen(b->File)) return;
+  TryWriteAt(b->File, b->Pos, b->Buf.get(), b->Used);
+  b->Pos += static_cast<int64_t>(b->Used);
+  b->Used = 0;
 }

@@ -29,9 +29,9 @@ class OutBuffer {
 
   void Append(const void* data, size_t n, SourceLoc loc = SourceLoc::current()) {
     // Most pieces fit behind what the buffer holds: a copy, no call.
-    if (used_ + n <= size_ && full_at_ == SIZE_MAX) {
-      std::memcpy(buf_.get() + used_, data, n);
-      used_ += n;
+    if (Used + n <= Size && FullAt == SIZE_MAX) {
+      std::memcpy(Buf.get() + Used, data, n);
+      Used += n;
       return;
     }
     AppendSlow(data, n, loc);
@@ -40,35 +40,35 @@ class OutBuffer {
   // Room for up to n bytes (n at most the capacity, or room_max) to be
   // written in place and then kept with Commit.
   char* Reserve(size_t n, SourceLoc loc = SourceLoc::current()) {
-    if (used_ + n > size_) HandOver(used_, loc);
-    return reinterpret_cast<char*>(buf_.get() + used_);
+    if (Used + n > Size) HandOver(Used, loc);
+    return reinterpret_cast<char*>(Buf.get() + Used);
   }
   void Commit(size_t n, SourceLoc loc = SourceLoc::current()) {
-    used_ += n;
-    if (used_ >= full_at_) WriteFull(loc);
+    Used += n;
+    if (Used >= FullAt) WriteFull(loc);
   }
   void Flush(SourceLoc loc = SourceLoc::current());
   // Flushes, then continues at another position.
   void MoveTo(int64_t pos, SourceLoc loc = SourceLoc::current());
   // File position of the next byte appended.
-  int64_t Position() const { return pos_ + static_cast<int64_t>(used_); }
+  int64_t Position() const { return Pos + static_cast<int64_t>(Used); }
 
  private:
   void AppendSlow(const void* data, size_t n, SourceLoc loc);
-  void WriteFull(SourceLoc loc) { HandOver(full_at_, loc); }
+  void WriteFull(SourceLoc loc) { HandOver(FullAt, loc); }
   // Starts the background write of the first n bytes and goes on in the
   // other buffer, which takes the bytes behind them.
   void HandOver(size_t n, SourceLoc loc);
   // Waits for the background write; its failure is the run-time error.
   void WaitForWrite(SourceLoc loc);
   static void FlushOnStop(void* self);
-  const BinFile& file_;
-  int64_t pos_;  // file position of buf_[0]
-  size_t size_;                     // of each buffer: the capacity and room_max
-  std::unique_ptr<uint8_t[]> buf_;  // being filled
-  std::unique_ptr<uint8_t[]> spare_;  // being written, or free; made at the first hand-over
-  size_t full_at_;              // with room_max: the capacity; else never
-  size_t used_ = 0;
-  bool failed_ = false;  // a write failed: the stop must not try it again
-  BackgroundWrite behind_;  // last: it waits for its write before the buffers go
+  const BinFile& File;
+  int64_t Pos;  // file position of Buf[0]
+  size_t Size;                     // of each buffer: the capacity and room_max
+  std::unique_ptr<uint8_t[]> Buf;  // being filled
+  std::unique_ptr<uint8_t[]> Spare;  // being written, or free; made at the first hand-over
+  size_t FullAt;              // with room_max: the capacity; else never
+  size_t Used = 0;
+  bool Failed = false;  // a write failed: the stop must not try it again
+  BackgroundWrite Behind;  // last: it waits for its write before the buffers go
 };

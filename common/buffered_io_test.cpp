@@ -1,3 +1,4 @@
+// Tests of the write-back buffers and their failures.
 #include "common/buffered_io.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The common routines: progress figure, entry positions, number texts, default names, the all-zero entry.
 #include "common/common_routines.h"
 
 #include <cmath>
@@ -7,31 +8,26 @@
 #include "common/console.h"
 #include "common/format_real.h"
 
-TlkEntry BlankEntry;
-
 namespace {
-uint8_t g_last_shown = 0;
-char g_empty_sound[TLK_RESREF_SIZE];
-}  // namespace
 
-ProgressSpan g_progress_span;
+// Indices i for which the percentage is known to truncate to the one last
+// shown, for this last: i in [Low, High). Called once per entry, the
+// progress mostly needs no division at all.
+struct ProgressSpan {
+  int32_t Last = -2;
+  int64_t Low = 1, High = 0;  // empty
+};
 
-void InitCommon() {
-  std::memset(g_empty_sound, 0, sizeof g_empty_sound);
-  BlankEntry.Flags = 0;
-  std::memcpy(BlankEntry.SoundResRef, g_empty_sound, TLK_RESREF_SIZE);
-  BlankEntry.VolumeVariance = 0;
-  BlankEntry.PitchVariance = 0;
-  BlankEntry.StringOffset = 0;
-  BlankEntry.StringSize = 0;
-  BlankEntry.SoundLength = 0.0f;
-}
+// What the common routines keep for the whole process.
+struct CommonState {
+  TlkEntry Blank{};
+  char EmptySound[TLK_RESREF_SIZE] = {};
+  uint8_t LastShown = 0;
+  ProgressSpan Span;
+};
+CommonState g_common;
 
-uint8_t LastShownPercentage() { return g_last_shown; }
-void SetLastShownPercentage(uint8_t p) {
-  g_last_shown = p;
-  g_progress_span = ProgressSpan{};
-}
+double TruncatedFigure(int32_t i, int32_t last) { return std::trunc(static_cast<double>(ProgressFigure(i, last))); }
 
 // The decision to draw uses the truncated percentage, the figure drawn is
 // the rounded one: 12.5 shows " 13" while 12 is remembered.
@@ -39,51 +35,76 @@ void UpdateProgress(int32_t i, int32_t last, SourceLoc loc) {
   const int32_t a = AddChecked(i, 1, loc);
   const int32_t b = AddChecked(last, 1, loc);
   if (b == 0) RunError(RTE_DIVISION_BY_ZERO, loc);
-  // Formed in double, then rounded to single: 29/100*100 lies just below 29
-  // in double and is exactly 29 in single.
-  const auto p = static_cast<float>(static_cast<double>(a) / static_cast<double>(b) * 100.0);
+  const float p = ProgressFigure(i, last);
   const double t = std::trunc(static_cast<double>(p));
-  if (t >= 0 && t < 255 && b > 0 && a >= 0) {
-    // The figure never falls as i grows, and below (t + 0.999) percent the
-    // single-precision figure stays under t + 1 (its rounding error near 255
-    // is about 1e-5): t cannot change between here and there.
-    g_progress_span.last = last;
-    g_progress_span.i_low = i;
-    g_progress_span.i_high = static_cast<int64_t>((t + 0.999) * static_cast<double>(b) / 100.0) - 1;
-  } else {
-    g_progress_span = ProgressSpan{};
+  ProgressSpan& span = g_common.Span;
+  span = ProgressSpan{};
+  if (t != static_cast<double>(g_common.LastShown)) {
+    ConsoleMoveToColumn(12);
+    ConsoleWrite(FormatReal(p, 3, 0) + " %");
+    if (t < 0 || t > 255) RunError(RTE_RANGE, loc);
+    g_common.LastShown = static_cast<uint8_t>(t);
   }
-  if (t == static_cast<double>(g_last_shown)) return;
-  ConsoleMoveToColumn(12);
-  ConsoleWrite(FormatReal(p, 3, 0) + " %");
-  if (t < 0 || t > 255) {
-    g_progress_span = ProgressSpan{};
-    RunError(RTE_RANGE, loc);
+  // The figure never falls as i grows: up to the next change, every index
+  // of this row is known to draw nothing.
+  if (t < 255 && b > 0 && a >= 0 && i <= last) {
+    span.Last = last;
+    span.Low = i;
+    span.High = NextProgressChange(i, last, g_common.LastShown);
   }
-  g_last_shown = static_cast<uint8_t>(t);
 }
 
-namespace {
-bool g_ask_hit_end = false;
 }  // namespace
 
-bool AskYesNoHitEndOfInput() { return g_ask_hit_end; }
+const TlkEntry& BlankEntry = g_common.Blank;
 
-bool AskYesNo(const std::string& prompt) {
-  ConsoleKeyPrompt(prompt);
-  g_ask_hit_end = false;
-  for (;;) {
-    int c = ConsoleReadKey();
-    if (c == CONSOLE_EOF) {
-      g_ask_hit_end = true;
-      c = 'N';
-    }
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    if (c == 'Y' || c == 'N') {
-      ConsoleRow(c == 'Y' ? " Y" : " N");
-      return c == 'Y';
-    }
+void InitCommon() {
+  std::memset(g_common.EmptySound, 0, sizeof g_common.EmptySound);
+  TlkEntry& e = g_common.Blank;
+  e.Flags = 0;
+  std::memcpy(e.SoundResRef, g_common.EmptySound, TLK_RESREF_SIZE);
+  e.VolumeVariance = 0;
+  e.PitchVariance = 0;
+  e.StringOffset = 0;
+  e.StringSize = 0;
+  e.SoundLength = 0.0f;
+  g_common.LastShown = 0;
+  g_common.Span = ProgressSpan{};
+}
+
+void ShowProgress(int32_t i, int32_t last, SourceLoc loc) {
+  const ProgressSpan& span = g_common.Span;
+  if (last == span.Last && i >= span.Low && i < span.High) return;
+  UpdateProgress(i, last, loc);
+}
+
+uint8_t LastShownPercentage() { return g_common.LastShown; }
+
+// Formed in double, then rounded to single: 29/100*100 lies just below 29
+// in double and is exactly 29 in single.
+float ProgressFigure(int32_t i, int32_t last) {
+  const double a = static_cast<double>(i) + 1.0;
+  const double b = static_cast<double>(last) + 1.0;
+  return static_cast<float>(a / b * 100.0);
+}
+
+// The figure never falls as the index grows, so a binary search finds the
+// first one above `shown` once the one at `from` is it.
+int64_t NextProgressChange(int32_t from, int32_t last, uint8_t shown) {
+  const auto t = static_cast<double>(shown);
+  const int64_t none = int64_t{last} + 1;
+  if (from > last) return none;
+  if (TruncatedFigure(from, last) != t) return from;
+  if (TruncatedFigure(last, last) <= t) return none;
+  int32_t lo = from, hi = last;  // lo draws `shown`, hi another figure
+  while (hi - lo > 1) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (TruncatedFigure(mid, last) > t)
+      hi = mid;
+    else
+      lo = mid;
   }
+  return hi;
 }
 
 int32_t EntryPosChecked(int32_t i, SourceLoc loc) {
@@ -94,12 +115,12 @@ namespace {
 
 // The two hexadecimal digits of every byte value.
 constexpr struct HexPairs {
-  char text[512];
-  constexpr HexPairs() : text() {
+  char Text[512];
+  constexpr HexPairs() : Text() {
     const char* digits = "0123456789ABCDEF";
     for (int b = 0; b < 256; ++b) {
-      text[2 * b] = digits[b >> 4];
-      text[2 * b + 1] = digits[b & 0xF];
+      Text[2 * b] = digits[b >> 4];
+      Text[2 * b + 1] = digits[b & 0xF];
     }
   }
 } HEX_PAIRS;
@@ -108,10 +129,10 @@ constexpr struct HexPairs {
 
 void HexText(char* buf, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
-  std::memcpy(buf, HEX_PAIRS.text + 2 * (u >> 24), 2);
-  std::memcpy(buf + 2, HEX_PAIRS.text + 2 * ((u >> 16) & 0xFF), 2);
-  std::memcpy(buf + 4, HEX_PAIRS.text + 2 * ((u >> 8) & 0xFF), 2);
-  std::memcpy(buf + 6, HEX_PAIRS.text + 2 * (u & 0xFF), 2);
+  std::memcpy(buf, HEX_PAIRS.Text + 2 * (u >> 24), 2);
+  std::memcpy(buf + 2, HEX_PAIRS.Text + 2 * ((u >> 16) & 0xFF), 2);
+  std::memcpy(buf + 4, HEX_PAIRS.Text + 2 * ((u >> 8) & 0xFF), 2);
+  std::memcpy(buf + 6, HEX_PAIRS.Text + 2 * (u & 0xFF), 2);
 }
 
 std::string HexStr(int32_t v) {
@@ -160,4 +181,42 @@ std::string FormatInt(int64_t v, int w) {
   AppendInt(s, v);
   if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
   return s;
+}
+
+namespace {
+
+int DigitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (base == 16 && c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (base == 16 && c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v < base ? v : -1;
+}
+
+}  // namespace
+
+bool ReadSignedNumber(std::string_view s, int32_t& n) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (!s.empty() && s[0] == '$') {
+    base = 16;
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  // The magnitude may reach 2^31 for the lowest value; beyond that it is
+  // out of range whatever follows, but every character is still checked.
+  constexpr int64_t LIMIT = int64_t(1) << 31;
+  int64_t m = 0;
+  for (const char c : s) {
+    const int d = DigitValue(c, base);
+    if (d < 0) return false;
+    if (m <= LIMIT) m = m * base + d;
+  }
+  if (m > (negative ? LIMIT : LIMIT - 1)) return false;
+  n = static_cast<int32_t>(negative ? -m : m);
+  return true;
 }

@@ -1,45 +1,37 @@
-// Routines every program compiles in: progress figure, yes/no key, entry
-// positions, number texts, default names, the all-zero entry.
+// Routines every program compiles in: progress figure, entry positions,
+// number texts, default names, the all-zero entry.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/run_error.h"
 #include "common/tlk_format.h"
 
 // The entry whose 40 bytes are all zero; ready once InitCommon has run.
-extern TlkEntry BlankEntry;
+extern const TlkEntry& BlankEntry;
 
-// Prepares BlankEntry; the first call of every program.
+// Sets up the state the common routines keep for the whole process as a
+// program starts with it: BlankEntry, and 0 as the last shown percentage.
+// The first call of every program.
 void InitCommon();
-
-// Indices i for which the percentage is known to truncate to the one last
-// shown, for this last: i in [i_low, i_high). Called once per entry, the
-// progress mostly needs no division at all.
-struct ProgressSpan {
-  int32_t last = -2;
-  int64_t i_low = 1, i_high = 0;  // empty
-};
-extern ProgressSpan g_progress_span;
-void UpdateProgress(int32_t i, int32_t last, SourceLoc loc);
 
 // Redraws the percentage (i+1)/(last+1) at columns 12-16 of the current
 // console row when its truncated value changes. 215 on overflow, 200 when
 // last is -1, 201 when the truncated figure leaves 0..255.
-inline void ShowProgress(int32_t i, int32_t last, SourceLoc loc = SourceLoc::current()) {
-  if (last == g_progress_span.last && i >= g_progress_span.i_low && i < g_progress_span.i_high) return;
-  UpdateProgress(i, last, loc);
-}
-// The last percentage drawn (never reset during a run).
+void ShowProgress(int32_t i, int32_t last, SourceLoc loc = SourceLoc::current());
+// The last percentage drawn; InitCommon sets it to 0, and only ShowProgress
+// changes it (a second progress row of a run starts from it).
 uint8_t LastShownPercentage();
-void SetLastShownPercentage(uint8_t p);  // for tests
 
-// Writes the prompt and waits for Y or N (either case); echoes " Y" or " N"
-// and a line end. The end of input counts as N.
-bool AskYesNo(const std::string& prompt);
-// True when the last AskYesNo answered N because standard input had ended.
-bool AskYesNoHitEndOfInput();
+// The progress figure of index i of a row that ends at index last: (i + 1)
+// / (last + 1) * 100, formed in double and rounded to single; ShowProgress
+// draws it rounded and remembers it truncated. last must not be -1.
+float ProgressFigure(int32_t i, int32_t last);
+// The lowest index from `from` up to last whose figure truncates to another
+// value than `shown`; last + 1 when there is none.
+int64_t NextProgressChange(int32_t from, int32_t last, uint8_t shown);
 
 // File position of entry i: 20 + 40 * i; 215 when it leaves 32 bits.
 int32_t EntryPosChecked(int32_t i, SourceLoc loc);
@@ -66,3 +58,9 @@ std::string FormatInt(int64_t v, int w = 0);
 void AppendInt(std::string& out, int64_t v);
 // Writes the decimal text of v into buf (at least 20 bytes); returns its length.
 size_t IntText(char* buf, int64_t v);
+
+// A number as the mixer's range and the compiler's index lines write it:
+// the whole text is an optional sign, then decimal digits or '$' and
+// hexadecimal digits (either case). False unless it is one whose value
+// fits 32 signed bits; n is set only on success.
+bool ReadSignedNumber(std::string_view s, int32_t& n);

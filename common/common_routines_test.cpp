@@ -1,3 +1,4 @@
+// Tests of the common routines: progress, numbers, entry positions, names, the all-zero entry.
 #include "common/common_routines.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,6 @@ TEST(ShowProgress, DrawsTheRoundedFigureAndRemembersTheTruncatedOne) {
   };
   for (const auto& c : cases) {
     StartRow();
-    SetLastShownPercentage(0);
     ShowProgress(c.i, c.last);
     EXPECT_EQ(Row(), c.row) << c.i << "/" << c.last;
     EXPECT_EQ(LastShownPercentage(), c.stored) << c.i << "/" << c.last;
@@ -48,7 +48,6 @@ TEST(ShowProgress, DrawsTheRoundedFigureAndRemembersTheTruncatedOne) {
 
 TEST(ShowProgress, WritesOnlyWhenTheTruncatedValueChanges) {
   StartRow();
-  SetLastShownPercentage(0);
   const size_t before = FakeConsoleOutput().size();
   for (int32_t i = 0; i < 99; ++i) ShowProgress(i, 9999);  // still 0 %: nothing written
   EXPECT_EQ(FakeConsoleOutput().size(), before);
@@ -61,7 +60,6 @@ TEST(ShowProgress, WritesOnlyWhenTheTruncatedValueChanges) {
 
 TEST(ShowProgress, ThreeEntriesDrawThreeFigures) {
   StartRow();
-  SetLastShownPercentage(0);
   std::vector<std::string> rows;
   for (int32_t i = 0; i <= 2; ++i) {
     ShowProgress(i, 2);
@@ -72,10 +70,11 @@ TEST(ShowProgress, ThreeEntriesDrawThreeFigures) {
 
 TEST(ShowProgress, StateCarriesIntoTheNextRun) {
   StartRow();
-  SetLastShownPercentage(0);
   for (int32_t i = 0; i < 4; ++i) ShowProgress(i, 3);  // ends at 100
-  FakeConsoleReset();
+  ConsoleLineEnd();
   ConsoleWrite("Progress:   0 %");
+  ShowProgress(1, 1);  // 100 again: the figure left behind, nothing drawn
+  EXPECT_EQ(Row(), "Progress:   0 %");
   ShowProgress(0, 3);  // 25 differs from the 100 left behind: drawn
   EXPECT_EQ(Row(), "Progress:   25 %");
   ShowProgress(0, 0);  // 100 again after 25
@@ -86,7 +85,6 @@ TEST(ShowProgress, EveryFigureOfALongRunMatchesTheDirectComputation) {
   // The skipping of unchanged spans must not change what is drawn.
   for (const int32_t last : {99, 777, 12345, 199999}) {
     StartRow();
-    SetLastShownPercentage(0);
     std::string expected = FakeConsoleOutput();
     uint8_t shown = 0;
     for (int32_t i = 0; i <= last; ++i) {
@@ -107,29 +105,88 @@ TEST(ShowProgress, StopsOnOverflowDivisionByZeroAndRange) {
   EXPECT_EQ(StopCode([] { ShowProgress(INT32_MAX, 5); }), 215);
   EXPECT_EQ(StopCode([] { ShowProgress(0, INT32_MAX); }), 215);
   EXPECT_EQ(StopCode([] { ShowProgress(0, -1); }), 200);
-  SetLastShownPercentage(0);
   EXPECT_EQ(StopCode([] { ShowProgress(3, 0); }), 201);  // 400 %
   EXPECT_NE(FakeConsoleOutput().find("400 %"), std::string::npos) << "drawn before the stop";
 }
 
-TEST(AskYesNo, WaitsForYOrNAndEchoesTheCapital) {
+TEST(ProgressFigure, IsFormedInDoubleAndRoundedToSingle) {
   const struct {
-    std::string keys;
-    bool yes;
-    const char* shown;
+    int32_t i, last;
+    float figure;
+  } cases[] = {{0, 0, 100.0f}, {0, 7, 12.5f}, {28, 99, 29.0f}, {0, 2, 33.333332f}, {1, 2, 66.666664f},
+               {995, 999, 99.6f}, {5, 2, 200.0f}, {-1, 9, 0.0f}, {INT32_MAX, INT32_MAX, 100.0f}};
+  for (const auto& c : cases) EXPECT_EQ(ProgressFigure(c.i, c.last), c.figure) << c.i << "/" << c.last;
+}
+
+TEST(NextProgressChange, FindsTheFirstIndexWhoseTruncatedFigureDiffers) {
+  const struct {
+    int32_t from, last;
+    uint8_t shown;
+    int64_t next;
   } cases[] = {
-      {"y", true, "Go? Y\r\n"},
-      {"Y", true, "Go? Y\r\n"},
-      {"x\rn", false, "Go? N\r\n"},
-      {std::string("\0Hy", 3), true, "Go? Y\r\n"},  // a cursor key arrives as NUL and its scan code
-      {std::string("\0N", 2), false, "Go? N\r\n"},  // a scan code that is the letter N counts
-      {"", false, "Go? N\r\n"},                      // end of input counts as N
+      {0, 9999, 0, 99},     // 1 % at entry 99
+      {99, 9999, 1, 199},   // 2 % at entry 199
+      {0, 9999, 5, 0},      // the figure there is not the one shown
+      {28, 99, 28, 28},     // exactly 29 in single precision
+      {27, 99, 28, 28},
+      {0, 7, 12, 1},        // 12.5 shows 13, 12 is remembered; 25 next
+      {9999, 9999, 100, 10000},  // none up to last
+      {5, 4, 0, 5},         // from beyond last
+      {0, 0, 100, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NextProgressChange(c.from, c.last, c.shown), c.next) << c.from << "/" << c.last << " " << int(c.shown);
+  // Against a walk over every index of a few rows.
+  for (const int32_t last : {1, 7, 99, 777, 12345}) {
+    for (int32_t from = 0; from <= last; from += 1 + last / 50) {
+      const auto shown = static_cast<uint8_t>(ProgressFigure(from, last));
+      int64_t want = from;
+      while (want <= last && static_cast<uint8_t>(ProgressFigure(static_cast<int32_t>(want), last)) == shown) ++want;
+      ASSERT_EQ(NextProgressChange(from, last, shown), want) << from << "/" << last;
+    }
+  }
+}
+
+TEST(ReadSignedNumber, SignsDecimalAndDollarHexWithin32Bits) {
+  const struct {
+    const char* s;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"100", true, 100},
+      {"+7", true, 7},
+      {"-7", true, -7},
+      {"$1F", true, 31},
+      {"$ff", true, 255},
+      {"-$10", true, -16},
+      {"+$7FFFFFFF", true, INT_MAX},
+      {"2147483647", true, INT_MAX},
+      {"-2147483648", true, INT_MIN},
+      {"-$80000000", true, INT_MIN},
+      {"000000000000000000012", true, 12},
+      {"2147483648", false, 0},
+      {"$80000000", false, 0},
+      {"$FFFFFFFF", false, 0},
+      {"99999999999999999999", false, 0},
+      {"", false, 0},
+      {"+", false, 0},
+      {"$", false, 0},
+      {"-$", false, 0},
+      {"$-1", false, 0},
+      {"1a", false, 0},
+      {"0x10", false, 0},
+      {"1:2", false, 0},
+      {" 1", false, 0},
+      {"--1", false, 0},
+      {"$G", false, 0},
   };
   for (const auto& c : cases) {
-    FakeConsoleReset();
-    FakeConsoleInput(c.keys);
-    EXPECT_EQ(AskYesNo("Go?"), c.yes) << c.keys;
-    EXPECT_EQ(FakeConsoleOutput(), c.shown) << c.keys;
+    int32_t v = 12345;
+    EXPECT_EQ(ReadSignedNumber(c.s, v), c.ok) << c.s;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.s;
+    }
   }
 }
 
@@ -184,7 +241,9 @@ TEST(FormatInt, PadsOnTheLeftAndNeverCuts) {
 }
 
 TEST(BlankEntry, IsFortyZeroBytesAfterInitCommon) {
-  std::memset(&BlankEntry, 0x5A, sizeof BlankEntry);
+  // Scribbled over first (the record itself is not const): InitCommon must
+  // make every byte zero itself.
+  std::memset(const_cast<TlkEntry*>(&BlankEntry), 0x5A, sizeof BlankEntry);
   InitCommon();
   uint8_t raw[TLK_ENTRY_SIZE];
   std::memset(raw, 0xFF, sizeof raw);

@@ -1,3 +1,4 @@
+// Runs of entries and their texts copied into a table being built, through views and write buffers.
 #include "common/entry_copy.h"
 
 #include <algorithm>
@@ -19,35 +20,30 @@ constexpr size_t COPY_WRITE_BUFFER = 512 << 10;   // per destination region
 constexpr int32_t COPY_SEARCH_BLOCK = 4096;      // destination entries read at once when searching
 constexpr int32_t COPY_MAX_TEXT = 65535;         // a text fits one 16-bit buffer
 
-constexpr size_t ENTRY_FLAGS_AT = 0;
-constexpr size_t ENTRY_RESREF_AT = 4;
-constexpr size_t ENTRY_OFFSET_AT = 28;
-constexpr size_t ENTRY_SIZE_AT = 32;
-
 }  // namespace
 
 struct EntryCopyState {
-  TlkHeader header{};
+  TlkHeader Header{};
   // As a source: views of its entry table and of its string data.
-  std::unique_ptr<FileView> entries;
-  std::unique_ptr<FileView> texts;
+  std::unique_ptr<FileView> Entries;
+  std::unique_ptr<FileView> Texts;
   // Texts taken in file order, or only here and there (those that the
   // preferred table lacks): the latter must not set up whole windows.
-  ViewReading text_reading = ViewReading::InOrder;
+  ViewReading TextReading = ViewReading::InOrder;
   // As a destination: the entry table and the string data are written
   // through buffers of their own, each at an advancing position.
-  std::unique_ptr<OutBuffer> entry_out;
-  std::unique_ptr<OutBuffer> text_out;
-  // Entries below next_index are what this run wrote; when ends_known,
-  // text_end is where the nearest text below next_index ends (what a
-  // search down the entry table would find), relative to EntriesOffset.
-  int32_t next_index = -1;
-  bool ends_known = false;
-  int32_t text_end = 0;
+  std::unique_ptr<OutBuffer> EntryOut;
+  std::unique_ptr<OutBuffer> TextOut;
+  // Entries below NextIndex are what this run wrote; when EndsKnown,
+  // TextEnd is where the nearest text below NextIndex ends (what a search
+  // down the entry table would find), relative to EntriesOffset.
+  int32_t NextIndex = -1;
+  bool EndsKnown = false;
+  int32_t TextEnd = 0;
 
   void Flush() {
-    if (entry_out) entry_out->Flush();
-    if (text_out) text_out->Flush();
+    if (EntryOut) EntryOut->Flush();
+    if (TextOut) TextOut->Flush();
   }
 };
 
@@ -64,7 +60,7 @@ EntryCopyState& StateOf(TlkFile& t) {
     if (!OpenReadWrite(t.File, name, &err)) OpenFailed(name, err);
   }
   t.Copy = std::make_unique<EntryCopyState>();
-  t.Copy->header = ReadTlkHeader(t.File);
+  t.Copy->Header = ReadTlkHeader(t.File);
   return *t.Copy;
 }
 
@@ -96,25 +92,25 @@ int32_t SearchTextEnd(TlkFile& dest, EntryCopyState& d, int32_t below) {
 // Places the destination's entry buffer at entry i.
 OutBuffer& EntriesAt(TlkFile& dest, EntryCopyState& d, int32_t i) {
   const int32_t pos = EntryPos(i);
-  if (!d.entry_out) d.entry_out = std::make_unique<OutBuffer>(dest.File, pos, COPY_WRITE_BUFFER);
-  if (d.entry_out->Position() != pos) d.entry_out->MoveTo(pos);
-  return *d.entry_out;
+  if (!d.EntryOut) d.EntryOut = std::make_unique<OutBuffer>(dest.File, pos, COPY_WRITE_BUFFER);
+  if (d.EntryOut->Position() != pos) d.EntryOut->MoveTo(pos);
+  return *d.EntryOut;
 }
 
 // Copies between calls are known to continue one another when they start
 // where the last one ended; anything else is looked up in the file.
 void BeginAt(EntryCopyState& d, int32_t first) {
   if (first == 0) {
-    d.ends_known = true;
-    d.text_end = 0;
-  } else if (first != d.next_index) {
-    d.ends_known = false;
+    d.EndsKnown = true;
+    d.TextEnd = 0;
+  } else if (first != d.NextIndex) {
+    d.EndsKnown = false;
   }
 }
 
 FileView& SourceEntries(TlkFile& source, EntryCopyState& s) {
-  if (!s.entries) s.entries = std::make_unique<FileView>(source.File, COPY_ENTRY_WINDOW);
-  return *s.entries;
+  if (!s.Entries) s.Entries = std::make_unique<FileView>(source.File, COPY_ENTRY_WINDOW);
+  return *s.Entries;
 }
 
 // The entries of a source from `i` to `last`, in index order, taken from
@@ -123,45 +119,45 @@ FileView& SourceEntries(TlkFile& source, EntryCopyState& s) {
 // (100 or 215) comes at the entry that fails.
 class EntryWalk {
  public:
-  EntryWalk(FileView& in, const BinFile& f, int32_t last) : in_(in), f_(f), last_(last) {}
+  EntryWalk(FileView& in, const BinFile& f, int32_t last) : In(in), File(f), Last(last) {}
   const uint8_t* Next(int32_t i) {
-    if (left_ == 0) Refill(i);
-    --left_;
-    const uint8_t* e = at_;
-    at_ += TLK_ENTRY_SIZE;
+    if (Left == 0) Refill(i);
+    --Left;
+    const uint8_t* e = At;
+    At += TLK_ENTRY_SIZE;
     return e;
   }
 
  private:
   void Refill(int32_t i) {
-    const int64_t n = std::min<int64_t>(int64_t(last_) - i + 1, COPY_ENTRY_BATCH);
+    const int64_t n = std::min<int64_t>(int64_t(Last) - i + 1, COPY_ENTRY_BATCH);
     const int64_t top = TLK_HEADER_SIZE + int64_t(TLK_ENTRY_SIZE) * (int64_t(i) + n - 1);
     if (n > 1 && i >= 0 && top <= INT32_MAX) {
-      at_ = in_.Bytes(TLK_HEADER_SIZE + int64_t(TLK_ENTRY_SIZE) * i, static_cast<size_t>(n) * TLK_ENTRY_SIZE);
-      if (at_) {
-        left_ = n;
+      At = In.Bytes(TLK_HEADER_SIZE + int64_t(TLK_ENTRY_SIZE) * i, static_cast<size_t>(n) * TLK_ENTRY_SIZE);
+      if (At) {
+        Left = n;
         return;
       }
     }
-    at_ = EntryAt(in_, f_, i);
-    left_ = 1;
+    At = EntryAt(In, File, i);
+    Left = 1;
   }
-  FileView& in_;
-  const BinFile& f_;
-  int32_t last_;
-  const uint8_t* at_ = nullptr;
-  int64_t left_ = 0;
+  FileView& In;
+  const BinFile& File;
+  int32_t Last;
+  const uint8_t* At = nullptr;
+  int64_t Left = 0;
 };
 
 void ReadTextsAs(EntryCopyState& s, ViewReading reading) {
-  s.text_reading = reading;
-  if (s.texts) s.texts->SetReading(reading);
+  s.TextReading = reading;
+  if (s.Texts) s.Texts->SetReading(reading);
 }
 
 // The n bytes of the text of source entry i at `pos`.
 const uint8_t* SourceText(TlkFile& source, EntryCopyState& s, int32_t pos, size_t n, int32_t i) {
-  if (!s.texts) s.texts = std::make_unique<FileView>(source.File, COPY_TEXT_WINDOW, true, s.text_reading);
-  const uint8_t* p = s.texts->Bytes(pos, n);
+  if (!s.Texts) s.Texts = std::make_unique<FileView>(source.File, COPY_TEXT_WINDOW, true, s.TextReading);
+  const uint8_t* p = s.Texts->Bytes(pos, n);
   if (!p)
     ReadOutsideFile(source.File, "the text of entry " + FormatInt(i), pos, static_cast<int64_t>(n));
   return p;
@@ -177,22 +173,22 @@ inline void CopyOne(TlkFile& source, EntryCopyState& s, TlkFile& dest, EntryCopy
   if (size != 0) {
     flags = FLAG_TEXT;
     if (i == 0) offset = 0;
-    else if (d.ends_known) offset = d.text_end;
+    else if (d.EndsKnown) offset = d.TextEnd;
     else offset = SearchTextEnd(dest, d, i);
     if (size < 0 || size > COPY_MAX_TEXT)
       RunErrorWhy(RTE_RANGE, "entry " + FormatInt(i) + " of " + Quoted(source.File.Name) + " claims a text of " +
                                  FormatInt(size) + " bytes; a text holds 1 to 65535 bytes");
-    const int32_t from = AddChecked(s.header.EntriesOffset, GetInt32LE(in + ENTRY_OFFSET_AT));
-    const int32_t to = AddChecked(d.header.EntriesOffset, offset);
+    const int32_t from = AddChecked(s.Header.EntriesOffset, GetInt32LE(in + ENTRY_OFFSET_AT));
+    const int32_t to = AddChecked(d.Header.EntriesOffset, offset);
     const int32_t end = AddChecked(to, size);
     const auto n = static_cast<size_t>(size);
     const uint8_t* text = SourceText(source, s, from, n, i);
-    if (!d.text_out) d.text_out = std::make_unique<OutBuffer>(dest.File, to, COPY_WRITE_BUFFER);
-    if (d.text_out->Position() != to) d.text_out->MoveTo(to);
-    std::memcpy(d.text_out->Reserve(n), text, n);
-    d.text_out->Commit(n);
-    d.text_end = SubChecked(end, d.header.EntriesOffset);
-    d.ends_known = true;
+    if (!d.TextOut) d.TextOut = std::make_unique<OutBuffer>(dest.File, to, COPY_WRITE_BUFFER);
+    if (d.TextOut->Position() != to) d.TextOut->MoveTo(to);
+    std::memcpy(d.TextOut->Reserve(n), text, n);
+    d.TextOut->Commit(n);
+    d.TextEnd = SubChecked(end, d.Header.EntriesOffset);
+    d.EndsKnown = true;
   }
   if (in[ENTRY_RESREF_AT] != 0) flags |= FLAG_SOUND | FLAG_LENGTH;
   auto* rec = reinterpret_cast<uint8_t*>(out.Reserve(TLK_ENTRY_SIZE));
@@ -212,10 +208,10 @@ void StartDestination(TlkFile& destination, const TlkHeader& h) {
   WriteAt(destination.File, 0, raw, sizeof raw);
   destination.Header = h;
   auto d = std::make_unique<EntryCopyState>();
-  d->header = h;
-  d->next_index = 0;
-  d->ends_known = true;
-  d->text_end = 0;
+  d->Header = h;
+  d->NextIndex = 0;
+  d->EndsKnown = true;
+  d->TextEnd = 0;
   destination.Copy = std::move(d);
 }
 
@@ -226,7 +222,7 @@ void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_
   if (last < first) return;
   ReadTextsAs(s, ViewReading::InOrder);
   BeginAt(d, first);
-  const int32_t progress_last = SubChecked(d.header.StringCount, 1);
+  const int32_t progress_last = SubChecked(d.Header.StringCount, 1);
   ShowProgress(first, progress_last);
   EntryWalk in(SourceEntries(source, s), source.File, last);
   OutBuffer& out = EntriesAt(destination, d, first);
@@ -235,7 +231,7 @@ void CopyEntryRange(TlkFile& source, TlkFile& destination, int32_t first, int32_
     if (i == last) break;
     ShowProgress(i + 1, progress_last);
   }
-  d.next_index = last + 1;
+  d.NextIndex = last + 1;
 }
 
 void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination, int32_t first, int32_t count) {
@@ -247,7 +243,7 @@ void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination
   ReadTextsAs(o, ViewReading::Jumping);
   ReadTextsAs(p, ViewReading::InOrder);
   BeginAt(d, first);
-  const int32_t progress_last = SubChecked(d.header.StringCount, 1);
+  const int32_t progress_last = SubChecked(d.Header.StringCount, 1);
   EntryWalk in(SourceEntries(preferred, p), preferred.File, last);
   OutBuffer& out = EntriesAt(destination, d, first);
   for (int32_t i = first; i <= last; ++i) {
@@ -260,7 +256,7 @@ void CopyPreferringText(TlkFile& preferred, TlkFile& other, TlkFile& destination
       CopyOne(other, o, destination, d, out, i, EntryAt(SourceEntries(other, o), other.File, i));
     }
   }
-  d.next_index = last + 1;
+  d.NextIndex = last + 1;
 }
 
 void WriteBlankEntries(TlkFile& destination, int32_t from, int32_t to) {
@@ -271,7 +267,7 @@ void WriteBlankEntries(TlkFile& destination, int32_t from, int32_t to) {
   EncodeEntry(BlankEntry, rec);
   OutBuffer& out = EntriesAt(destination, d, from);
   for (int32_t i = from; i < to; ++i) out.Append(rec, TLK_ENTRY_SIZE);
-  d.next_index = to;
+  d.NextIndex = to;
 }
 
 void CloseTlkFile(TlkFile& table) {

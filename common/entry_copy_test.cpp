@@ -1,3 +1,4 @@
+// Tests of the entry-range copy: texts, flags, progress and its stops.
 #include "common/entry_copy.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,26 @@ std::string ReadPath(const std::string& path) {
 // A talk table in a temporary file, open as a TlkFile.
 class Table {
  public:
-  explicit Table(const std::string& bytes) : file_(bytes) { Open(); }
-  ~Table() { CloseFile(t.File); }
-  void Open() { EXPECT_TRUE(OpenReadWrite(t.File, file_.Path())); }
+  explicit Table(const std::string& bytes) : Temp(bytes) { Open(); }
+  ~Table() { CloseFile(Tlk.File); }
+  void Open() { EXPECT_TRUE(OpenReadWrite(Tlk.File, Temp.Path())); }
   // What the file holds once the buffers are written out.
   std::string Bytes() {
-    CloseTlkFile(t);
-    return file_.Read();
+    CloseTlkFile(Tlk);
+    return Temp.Read();
   }
-  const std::string& Path() const { return file_.Path(); }
-  TlkFile t;
+  const std::string& Path() const { return Temp.Path(); }
+  TlkFile Tlk;
 
  private:
-  TempFile file_;
+  TempFile Temp;
 };
 
 // A destination created empty and started with a header of `count` entries
 // whose string data begins right behind the entry table.
 struct Destination : Table {
   explicit Destination(int32_t count, int32_t language = 0) : Table("") {
-    StartDestination(t, MakeTlkHeader(language, count, TLK_HEADER_SIZE + TLK_ENTRY_SIZE * count));
+    StartDestination(Tlk, MakeTlkHeader(language, count, TLK_HEADER_SIZE + TLK_ENTRY_SIZE * count));
   }
 };
 
@@ -132,7 +133,7 @@ TEST(CopyEntryRange, RecomputesFlagsRepacksTextsAndKeepsTheOtherFields) {
     Table src(c.source);
     const auto n = static_cast<int32_t>(c.entries.size());
     Destination dst(n);
-    CopyEntryRange(src.t, dst.t, 0, n);
+    CopyEntryRange(src.Tlk, dst.Tlk, 0, n);
     EXPECT_EQ(dst.Bytes(), Packed(c.entries)) << c.what;
   }
 }
@@ -146,10 +147,10 @@ std::string CopyInPieces(const std::string& source, const std::vector<int32_t>& 
   int32_t first = 0;
   for (const int32_t count : pieces) {
     if (reopen) {
-      CloseTlkFile(dst.t);
+      CloseTlkFile(dst.Tlk);
       dst.Open();
     }
-    CopyEntryRange(src.t, dst.t, first, count);
+    CopyEntryRange(src.Tlk, dst.Tlk, first, count);
     first += count;
   }
   return dst.Bytes();
@@ -197,7 +198,7 @@ TEST(CopyEntryRange, FindsTheEndOfTheNearestLowerTextInAFileItDidNotWrite) {
     TlkBuilder s;
     for (int32_t k = 0; k < first; ++k) s.AddBlank();
     Table src(s.Add("new").Bytes());
-    CopyEntryRange(src.t, dst.t, first, 1);
+    CopyEntryRange(src.Tlk, dst.Tlk, first, 1);
     const std::string out = dst.Bytes();
     const size_t at = TLK_HEADER_SIZE + TLK_ENTRY_SIZE * static_cast<size_t>(first);
     EXPECT_EQ(TlkBuilder::Get(out, at + 28), c.offset) << c.what;
@@ -211,7 +212,7 @@ TEST(CopyEntryRange, ACountOfZeroOrLessWritesNothing) {
   const std::string before = TlkBuilder().Count(5).EntriesOffset(220).Bytes();
   for (const int32_t count : {0, -1, INT_MIN}) {
     Table dst(before);
-    CopyEntryRange(src.t, dst.t, 2, count);
+    CopyEntryRange(src.Tlk, dst.Tlk, 2, count);
     EXPECT_EQ(dst.Bytes(), before) << count;
   }
   EXPECT_EQ(FakeConsoleOutput(), "");
@@ -219,13 +220,12 @@ TEST(CopyEntryRange, ACountOfZeroOrLessWritesNothing) {
 
 TEST(CopyEntryRange, DrawsProgressAgainstTheDestinationCount) {
   FakeConsoleReset();
-  SetLastShownPercentage(0);
   Table src(Packed(Mixed()));
   Destination dst(4);
   ConsoleWrite(" Progress:");
-  CopyEntryRange(src.t, dst.t, 0, 2);
+  CopyEntryRange(src.Tlk, dst.Tlk, 0, 2);
   EXPECT_EQ(RenderScreen(FakeConsoleOutput()).back(), " Progress:  50 %");
-  CopyEntryRange(src.t, dst.t, 2, 2);
+  CopyEntryRange(src.Tlk, dst.Tlk, 2, 2);
   EXPECT_EQ(RenderScreen(FakeConsoleOutput()).back(), " Progress: 100 %");
 }
 
@@ -234,9 +234,9 @@ TEST(CopyEntryRange, TextsFollowTheLastTextAcrossBlankEntries) {
   const std::vector<TestEntry> es = {Entry("one"), Entry("x"), Entry("y"), Entry("four")};
   Table src(Packed(es));
   Destination dst(4);
-  CopyEntryRange(src.t, dst.t, 0, 1);
-  WriteBlankEntries(dst.t, 1, 3);
-  CopyEntryRange(src.t, dst.t, 3, 1);
+  CopyEntryRange(src.Tlk, dst.Tlk, 0, 1);
+  WriteBlankEntries(dst.Tlk, 1, 3);
+  CopyEntryRange(src.Tlk, dst.Tlk, 3, 1);
   EXPECT_EQ(dst.Bytes(), Packed({es[0], Entry(""), Entry(""), es[3]}));
 }
 
@@ -246,7 +246,7 @@ TEST(CopyEntryRange, KeepsTextsUpTo65535BytesAndStopsWith201BeyondBeforeWritingT
   {
     Table src(Packed({Entry("a"), Entry(big)}));
     Destination dst(2);
-    CopyEntryRange(src.t, dst.t, 0, 2);
+    CopyEntryRange(src.Tlk, dst.Tlk, 0, 2);
     EXPECT_EQ(dst.Bytes(), Packed({Entry("a"), Entry(big)}));
   }
   for (const int32_t size : {65536, -1, INT_MIN}) {
@@ -255,7 +255,7 @@ TEST(CopyEntryRange, KeepsTextsUpTo65535BytesAndStopsWith201BeyondBeforeWritingT
     bad.size = size;
     Table src(TlkBuilder().Add("a").AddEntry(bad).Bytes() + std::string(70000, 'z'));
     Destination dst(2);
-    EXPECT_EQ(StopCode([&] { CopyEntryRange(src.t, dst.t, 0, 2); }), RTE_RANGE) << size;
+    EXPECT_EQ(StopCode([&] { CopyEntryRange(src.Tlk, dst.Tlk, 0, 2); }), RTE_RANGE) << size;
     const std::string out = ReadPath(dst.Path());
     // Entry 0 and its text are on disk; not a byte of entry 1.
     EXPECT_EQ(out.substr(0, 60), Packed({Entry("a"), Entry("")}).substr(0, 60)) << size;
@@ -270,18 +270,18 @@ TEST(CopyEntryRange, StopsWith100WhereverACutSourceIsRead) {
   for (size_t cut = TLK_HEADER_SIZE; cut < whole.size(); ++cut) {
     Table src(whole.substr(0, cut));
     Destination dst(3);
-    EXPECT_EQ(StopCode([&] { CopyEntryRange(src.t, dst.t, 0, 3); }), RTE_READ) << "cut at " << cut;
+    EXPECT_EQ(StopCode([&] { CopyEntryRange(src.Tlk, dst.Tlk, 0, 3); }), RTE_READ) << "cut at " << cut;
   }
   Table empty("");
   Destination dst(3);
-  EXPECT_EQ(StopCode([&] { CopyEntryRange(empty.t, dst.t, 0, 0); }), RTE_READ) << "no header";
+  EXPECT_EQ(StopCode([&] { CopyEntryRange(empty.Tlk, dst.Tlk, 0, 0); }), RTE_READ) << "no header";
 }
 
 TEST(CopyEntryRange, StopsWith100WhenADestinationEntryBelowIsMissing) {
   FakeConsoleReset();
   Table src(Packed({Entry("a"), Entry("b"), Entry("c")}));
   Table dst(TlkBuilder().Count(3).EntriesOffset(140).Bytes().substr(0, TLK_HEADER_SIZE));  // header only
-  EXPECT_EQ(StopCode([&] { CopyEntryRange(src.t, dst.t, 2, 1); }), RTE_READ);
+  EXPECT_EQ(StopCode([&] { CopyEntryRange(src.Tlk, dst.Tlk, 2, 1); }), RTE_READ);
 }
 
 TEST(CopyEntryRange, StopsWith215OnOverflow) {
@@ -289,30 +289,30 @@ TEST(CopyEntryRange, StopsWith215OnOverflow) {
   Table src(Packed({Entry("a"), Entry("b")}));
   {
     Destination dst(2);
-    EXPECT_EQ(StopCode([&] { CopyEntryRange(src.t, dst.t, INT_MAX, 2); }), RTE_OVERFLOW) << "first + count";
-    EXPECT_EQ(StopCode([&] { CopyEntryRange(src.t, dst.t, INT_MIN, 0); }), RTE_OVERFLOW) << "first + count - 1";
+    EXPECT_EQ(StopCode([&] { CopyEntryRange(src.Tlk, dst.Tlk, INT_MAX, 2); }), RTE_OVERFLOW) << "first + count";
+    EXPECT_EQ(StopCode([&] { CopyEntryRange(src.Tlk, dst.Tlk, INT_MIN, 0); }), RTE_OVERFLOW) << "first + count - 1";
   }
   std::string bytes = Packed({Entry("a"), Entry("b")});
   TlkBuilder::Put(bytes, 16, INT_MAX);  // entry 1's text would lie at INT_MAX + 1
   Table far(bytes);
   Destination dst(2);
-  WriteBlankEntries(dst.t, 0, 1);
-  EXPECT_EQ(StopCode([&] { CopyEntryRange(far.t, dst.t, 1, 1); }), RTE_OVERFLOW) << "EntriesOffset + StringOffset";
+  WriteBlankEntries(dst.Tlk, 0, 1);
+  EXPECT_EQ(StopCode([&] { CopyEntryRange(far.Tlk, dst.Tlk, 1, 1); }), RTE_OVERFLOW) << "EntriesOffset + StringOffset";
 }
 
 TEST(CopyEntryRange, OpensAClosedTableByItsName) {
   FakeConsoleReset();
   Table src(Packed({Entry("a")}));
-  CloseFile(src.t.File);
-  src.t.File.Name = src.Path();
+  CloseFile(src.Tlk.File);
+  src.Tlk.File.Name = src.Path();
   Destination dst(1);
-  CopyEntryRange(src.t, dst.t, 0, 1);
+  CopyEntryRange(src.Tlk, dst.Tlk, 0, 1);
   EXPECT_EQ(dst.Bytes(), Packed({Entry("a")}));
 
   TlkFile missing;
   missing.File.Name = "/nonexistent-dir-qwel/none.tlk";
   Destination dst2(1);
-  EXPECT_EQ(StopCode([&] { CopyEntryRange(missing, dst2.t, 0, 1); }), RTE_PATH_NOT_FOUND);
+  EXPECT_EQ(StopCode([&] { CopyEntryRange(missing, dst2.Tlk, 0, 1); }), RTE_PATH_NOT_FOUND);
 }
 
 // Thousands of entries: the reads and writes cross many buffer blocks, and
@@ -329,9 +329,9 @@ TEST(CopyEntryRange, LargeTablesCopyInAnyPiecesAndTextOrder) {
   for (const bool reversed : {false, true}) {
     Table src(reversed ? TextsReversed(es, 0) : expected);
     Destination dst(6000);
-    CopyEntryRange(src.t, dst.t, 0, 1234);
-    CopyEntryRange(src.t, dst.t, 1234, 1);
-    CopyEntryRange(src.t, dst.t, 1235, 4765);
+    CopyEntryRange(src.Tlk, dst.Tlk, 0, 1234);
+    CopyEntryRange(src.Tlk, dst.Tlk, 1234, 1);
+    CopyEntryRange(src.Tlk, dst.Tlk, 1235, 4765);
     EXPECT_EQ(dst.Bytes(), expected) << (reversed ? "reversed" : "in order");
   }
 }
@@ -346,10 +346,10 @@ TEST(CopyPreferringText, EqualsEntryByEntryCopiesFromEitherTable) {
   Table lower(TextsReversed(low, 7));
   Table upper(Packed(up));
   Destination one(3000), each(3000);
-  CopyPreferringText(lower.t, upper.t, one.t, 0, 3000);
+  CopyPreferringText(lower.Tlk, upper.Tlk, one.Tlk, 0, 3000);
   for (int32_t i = 0; i < 3000; ++i) {
     const bool has_text = !low[static_cast<size_t>(i)].text.empty();
-    CopyEntryRange(has_text ? lower.t : upper.t, each.t, i, 1);
+    CopyEntryRange(has_text ? lower.Tlk : upper.Tlk, each.Tlk, i, 1);
   }
   const std::string a = one.Bytes();
   EXPECT_EQ(a, each.Bytes());

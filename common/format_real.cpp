@@ -1,3 +1,4 @@
+// FormatReal: the exact decimal text of a single in fixed-point or exponent form.
 #include "common/format_real.h"
 
 #include <cstring>
@@ -11,15 +12,15 @@ __extension__ typedef unsigned __int128 u128;
 constexpr uint64_t POW10_18 = 1000000000000000000ull;
 
 struct Pow10Table {
-  u128 p[39];
-  constexpr Pow10Table() : p() {
-    p[0] = 1;
-    for (int k = 1; k < 39; ++k) p[k] = p[k - 1] * 10;
+  u128 Powers[39];
+  constexpr Pow10Table() : Powers() {
+    Powers[0] = 1;
+    for (int k = 1; k < 39; ++k) Powers[k] = Powers[k - 1] * 10;
   }
 };
 constexpr Pow10Table POW10;
 
-u128 Pow10(int k) { return POW10.p[k]; }
+u128 Pow10(int k) { return POW10.Powers[k]; }
 
 uint64_t RoundShift128(u128 num, int sh) {
   if (sh == 0) return static_cast<uint64_t>(num);
@@ -209,12 +210,12 @@ namespace {
 // left alone: kept out of line, so that the common path stays small.
 [[gnu::noinline]] size_t RealTextExact(char* out, float x, int w, int d, bool negative) {
   const RealDigits rd = SignificantDigits(x);
-  int e = rd.e;
+  int e = rd.Exponent;
   char* text = out;
   size_t t = 0;
   if (e >= 36) {
     char digits[18];
-    WriteDigits(digits, rd.n, 18);
+    WriteDigits(digits, rd.Digits, 18);
     text[t++] = negative ? '-' : ' ';
     text[t++] = digits[0];
     text[t++] = '.';
@@ -239,11 +240,11 @@ namespace {
     s = d;
   } else if (k < 18) {
     uint64_t rem;
-    q = DivPow10(rd.n, 18 - k, rem);
+    q = DivPow10(rd.Digits, 18 - k, rem);
     if (rem >= POW10_64[18 - k] / 2) ++q;
     s = d;
   } else {
-    q = rd.n;
+    q = rd.Digits;
     s = 17 - e;
   }
   if (negative) text[t++] = '-';
@@ -327,13 +328,7 @@ size_t RealText(char* out, float x, int w, int d, SourceLoc loc) {
   return RealTextExact(out, x, w, d, negative);
 }
 
-void AppendReal(std::string& out, float x, int w, int d, SourceLoc loc) {
-  char buf[REAL_TEXT_MAX];
-  out.append(buf, RealText(buf, x, w, d, loc));
-}
-
 std::string FormatReal(float x, int w, int d, SourceLoc loc) {
-  std::string s;
-  AppendReal(s, x, w, d, loc);
-  return s;
+  char buf[REAL_TEXT_MAX];
+  return std::string(buf, RealText(buf, x, w, d, loc));
 }

@@ -1,3 +1,4 @@
+// Tests of FormatReal against exact references.
 #include "common/format_real.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the counting index text.
 #include "common/index_text.h"
 
 #include <gtest/gtest.h>

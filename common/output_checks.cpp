@@ -1,4 +1,4 @@
-// The guards before an output is written, and the answer to the overwrite question.
+// The guards before an output is written and the console's questions.
 #include "common/output_checks.h"
 
 #include "common/console.h"
@@ -12,19 +12,82 @@ bool RefuseOutputIsInput(const std::string& output, const std::string& input) {
   return true;
 }
 
-void DeclineForNoAnswer(const std::string& output) {
-  ConsoleLineEnd();
-  Diagnose("no answer; " + Quoted(output) + " left unchanged");
+std::string OverwritePrompt(const std::string& output, AnswerBy by) {
+  return "File \"" + output + "\" already exist. Overwrite it?" + (by == AnswerBy::Line ? " (y/n)>" : " (Y/N)");
 }
 
+void ReportNoAnswer(const std::string& output) { Diagnose("no answer; " + Quoted(output) + " left unchanged"); }
+
+namespace {
+
+// The typed line has ended without an answer: its row is closed first.
+bool DeclineForNoAnswer(const std::string& output) {
+  ConsoleLineEnd();
+  ReportNoAnswer(output);
+  return false;
+}
+
+bool g_ask_hit_end = false;
+
+}  // namespace
+
+// The typed answer's own line end closes the prompt's row.
 bool AnswerOverwrite(const std::string& output) {
+  ConsoleWrite(OverwritePrompt(output, AnswerBy::Line));
   for (;;) {
     const int c = ConsoleReadLineChar();
-    if (c == CONSOLE_EOF) {
-      DeclineForNoAnswer(output);
-      return false;
-    }
+    if (c == CONSOLE_EOF) return DeclineForNoAnswer(output);
     if (c == 'Y' || c == 'y') return true;
     if (c == 'N' || c == 'n') return false;
+  }
+}
+
+// A Russian keyboard layout has EN on the Y key and TE on the N key; a UTF-8
+// terminal sends them as two bytes.
+OverwriteReply ReadOverwriteReply(const std::string& line) {
+  if (line.empty()) return OverwriteReply::Other;
+  const auto c = static_cast<unsigned char>(line[0]);
+  if (c == 'Y' || c == 'y' || c == 0x8D || c == 0xAD) return OverwriteReply::Yes;
+  if (c == 'N' || c == 'n' || c == 0x92 || c == 0xE2) return OverwriteReply::No;
+  if (line.size() >= 2) {
+    const auto d = static_cast<unsigned char>(line[1]);
+    if (c == 0xD0 && (d == 0x9D || d == 0xBD)) return OverwriteReply::Yes;
+    if ((c == 0xD0 && d == 0xA2) || (c == 0xD1 && d == 0x82)) return OverwriteReply::No;
+  }
+  return OverwriteReply::Other;
+}
+
+bool AnswerOverwriteByLines(const std::string& output) {
+  ConsoleWrite(OverwritePrompt(output, AnswerBy::Line));
+  std::string line;
+  for (;;) {
+    if (!ConsoleReadLine(line)) return DeclineForNoAnswer(output);
+    switch (ReadOverwriteReply(line)) {
+      case OverwriteReply::Yes:
+        return true;
+      case OverwriteReply::No:
+        return false;
+      case OverwriteReply::Other:
+        break;  // another line, without the prompt again
+    }
+  }
+}
+
+bool AskYesNoHitEndOfInput() { return g_ask_hit_end; }
+
+bool AskYesNo(const std::string& prompt) {
+  ConsoleKeyPrompt(prompt);
+  g_ask_hit_end = false;
+  for (;;) {
+    int c = ConsoleReadKey();
+    if (c == CONSOLE_EOF) {
+      g_ask_hit_end = true;
+      c = 'N';
+    }
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    if (c == 'Y' || c == 'N') {
+      ConsoleRow(c == 'Y' ? " Y" : " N");
+      return c == 'Y';
+    }
   }
 }

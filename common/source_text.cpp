@@ -1,3 +1,4 @@
+// The source text's fixed lines and block heads, as the converter writes them.
 #include "common/source_text.h"
 
 #include <bit>
@@ -67,8 +68,8 @@ size_t LengText(char* buf, float x, SourceLoc loc) {
     if (biased == 0xFF || (bits & 0x7FFFFFFFu) == 0)
       return RealText(buf, x, SOURCE_LENG_WIDTH, SOURCE_LENG_DECIMALS, loc);
     const RealDigits rd = SignificantDigits(x);
-    n = rd.n;
-    e = rd.e;
+    n = rd.Digits;
+    e = rd.Exponent;
   }
   // Below 0.1 the 18 decimals cut D and round it again; from 10^36 on the
   // exponent form is written: both are rare and left to FormatReal.
@@ -141,22 +142,4 @@ size_t EntryHeadText(char* buf, const IndexText& index, const TlkEntry& e, Sourc
     buf[n++] = SOURCE_LINE_END;
   }
   return n;
-}
-
-void AppendEntryHead(std::string& out, int32_t i, const TlkEntry& e, SourceLoc loc) {
-  char buf[SOURCE_HEAD_MAX];
-  out.append(buf, EntryHeadText(buf, IndexText(static_cast<uint32_t>(i)), e, loc));
-}
-
-std::string_view SourceTextOf(std::string_view stored) {
-  if (stored.empty()) return stored;
-  const void* nul = std::memchr(stored.data(), 0, stored.size());
-  if (!nul) return stored;
-  return stored.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - stored.data()));
-}
-
-void AppendEntryBlock(std::string& out, int32_t i, const TlkEntry& e, std::string_view stored, SourceLoc loc) {
-  AppendEntryHead(out, i, e, loc);
-  out += SourceTextOf(stored);
-  out += SOURCE_ENTRY_TAIL;
 }

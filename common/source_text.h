@@ -15,12 +15,9 @@
 constexpr char SOURCE_LINE_END = '\n';
 // A line that starts with this character is a directive line.
 constexpr char SOURCE_DIRECTIVE = '@';
-// A line that starts with this character is a comment by convention.
-constexpr char SOURCE_COMMENT = ';';
 
 // Directive words, written in lower case; readers compare them in any case.
 // The word of an entry's opening line is its index in decimal instead.
-constexpr std::string_view SOURCE_WORD_TLK = "tlk";      // first line of the file
 constexpr std::string_view SOURCE_WORD_SOUND = "sound";  // argument: the sound name
 constexpr std::string_view SOURCE_WORD_LENG = "leng";    // argument: the sound length
 constexpr std::string_view SOURCE_WORD_END = "end";      // closes the entry
@@ -47,23 +44,15 @@ void AppendSourceStart(std::string& out, const TlkHeader& h);
 // (StringSize not 0) or a sound name. Flags play no part.
 inline bool SourceEntryWritten(const TlkEntry& e) { return e.StringSize != 0 || HasSound(e); }
 
-// The part of a block before its text: an empty line, "@" and the index
-// (an entry's, 0 or above),
-// "@sound " and the name when there is one, "@leng " and the number when
-// SoundLength is not zero (-0.0 counts as zero). A SoundLength that is not a
-// number cannot be compared: run-time error 207.
-void AppendEntryHead(std::string& out, int32_t i, const TlkEntry& e, SourceLoc loc = SourceLoc::current());
-// The same head written into buf (SOURCE_HEAD_MAX bytes), for the entry
-// whose index is `index`; returns its length.
+// The part of a block before its text, written into buf (SOURCE_HEAD_MAX
+// bytes) for the entry whose index is `index`; returns its length. An empty
+// line, "@" and the index, "@sound " and the name when there is one,
+// "@leng " and the number when SoundLength is not zero (-0.0 counts as
+// zero). A SoundLength that is not a number cannot be compared: run-time
+// error 207.
 constexpr size_t SOURCE_HEAD_MAX = 192;
 size_t EntryHeadText(char* buf, const IndexText& index, const TlkEntry& e, SourceLoc loc = SourceLoc::current());
 
-// The text as written: the stored bytes up to the first NUL among them.
-std::string_view SourceTextOf(std::string_view stored);
-
-// What follows the text: the text's own line end, then "@end" and its line end.
+// What follows the text, which is written up to its first NUL: the text's
+// own line end, then "@end" and its line end.
 constexpr std::string_view SOURCE_ENTRY_TAIL = "\n@end\n";
-
-// A whole block: head, the text cut at its first NUL, tail.
-void AppendEntryBlock(std::string& out, int32_t i, const TlkEntry& e, std::string_view stored,
-                      SourceLoc loc = SourceLoc::current());

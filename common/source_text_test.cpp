@@ -1,3 +1,4 @@
+// Tests of the source text's lines and blocks.
 #include "common/source_text.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,13 @@ TlkEntry Entry(const std::string& sound, float length, int32_t size = 0) {
   return e;
 }
 
+// A block as the converter writes it: the head, the text up to its first
+// NUL, the tail.
 std::string Block(int32_t i, const TlkEntry& e, const std::string& stored) {
-  std::string out;
-  AppendEntryBlock(out, i, e, stored);
+  char head[SOURCE_HEAD_MAX];
+  std::string out(head, EntryHeadText(head, IndexText(static_cast<uint32_t>(i)), e));
+  out += stored.substr(0, stored.find('\0'));
+  out += SOURCE_ENTRY_TAIL;
   return out;
 }
 
@@ -48,12 +53,12 @@ TEST(AppendSourceStart, WritesFieldsWithTheTopBitSetAsNegativeNumbers) {
   EXPECT_EQ(out, "@tlk\n;Header: TLK V3.0, lang -1, -2147483648 entries, ofs 0xFFFFFFFE\n");
 }
 
-TEST(AppendEntryBlock, WritesTheBlocksOfTheExampleTable) {
+TEST(EntryHeadText, WritesTheBlocksOfTheExampleTable) {
   EXPECT_EQ(Block(0, Entry("", 0.0f, 5), "Hello"), "\n@0\nHello\n@end\n");
   EXPECT_EQ(Block(2, Entry("vs_x", 1.5f, 3), "A\nB"), "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n");
 }
 
-TEST(AppendEntryBlock, LaysOutTheEdgeCases) {
+TEST(EntryHeadText, LaysOutTheEdgeCases) {
   const struct {
     const char* what;
     TlkEntry e;
@@ -77,7 +82,7 @@ TEST(AppendEntryBlock, LaysOutTheEdgeCases) {
   for (const auto& c : cases) EXPECT_EQ(Block(7, c.e, c.stored), c.block) << c.what;
 }
 
-TEST(AppendEntryBlock, WritesTheSoundNameUpToItsFirstNul) {
+TEST(EntryHeadText, WritesTheSoundNameUpToItsFirstNul) {
   for (size_t len = 1; len <= 16; ++len) {
     TlkEntry e = Entry("", 0.0f);
     for (size_t k = 0; k < 16; ++k) e.SoundResRef[k] = static_cast<char>(k < len ? 'a' + k : k == len ? 0 : 'z');
@@ -86,16 +91,16 @@ TEST(AppendEntryBlock, WritesTheSoundNameUpToItsFirstNul) {
   }
 }
 
-TEST(AppendEntryBlock, WritesTheIndexInDecimal) {
+TEST(EntryHeadText, WritesTheIndexInDecimal) {
   EXPECT_EQ(Block(2147483647, Entry("s", 0.0f), ""), "\n@2147483647\n@sound s\n\n@end\n");
 }
 
-TEST(AppendEntryHead, StopsWith207ForASoundLengthThatIsNotANumber) {
+TEST(EntryHeadText, StopsWith207ForASoundLengthThatIsNotANumber) {
   for (const float nan : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::signaling_NaN(),
                           -std::numeric_limits<float>::quiet_NaN()}) {
     FakeConsoleReset();
-    std::string out;
-    EXPECT_EQ(StopCode([&] { AppendEntryHead(out, 5, Entry("s", nan)); }), RTE_FLOAT_INVALID);
+    char head[SOURCE_HEAD_MAX];
+    EXPECT_EQ(StopCode([&] { EntryHeadText(head, IndexText(5), Entry("s", nan)); }), RTE_FLOAT_INVALID);
     EXPECT_NE(FakeConsoleOutput().find("Runtime error 207 at "), std::string::npos);
     EXPECT_NE(FakeConsoleDiagnostics().find("entry 5"), std::string::npos);
   }
@@ -115,12 +120,6 @@ TEST(SourceEntryWritten, TakesTextFromStringSizeAndSoundFromTheFirstByte) {
   EXPECT_FALSE(SourceEntryWritten(e));
   e.SoundResRef[0] = 'y';
   EXPECT_TRUE(SourceEntryWritten(e));
-}
-
-TEST(SourceTextOf, EndsAtTheFirstNul) {
-  EXPECT_EQ(SourceTextOf(""), "");
-  EXPECT_EQ(SourceTextOf("abc"), "abc");
-  EXPECT_EQ(SourceTextOf(std::string_view("a\0b", 3)), "a");
 }
 
 TEST(LengText, WritesTheExamples) {

@@ -26,12 +26,13 @@ const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc
   return p;
 }
 
-void ShowTableSummary(const std::string& label, const std::string& name, const BinFile& f, const TlkHeader& h) {
-  ConsoleRow(label + name);
-  ConsoleRow("  Size: " + FormatInt(FileSize(f)) + " bytes");
+void ShowSummaryRows(const std::string& first, const BinFile* size_of, const TlkHeader& h,
+                     const std::string& offset_label) {
+  ConsoleRow(first);
+  if (size_of) ConsoleRow("  Size: " + FormatInt(FileSize(*size_of)) + " bytes");
   ConsoleRow("  -= HEADER =-");
   ConsoleRow("  Format: " + std::string(h.FileType, 4) + std::string(h.FileVersion, 4));
   ConsoleRow("  Language ID: " + FormatInt(h.LanguageId));
   ConsoleRow("  String Count: " + FormatInt(h.StringCount));
-  ConsoleRow("  Entries Offset: 0x" + HexStr(h.EntriesOffset));
+  ConsoleRow(offset_label + HexStr(h.EntriesOffset));
 }

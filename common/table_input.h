@@ -20,6 +20,13 @@ TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc = SourceLoc::current());
 // EntryPos(i) overflows, 100 when the file ends inside it.
 const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc loc = SourceLoc::current());
 
-// The summary rows: `label` + name, "  Size: ", "  -= HEADER =-",
-// "  Format: ", "  Language ID: ", "  String Count: ", "  Entries Offset: 0x".
-void ShowTableSummary(const std::string& label, const std::string& name, const BinFile& f, const TlkHeader& h);
+// The summary rows of a table: `first`; "  Size: " and the size of *size_of
+// when it is given; "  -= HEADER =-", "  Format: ", "  Language ID: ",
+// "  String Count: "; `offset_label` and the entries offset in hexadecimal.
+void ShowSummaryRows(const std::string& first, const BinFile* size_of, const TlkHeader& h,
+                     const std::string& offset_label);
+// The summary of a table that has been read: `label` + name, its size, its
+// header, "  Entries Offset: 0x".
+inline void ShowTableSummary(const std::string& label, const std::string& name, const BinFile& f, const TlkHeader& h) {
+  ShowSummaryRows(label + name, &f, h, "  Entries Offset: 0x");
+}

@@ -1,39 +1,30 @@
+// The header's and the entry's coding, the header check, the writers' header.
 #include "common/tlk_format.h"
 
 void DecodeHeader(const uint8_t* p, TlkHeader& h) {
-  std::memcpy(h.FileType, p, 4);
-  std::memcpy(h.FileVersion, p + 4, 4);
-  h.LanguageId = GetInt32LE(p + 8);
-  h.StringCount = GetInt32LE(p + 12);
-  h.EntriesOffset = GetInt32LE(p + 16);
+  std::memcpy(h.FileType, p + HEADER_TYPE_AT, 4);
+  std::memcpy(h.FileVersion, p + HEADER_VERSION_AT, 4);
+  h.LanguageId = GetInt32LE(p + HEADER_LANGUAGE_AT);
+  h.StringCount = GetInt32LE(p + HEADER_COUNT_AT);
+  h.EntriesOffset = GetInt32LE(p + HEADER_ENTRIES_AT);
 }
 
 void EncodeHeader(const TlkHeader& h, uint8_t* p) {
-  std::memcpy(p, h.FileType, 4);
-  std::memcpy(p + 4, h.FileVersion, 4);
-  PutInt32LE(p + 8, h.LanguageId);
-  PutInt32LE(p + 12, h.StringCount);
-  PutInt32LE(p + 16, h.EntriesOffset);
-}
-
-void DecodeEntryByFields(const uint8_t* p, TlkEntry& e) {
-  e.Flags = GetInt32LE(p);
-  std::memcpy(e.SoundResRef, p + 4, TLK_RESREF_SIZE);
-  e.VolumeVariance = GetInt32LE(p + 20);
-  e.PitchVariance = GetInt32LE(p + 24);
-  e.StringOffset = GetInt32LE(p + 28);
-  e.StringSize = GetInt32LE(p + 32);
-  e.SoundLength = FloatFromBits(static_cast<uint32_t>(GetInt32LE(p + 36)));
+  std::memcpy(p + HEADER_TYPE_AT, h.FileType, 4);
+  std::memcpy(p + HEADER_VERSION_AT, h.FileVersion, 4);
+  PutInt32LE(p + HEADER_LANGUAGE_AT, h.LanguageId);
+  PutInt32LE(p + HEADER_COUNT_AT, h.StringCount);
+  PutInt32LE(p + HEADER_ENTRIES_AT, h.EntriesOffset);
 }
 
 void EncodeEntryByFields(const TlkEntry& e, uint8_t* p) {
-  PutInt32LE(p, e.Flags);
-  std::memcpy(p + 4, e.SoundResRef, TLK_RESREF_SIZE);
-  PutInt32LE(p + 20, e.VolumeVariance);
-  PutInt32LE(p + 24, e.PitchVariance);
-  PutInt32LE(p + 28, e.StringOffset);
-  PutInt32LE(p + 32, e.StringSize);
-  PutInt32LE(p + 36, static_cast<int32_t>(FloatBits(e.SoundLength)));
+  PutInt32LE(p + ENTRY_FLAGS_AT, e.Flags);
+  std::memcpy(p + ENTRY_RESREF_AT, e.SoundResRef, TLK_RESREF_SIZE);
+  PutInt32LE(p + ENTRY_VOLUME_AT, e.VolumeVariance);
+  PutInt32LE(p + ENTRY_PITCH_AT, e.PitchVariance);
+  PutInt32LE(p + ENTRY_OFFSET_AT, e.StringOffset);
+  PutInt32LE(p + ENTRY_SIZE_AT, e.StringSize);
+  PutInt32LE(p + ENTRY_LENGTH_AT, static_cast<int32_t>(FloatBits(e.SoundLength)));
 }
 
 bool HasTlkType(const TlkHeader& h) { return std::memcmp(h.FileType, "TLK ", 4) == 0; }
@@ -48,5 +39,3 @@ TlkHeader MakeTlkHeader(int32_t language, int32_t count, int32_t entries_offset)
   h.EntriesOffset = entries_offset;
   return h;
 }
-
-std::string_view SoundName(const TlkEntry& e) { return {e.SoundResRef, SoundNameLength(e)}; }

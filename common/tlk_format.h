@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
+
+#include "common/word_scan.h"
 
 constexpr int TLK_HEADER_SIZE = 20;
 constexpr int TLK_ENTRY_SIZE = 40;
@@ -14,6 +15,21 @@ constexpr int TLK_RESREF_SIZE = 16;
 constexpr int32_t FLAG_TEXT = 1;
 constexpr int32_t FLAG_SOUND = 2;
 constexpr int32_t FLAG_LENGTH = 4;
+
+// Where each field lies in the 20 header bytes and the 40 entry bytes of the file.
+constexpr size_t HEADER_TYPE_AT = 0;
+constexpr size_t HEADER_VERSION_AT = 4;
+constexpr size_t HEADER_LANGUAGE_AT = 8;
+constexpr size_t HEADER_COUNT_AT = 12;
+constexpr size_t HEADER_ENTRIES_AT = 16;
+constexpr size_t ENTRY_FLAGS_AT = 0;
+constexpr size_t ENTRY_RESREF_AT = 4;
+constexpr size_t ENTRY_VOLUME_AT = 20;
+constexpr size_t ENTRY_PITCH_AT = 24;
+constexpr size_t ENTRY_OFFSET_AT = 28;
+constexpr size_t ENTRY_SIZE_AT = 32;
+constexpr size_t ENTRY_LENGTH_AT = 36;
+static_assert(HEADER_ENTRIES_AT + 4 == TLK_HEADER_SIZE && ENTRY_LENGTH_AT + 4 == TLK_ENTRY_SIZE);
 
 struct TlkHeader {
   char FileType[4];     // "TLK "
@@ -46,28 +62,16 @@ inline void SetEntry(TlkEntry& e, const TlkEntry& from) {
   e.SoundLength = from.SoundLength;
 }
 
-// On a little-endian machine the file's byte order is the machine's: one
-// load or store (the compiler does not always merge the byte-wise form).
+// The file's byte order is the machine's: a field is one load or store
+// (the compiler does not always merge a byte-wise form), and the word scans
+// take the lowest byte of a load as the first.
+static_assert(std::endian::native == std::endian::little, "the file's byte order must be the machine's");
 inline int32_t GetInt32LE(const uint8_t* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-  }
-  const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  return static_cast<int32_t>(u);
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
-inline void PutInt32LE(uint8_t* p, int32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, 4);
-    return;
-  }
-  const auto u = static_cast<uint32_t>(v);
-  p[0] = uint8_t(u);
-  p[1] = uint8_t(u >> 8);
-  p[2] = uint8_t(u >> 16);
-  p[3] = uint8_t(u >> 24);
-}
+inline void PutInt32LE(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 inline uint32_t FloatBits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, 4);
@@ -81,28 +85,20 @@ inline float FloatFromBits(uint32_t u) {
 
 void DecodeHeader(const uint8_t* p, TlkHeader& h);  // p: 20 bytes
 void EncodeHeader(const TlkHeader& h, uint8_t* p);
-// The 40 bytes of an entry in the file (p) and the record. On a
-// little-endian machine the record's layout is the file's, and a copy of
-// the 40 bytes is the whole conversion: it runs for every entry.
-void DecodeEntryByFields(const uint8_t* p, TlkEntry& e);
+// The record's layout is the file's, so a copy of the 40 bytes is the whole
+// conversion: it runs for every entry.
+static_assert(sizeof(TlkEntry) == TLK_ENTRY_SIZE && offsetof(TlkEntry, Flags) == ENTRY_FLAGS_AT &&
+              offsetof(TlkEntry, SoundResRef) == ENTRY_RESREF_AT &&
+              offsetof(TlkEntry, VolumeVariance) == ENTRY_VOLUME_AT &&
+              offsetof(TlkEntry, PitchVariance) == ENTRY_PITCH_AT &&
+              offsetof(TlkEntry, StringOffset) == ENTRY_OFFSET_AT &&
+              offsetof(TlkEntry, StringSize) == ENTRY_SIZE_AT && offsetof(TlkEntry, SoundLength) == ENTRY_LENGTH_AT);
+inline void DecodeEntry(const uint8_t* p, TlkEntry& e) { std::memcpy(&e, p, TLK_ENTRY_SIZE); }
+inline void EncodeEntry(const TlkEntry& e, uint8_t* p) { std::memcpy(p, &e, TLK_ENTRY_SIZE); }
+// The same bytes stored field by field, for an entry whose fields have just
+// been stored one by one: loads of the same widths then take the values
+// straight from those stores.
 void EncodeEntryByFields(const TlkEntry& e, uint8_t* p);
-inline constexpr bool TLK_ENTRY_AS_IN_FILE = std::endian::native == std::endian::little &&
-                                             sizeof(TlkEntry) == TLK_ENTRY_SIZE &&
-                                             offsetof(TlkEntry, SoundLength) == TLK_ENTRY_SIZE - 4;
-inline void DecodeEntry(const uint8_t* p, TlkEntry& e) {
-  if constexpr (TLK_ENTRY_AS_IN_FILE) {
-    std::memcpy(&e, p, TLK_ENTRY_SIZE);
-  } else {
-    DecodeEntryByFields(p, e);
-  }
-}
-inline void EncodeEntry(const TlkEntry& e, uint8_t* p) {
-  if constexpr (TLK_ENTRY_AS_IN_FILE) {
-    std::memcpy(p, &e, TLK_ENTRY_SIZE);
-  } else {
-    EncodeEntryByFields(e, p);
-  }
-}
 
 bool HasTlkType(const TlkHeader& h);     // FileType is exactly "TLK "
 bool HasTlkVersion(const TlkHeader& h);  // FileVersion is exactly "V3.0"
@@ -111,19 +107,16 @@ inline bool TlkHeaderAccepted(const TlkHeader& h) { return HasTlkType(h) && HasT
 // A header as the writers make it: "TLK ", "V3.0", the given fields.
 TlkHeader MakeTlkHeader(int32_t language, int32_t count, int32_t entries_offset);
 
-// The sound name: SoundResRef up to its first NUL, at most 16 bytes.
-std::string_view SoundName(const TlkEntry& e);
 inline bool HasSound(const TlkEntry& e) { return e.SoundResRef[0] != '\0'; }
-// The length of SoundName(e), found eight bytes at a time: the lowest byte
-// that the zero-byte test marks is the first NUL (little-endian loads).
-static_assert(std::endian::native == std::endian::little, "the word scans take the lowest byte as the first");
+// The length of the sound name, SoundResRef up to its first NUL (at most
+// 16 bytes), found eight bytes at a time: the lowest byte that the
+// zero-byte test marks is the first NUL.
 inline size_t SoundNameLength(const TlkEntry& e) {
-  constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
   for (size_t k = 0; k < TLK_RESREF_SIZE; k += 8) {
     uint64_t x;
     std::memcpy(&x, e.SoundResRef + k, 8);
-    const uint64_t zero = (x - ONES) & ~x & HIGHS;
-    if (zero) return k + static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+    const uint64_t zero = WordZeroBytes(x);
+    if (zero) return k + FirstMarkedByte(zero);
   }
   return TLK_RESREF_SIZE;
 }

@@ -1,3 +1,4 @@
+// The count discovery: the last string line, searched backwards from the source's end.
 #include "compiler/count_discovery.h"
 
 #include <algorithm>

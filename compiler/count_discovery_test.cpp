@@ -1,3 +1,4 @@
+// Tests of the count discovery, across the 512-byte blocks of the backward search.
 #include "compiler/count_discovery.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,13 @@ namespace {
 
 class SourceFile {
  public:
-  explicit SourceFile(const std::string& bytes) : temp_(bytes) { EXPECT_TRUE(OpenReadOnly(file_, temp_.Path())); }
-  ~SourceFile() { CloseFile(file_); }
-  const BinFile& File() const { return file_; }
+  explicit SourceFile(const std::string& bytes) : Temp(bytes) { EXPECT_TRUE(OpenReadOnly(Source, Temp.Path())); }
+  ~SourceFile() { CloseFile(Source); }
+  const BinFile& File() const { return Source; }
 
  private:
-  TempFile temp_;
-  BinFile file_;
+  TempFile Temp;
+  BinFile Source;
 };
 
 // The number of the last string line, or -1 without one.

@@ -7,51 +7,34 @@
 #include "common/command_line.h"
 #include "common/files.h"
 #include "common/tlk_format.h"
+#include "compiler/string_compilation.h"
 
+// What one run knows: the names, the open files and the header it works out.
 struct BindRun {
-  std::string source_name;
-  std::string output_name;
-  BinFile source;  // read only; the first line, the count and the blocks come from it
-  BinFile output;
-  TlkHeader header{};
+  std::string SourceName;
+  std::string OutputName;
+  BinFile Source;  // read only; the first line, the count and the blocks come from it
+  BinFile Output;
+  TlkHeader Header{};
   int64_t ExactBlocks = -1;  // where an exact source's blocks begin; -1 for the plain form
 };
-extern BindRun run;
 
-// How a line typed at the overwrite question answers it.
-enum class OverwriteReply { Yes, No, Other };
-// By its first character: Y or N (either case), the code page 866 letters
-// EN and TE, or the same letters in UTF-8.
-OverwriteReply ReadOverwriteReply(const std::string& line);
+// The steps that tests take one by one; RunCompiler takes them all.
 
-void ShowBanner();
-int ShowUsage();  // exit code 0
-void TakeNames(const CommandLine& args);
 // Opens the source; false when it cannot be opened (error 1).
-bool OpenSource();
-void ShowInputName();
-// The output is the source: the same name, or the same file spelled otherwise.
-bool OutputIsSource();
+bool OpenSource(BindRun& run);
 // True when there is no output yet or the answer is yes.
-bool MayOverwrite();
-// The source begins with "@tlk" in any letter case.
-bool FirstLineAccepted();
-// For an exact source (by its first line): fills the header from its
-// header lines; false after an error there, which it reports. False for a
-// plain source, which then needs CountFound.
-bool ExactHeaderFound(int& code);
+bool MayOverwrite(BindRun& run);
 // Fills the header from the last string line; false when there is none.
 // 215 when the count or the entry table leaves 32 bits.
-bool CountFound();
-void CreateOutput();
-void ShowHeader();
-void WriteHeader();
-// "Starting Compilation.", the strings, "Done."; the exit code.
-int CompileAll();
+bool CountFound(BindRun& run);
+// "Output: ", the header rows.
+void ShowHeader(const BindRun& run);
 // "Error(n): " and its message, then a wait for a line; exit code 1.
-int ErrorExit(int n);
+int ErrorExit(const BindRun& run, int n);
 
-// The whole run after the console is started, the steps above in order;
-// returns the exit code. A stop (run-time error, Ctrl-C) ends the process
-// instead.
-int RunCompiler(const CommandLine& args);
+// The whole run after the console is started, the steps in order; returns
+// the exit code. A stop (run-time error, Ctrl-C) ends the process instead.
+// The options choose how the source is read; the table is the same.
+int RunCompiler(const CommandLine& args, const CompileOptions& options);
+inline int RunCompiler(const CommandLine& args) { return RunCompiler(args, CompileOptions{}); }

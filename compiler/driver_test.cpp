@@ -1,3 +1,4 @@
+// Tests of qwelbind's driver steps, one by one and through RunCompiler.
 #include "compiler/driver.h"
 
 #include <gtest/gtest.h>
@@ -13,32 +14,24 @@
 
 namespace {
 
-void Reset() {
-  InitCommon();
-  FakeConsoleReset();
-  CloseFile(run.source);
-  CloseFile(run.output);
-  run = BindRun{};
+void Reset() { FakeConsoleReset(); }
+
+// A whole run in process, from `source` to `output`: its exit code and
+// screen. An output of another name than the source's is removed after it.
+struct Ran {
+  int Code = -1;
+  std::string Screen;
+};
+Ran RunOn(const std::string& source, const std::string& output, bool output_is_source = false) {
+  Reset();
+  Ran r;
+  r.Code = RunCompiler(CommandLine({source, output}));
+  r.Screen = ScreenText(FakeConsoleOutput());
+  if (!output_is_source) unlink(output.c_str());
+  return r;
 }
 
-TEST(ReadOverwriteReply, KnowsLatinCodePage866AndUtf8Letters) {
-  const struct {
-    std::string line;
-    OverwriteReply reply;
-  } cases[] = {
-      {"y", OverwriteReply::Yes},         {"Yes please", OverwriteReply::Yes},
-      {"\x8D", OverwriteReply::Yes},      {"\xAD", OverwriteReply::Yes},
-      {"\xD0\x9D", OverwriteReply::Yes},  {"\xD0\xBD", OverwriteReply::Yes},  // Н, н
-      {"n", OverwriteReply::No},          {"No", OverwriteReply::No},
-      {"\x92", OverwriteReply::No},       {"\xE2", OverwriteReply::No},
-      {"\xD0\xA2", OverwriteReply::No},   {"\xD1\x82", OverwriteReply::No},  // Т, т
-      {"", OverwriteReply::Other},        {" y", OverwriteReply::Other},
-      {"x", OverwriteReply::Other},       {"\xD0", OverwriteReply::Other},
-      {"\xD0\x9E", OverwriteReply::Other},  // О
-      {"\xD1\x8D", OverwriteReply::Other},  // э
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadOverwriteReply(c.line), c.reply) << c.line;
-}
+bool ScreenHas(const Ran& r, const std::string& row) { return r.Screen.find(row) != std::string::npos; }
 
 TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   TempFile existing("old");
@@ -53,21 +46,23 @@ TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   };
   for (const auto& c : cases) {
     Reset();
-    run.output_name = existing.Path();
+    BindRun run;
+    run.OutputName = existing.Path();
     FakeConsoleInput(c.input);
-    EXPECT_EQ(MayOverwrite(), c.overwrite) << c.input;
+    EXPECT_EQ(MayOverwrite(run), c.overwrite) << c.input;
     std::string want = c.screen;
     want.replace(want.find("NAME"), 4, existing.Path());
     EXPECT_EQ(ScreenText(FakeConsoleOutput()), want + "\n") << c.input;
   }
   EXPECT_NE(FakeConsoleDiagnostics().find("no answer"), std::string::npos);
   Reset();
-  run.output_name = existing.Path() + ".absent";
-  EXPECT_TRUE(MayOverwrite());
+  BindRun run;
+  run.OutputName = existing.Path() + ".absent";
+  EXPECT_TRUE(MayOverwrite(run));
   EXPECT_EQ(FakeConsoleOutput(), "");
 }
 
-TEST(FirstLineAccepted, WantsAtTlkInAnyCaseAsTheFirstFourBytes) {
+TEST(RunCompiler, WantsAtTlkInAnyCaseAsTheFirstFourBytes) {
   const struct {
     const char* source;
     bool ok;
@@ -75,24 +70,24 @@ TEST(FirstLineAccepted, WantsAtTlkInAnyCaseAsTheFirstFourBytes) {
                {"@tl\nk", false},   {"", false},               {"\n@tlk", false}, {" @tlk", false},
                {"@tlx\n", false},   {"@tl\x1A" "k", false}};
   for (const auto& c : cases) {
-    Reset();
     TempFile f(c.source);
-    run.source_name = f.Path();
-    ASSERT_TRUE(OpenSource());
-    EXPECT_EQ(FirstLineAccepted(), c.ok) << c.source;
+    const Ran r = RunOn(f.Path(), f.Path() + ".tlk");
+    EXPECT_EQ(ScreenHas(r, "Error(3): "), !c.ok) << c.source << "\n" << r.Screen;
+    EXPECT_TRUE(ScreenHas(r, "Input: " + f.Path() + "\n")) << c.source;
   }
 }
 
 TEST(CountFound, FillsTheHeaderFromTheLastStringLine) {
   Reset();
   TempFile f("@tlk\n;Header: 99 entries\n@0\nA\n@end\n@41\nB\n@end\n;end of file");
-  run.source_name = f.Path();
-  ASSERT_TRUE(OpenSource());
-  ASSERT_TRUE(CountFound());
-  EXPECT_EQ(run.header.StringCount, 42);
-  EXPECT_EQ(run.header.EntriesOffset, 20 + 40 * 42);
-  EXPECT_EQ(run.header.LanguageId, 0);
-  ShowHeader();
+  BindRun run;
+  run.SourceName = f.Path();
+  ASSERT_TRUE(OpenSource(run));
+  ASSERT_TRUE(CountFound(run));
+  EXPECT_EQ(run.Header.StringCount, 42);
+  EXPECT_EQ(run.Header.EntriesOffset, 20 + 40 * 42);
+  EXPECT_EQ(run.Header.LanguageId, 0);
+  ShowHeader(run);
   const std::string screen = ScreenText(FakeConsoleOutput());
   EXPECT_NE(screen.find("  String Count: 42\n  Entries offset: 0x000006A4\n"), std::string::npos) << screen;
 }
@@ -101,27 +96,27 @@ TEST(CountFound, ACountWithoutEntryPositionIsAnOverflow) {
   for (const char* source : {"@tlk\n@2147483647\n", "@tlk\n@53687090\n"}) {
     Reset();
     TempFile f(source);
-    run.source_name = f.Path();
-    ASSERT_TRUE(OpenSource());
-    EXPECT_EQ(StopCode([] { CountFound(); }), 215) << source;
+    BindRun run;
+    run.SourceName = f.Path();
+    ASSERT_TRUE(OpenSource(run));
+    EXPECT_EQ(StopCode([&] { CountFound(run); }), 215) << source;
   }
   Reset();
   TempFile fits("@tlk\n@53687089\n");  // 20 + 40 * 53687090 still fits
-  run.source_name = fits.Path();
-  ASSERT_TRUE(OpenSource());
-  EXPECT_TRUE(CountFound());
+  BindRun run;
+  run.SourceName = fits.Path();
+  ASSERT_TRUE(OpenSource(run));
+  EXPECT_TRUE(CountFound(run));
 }
 
-TEST(OutputIsSource, ComparesNamesAndFiles) {
-  Reset();
+TEST(RunCompiler, RefusesAnOutputThatIsTheSourceByNameOrByFile) {
   TempFile f("@tlk\n");
-  run.source_name = f.Path();
-  run.output_name = f.Path();
-  EXPECT_TRUE(OutputIsSource());
-  run.output_name = "/tmp/./" + f.Path().substr(5);  // another spelling of it
-  EXPECT_TRUE(OutputIsSource());
-  run.output_name = f.Path() + ".tlk";
-  EXPECT_FALSE(OutputIsSource());
+  EXPECT_TRUE(ScreenHas(RunOn(f.Path(), f.Path(), true), "Error(2): Wrong name of outfile"));
+  // Another spelling of it.
+  EXPECT_TRUE(ScreenHas(RunOn(f.Path(), "/tmp/./" + f.Path().substr(5), true), "Error(2): Wrong name of outfile"));
+  const Ran other = RunOn(f.Path(), f.Path() + ".tlk");
+  EXPECT_FALSE(ScreenHas(other, "Error(2)")) << other.Screen;
+  EXPECT_EQ(f.Read(), "@tlk\n");
 }
 
 TEST(ErrorExit, WritesTheNumberedMessageAndWaitsForALine) {
@@ -134,9 +129,10 @@ TEST(ErrorExit, WritesTheNumberedMessageAndWaitsForALine) {
                {4, "Error(4): Something wrong... Sorry. :-("}};
   for (const auto& c : cases) {
     Reset();
-    run.source_name = "src.txt";
+    BindRun run;
+    run.SourceName = "src.txt";
     FakeConsoleInput("\nnot read\n");
-    EXPECT_EQ(ErrorExit(c.n), 1);
+    EXPECT_EQ(ErrorExit(run, c.n), 1);
     // The message, then the empty line that was typed.
     EXPECT_EQ(ScreenText(FakeConsoleOutput()), std::string(c.line) + "\n\n\n") << c.n;
   }
@@ -144,14 +140,15 @@ TEST(ErrorExit, WritesTheNumberedMessageAndWaitsForALine) {
 
 TEST(OpenSource, RefusesWhatIsNoReadableFile) {
   Reset();
-  run.source_name = "/tmp";
-  EXPECT_FALSE(OpenSource());
+  BindRun run;
+  run.SourceName = "/tmp";
+  EXPECT_FALSE(OpenSource(run));
   EXPECT_NE(FakeConsoleDiagnostics().find("'/tmp' is not a regular file"), std::string::npos);
-  run.source_name = "/nonexistent/dir/src.txt";
-  EXPECT_FALSE(OpenSource());
+  run.SourceName = "/nonexistent/dir/src.txt";
+  EXPECT_FALSE(OpenSource(run));
   EXPECT_NE(FakeConsoleDiagnostics().find("cannot open '/nonexistent/dir/src.txt': No such file"), std::string::npos)
       << FakeConsoleDiagnostics();
-  EXPECT_FALSE(IsOpen(run.source));
+  EXPECT_FALSE(IsOpen(run.Source));
 }
 
 }  // namespace

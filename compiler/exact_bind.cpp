@@ -44,6 +44,7 @@ struct ExactCompilation {
   int32_t NextIndex = 0;
   int32_t LastIndex = -1;
   int32_t RowIndex = 0;  // NextIndex when the current block began
+  int64_t RedrawAt = 0;  // the first NextIndex at which the percentage changes
   // Where a text goes when its block names no offset, counted from
   // EntriesOffset: behind the last text or "@data" block.
   int64_t Cursor = 0;
@@ -71,11 +72,11 @@ void DrawRowIndex(const ExactCompilation& c) {
 }
 
 // The index goes on the row only where the percentage is about to change.
-void ShowBlockProgress(const ExactCompilation& c) {
-  const ProgressSpan& span = g_progress_span;
-  if (span.last == c.H.StringCount && c.NextIndex >= span.i_low && c.NextIndex < span.i_high) return;
+void ShowBlockProgress(ExactCompilation& c) {
+  if (c.NextIndex < c.RedrawAt) return;
   DrawRowIndex(c);
   ShowProgress(c.NextIndex, c.H.StringCount);
+  c.RedrawAt = NextProgressChange(c.NextIndex + 1, c.H.StringCount, LastShownPercentage());
 }
 
 void WriteEntry(ExactCompilation& c, const TlkEntry& e) {
@@ -473,16 +474,16 @@ bool QuickBlock(ExactCompilation& c) {
   return true;
 }
 
-bool g_quick_exact = true;
-
 }  // namespace
 
-int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, int64_t blocks_from) {
+int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, int64_t blocks_from,
+                        const CompileOptions& options) {
   ExactCompilation c(source, output, h, blocks_from);
+  if (h.StringCount > 0) c.RedrawAt = NextProgressChange(1, h.StringCount, LastShownPercentage());
   ExactLines::Line line;
   bool any = false;
   for (;;) {
-    if (g_quick_exact && QuickBlock(c)) {
+    if (options.QuickBlocks && QuickBlock(c)) {
       any = true;
       continue;
     }
@@ -514,5 +515,3 @@ int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, in
   CloseOutput(c);
   return 0;
 }
-
-void UseQuickExactBlocks(bool on) { g_quick_exact = on; }

@@ -140,7 +140,6 @@ TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
   for (int quick = 0; quick < 2; ++quick) {
     InitCommon();
     FakeConsoleReset();
-    UseQuickExactBlocks(quick == 1);
     TempFile out;
     BinFile s, o;
     ASSERT_TRUE(OpenReadOnly(s, src.Path()));
@@ -151,11 +150,12 @@ TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
     uint8_t raw[TLK_HEADER_SIZE];
     EncodeHeader(h, raw);
     WriteAt(o, 0, raw, sizeof raw);
-    EXPECT_EQ(CompileExactStrings(s, o, h, from), 0) << FakeConsoleOutput();
+    CompileOptions options;
+    options.QuickBlocks = quick == 1;
+    EXPECT_EQ(CompileExactStrings(s, o, h, from, options), 0) << FakeConsoleOutput();
     CloseFile(s);
     tables[quick] = out.Read();
   }
-  UseQuickExactBlocks(true);
   EXPECT_EQ(tables[0], tables[1]);
   // Entry 3's recorded place holds other bytes: it goes behind the others.
   const std::string data("Hello\nTwo\r\nlinesfill\0@shared\n\nlead\nnul\0cr\r", 42);

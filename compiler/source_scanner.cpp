@@ -1,3 +1,4 @@
+// The scanner's buffer, its checked byte access and the prefix removal.
 #include "compiler/source_scanner.h"
 
 #include <cstring>

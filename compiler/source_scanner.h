@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/source_text.h"
+#include "common/word_scan.h"
 
 constexpr uint16_t SCANNER_WINDOW_SIZE = 32768;
 // L: no scan reaches this index; the window's last byte, always NUL.
@@ -92,7 +93,6 @@ void DeletePrefix(char* s, uint16_t n);
 
 // The scans are inline: the compilation makes several of them per line.
 // Those that test eight bytes at a time take the first byte as the lowest.
-static_assert(std::endian::native == std::endian::little, "eight-byte scans need a little-endian machine");
 
 // Blanks: TAB, LF, CR, space; line ends: LF, CR. Tested as bits of a mask,
 // without a table load in the scanning loops.
@@ -104,18 +104,13 @@ inline bool ScanIsLineEnd(uint8_t c) { return c <= '\r' && (SCAN_LINE_END_BITS >
 
 inline uint16_t ScanPos(size_t i) { return static_cast<uint16_t>(i); }
 
-// The first LF or CR in [i, end), or end; eight bytes a step. The lowest
-// flagged byte of the zero-byte test is exact, which is the one taken.
+// The first LF or CR in [i, end), or end; eight bytes a step.
 inline size_t ScanLineEnd(const uint8_t* b, size_t i, size_t end) {
-  constexpr uint64_t ONES = 0x0101010101010101u;
-  constexpr uint64_t HIGHS = 0x8080808080808080u;
   for (; i + 8 <= end; i += 8) {
     uint64_t x;
     std::memcpy(&x, b + i, 8);
-    const uint64_t lf = x ^ (ONES * '\n');
-    const uint64_t cr = x ^ (ONES * '\r');
-    const uint64_t hit = ((lf - ONES) & ~lf & HIGHS) | ((cr - ONES) & ~cr & HIGHS);
-    if (hit != 0) return i + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
+    const uint64_t hit = WordBytesEqual(x, '\n') | WordBytesEqual(x, '\r');
+    if (hit != 0) return i + FirstMarkedByte(hit);
   }
   while (i < end && !ScanIsLineEnd(b[i])) ++i;
   return i;
@@ -124,17 +119,15 @@ inline size_t ScanLineEnd(const uint8_t* b, size_t i, size_t end) {
 // The first blank in [i, end), or end. Blanks are among the bytes below 33;
 // the other control bytes there are passed over one by one.
 inline size_t ScanBlank(const uint8_t* b, size_t i, size_t end) {
-  constexpr uint64_t ONES = 0x0101010101010101u;
-  constexpr uint64_t HIGHS = 0x8080808080808080u;
   while (i + 8 <= end) {
     uint64_t x;
     std::memcpy(&x, b + i, 8);
-    const uint64_t low = (x - ONES * 33) & ~x & HIGHS;
+    const uint64_t low = WordBytesBelow(x, ' ' + 1);
     if (low == 0) {
       i += 8;
       continue;
     }
-    i += static_cast<size_t>(__builtin_ctzll(low)) / 8;
+    i += FirstMarkedByte(low);
     if (ScanIsBlank(b[i])) return i;
     ++i;
   }
@@ -145,14 +138,11 @@ inline size_t ScanBlank(const uint8_t* b, size_t i, size_t end) {
 // The first '@' in [i, end), or end. The next eight bytes are probed first:
 // between blocks the next '@' is a few bytes away, and a call costs more.
 inline size_t ScanMark(const uint8_t* b, size_t i, size_t end) {
-  constexpr uint64_t ONES = 0x0101010101010101u;
-  constexpr uint64_t HIGHS = 0x8080808080808080u;
   if (i + 8 <= end) {
     uint64_t x;
     std::memcpy(&x, b + i, 8);
-    const uint64_t y = x ^ (ONES * static_cast<uint8_t>(SOURCE_DIRECTIVE));
-    const uint64_t hit = (y - ONES) & ~y & HIGHS;
-    if (hit != 0) return i + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
+    const uint64_t hit = WordBytesEqual(x, static_cast<uint8_t>(SOURCE_DIRECTIVE));
+    if (hit != 0) return i + FirstMarkedByte(hit);
     i += 8;
   }
   if (i >= end) return end;

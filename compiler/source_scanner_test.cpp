@@ -1,3 +1,4 @@
+// Tests of the source scanner's scans and its window.
 #include "compiler/source_scanner.h"
 
 #include <gtest/gtest.h>

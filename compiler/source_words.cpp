@@ -1,3 +1,4 @@
+// Directive words read: keywords, entry indices, sound lengths.
 #include "compiler/source_words.h"
 
 #include <algorithm>
@@ -7,8 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/common_routines.h"
 #include "common/source_text.h"
 #include "common/tlk_format.h"
+#include "common/word_scan.h"
 
 namespace {
 
@@ -30,22 +33,26 @@ constexpr uint32_t Packed(std::string_view w) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A "@leng" word: optional sign, digits with an optional point (digits on
-// at least one side of it), optional exponent. The value is m * 10^e10,
-// where m holds at least the first 18 significant digits (the digits cut
-// off only add below them).
+// at least one side of it), optional exponent. The value is Significand *
+// 10^Exponent, where Significand holds at least the first 18 significant
+// digits (the digits cut off only add below them).
 struct DecimalWord {
-  bool negative = false;
-  uint64_t m = 0;
-  int e10 = 0;
+  bool Negative = false;
+  uint64_t Significand = 0;
+  int Exponent = 0;
 };
+
+// The number that eight digit values (0 to 9, one a byte, the first digit in
+// the lowest byte) stand for: pairs, then fours, then all eight, each step
+// by multiplication.
+uint32_t EightDigitValues(uint64_t x) {
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<uint32_t>(x);
+}
 
 // The eight bytes at p as a number, when all of them are decimal digits.
 bool EightDigits(const char* p, uint32_t& v) {
@@ -53,35 +60,29 @@ bool EightDigits(const char* p, uint32_t& v) {
   std::memcpy(&x, p, 8);
   constexpr uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0u;
   if (((x & HIGH_NIBBLES) | (((x + 0x0606060606060606u) & HIGH_NIBBLES) >> 4)) != 0x3333333333333333u) return false;
-  // Pairs, then fours, then all eight, each step by multiplication (the
-  // first digit is the lowest byte).
-  x -= 0x3030303030303030u;
-  x = x * 10 + (x >> 8);
-  x = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-       (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-      32;
-  v = static_cast<uint32_t>(x);
+  v = EightDigitValues(x - 0x3030303030303030u);
   return true;
 }
 
 // Takes the digit run from p on into d and returns its end. Digits go into
-// m while it has room below 10^19; integer digits beyond raise the power of
-// ten, fraction digits taken lower it. Leading zeros need no care: m stays 0.
+// the significand while it has room below 10^19; integer digits beyond
+// raise the power of ten, fraction digits taken lower it. Leading zeros
+// need no care: the significand stays 0.
 const char* AddDigitRun(const char* p, const char* end, bool fraction, DecimalWord& d) {
   constexpr uint64_t ROOM_FOR_EIGHT = 100000000000u;       // 10^11
   constexpr uint64_t ROOM_FOR_ONE = 1000000000000000000u;  // 10^18
   uint32_t v = 0;
-  while (end - p >= 8 && d.m < ROOM_FOR_EIGHT && EightDigits(p, v)) {
-    d.m = d.m * 100000000u + v;
-    if (fraction) d.e10 -= 8;
+  while (end - p >= 8 && d.Significand < ROOM_FOR_EIGHT && EightDigits(p, v)) {
+    d.Significand = d.Significand * 100000000u + v;
+    if (fraction) d.Exponent -= 8;
     p += 8;
   }
   for (; p < end && IsDigit(*p); ++p) {
-    if (d.m < ROOM_FOR_ONE) {
-      d.m = d.m * 10 + static_cast<uint64_t>(*p - '0');
-      if (fraction) --d.e10;
+    if (d.Significand < ROOM_FOR_ONE) {
+      d.Significand = d.Significand * 10 + static_cast<uint64_t>(*p - '0');
+      if (fraction) --d.Exponent;
     } else if (!fraction) {
-      ++d.e10;
+      ++d.Exponent;
     }
   }
   return p;
@@ -91,7 +92,7 @@ bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
   constexpr int EXPONENT_CAP = 100000;  // far beyond any single; no overflow
   const char* p = w.data();
   const char* const end = p + w.size();
-  if (p < end && (*p == '+' || *p == '-')) d.negative = *p++ == '-';
+  if (p < end && (*p == '+' || *p == '-')) d.Negative = *p++ == '-';
   const char* const int_begin = p;
   p = AddDigitRun(p, end, false, d);
   bool any = p != int_begin;
@@ -109,14 +110,14 @@ bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
     int x = 0;
     for (; p < end && IsDigit(*p); ++p) x = std::min(x * 10 + (*p - '0'), EXPONENT_CAP);
     if (p == exp_begin) return false;
-    d.e10 += minus ? -x : x;
+    d.Exponent += minus ? -x : x;
   }
   return p == end;
 }
 
 // The converter's form of a length, one to three digits, a point and 18
-// decimals, read without the general loops. m gets the first 19 digits,
-// the decimals behind them cut off as ReadDecimalWord cuts them.
+// decimals, read without the general loops. The significand gets the first
+// 19 digits, the decimals behind them cut off as ReadDecimalWord cuts them.
 [[gnu::always_inline]] inline bool ReadConverterLength(std::string_view w, DecimalWord& d) {
   constexpr size_t DECIMALS = 18;
   if (w.size() < DECIMALS + 2 || w.size() > DECIMALS + 4) return false;
@@ -138,28 +139,28 @@ bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
   constexpr uint64_t POW10_18 = 1000000000000000000u;
   const uint64_t scale = cut == 0 ? POW10_18 : cut == 1 ? POW10_18 / 10 : POW10_18 / 100;
   const uint64_t kept = cut == 0 ? decimals : cut == 1 ? decimals / 10 : decimals / 100;
-  d.m = whole * scale + kept;
-  d.e10 = -static_cast<int>(DECIMALS) + cut;
+  d.Significand = whole * scale + kept;
+  d.Exponent = -static_cast<int>(DECIMALS) + cut;
   return true;
 }
 
-// The nearest single to m * 10^e10 by double arithmetic, where that is sure:
-// m and the power of ten are each rounded once (powers up to 10^22 are
-// exact) and m lacks less than 10^-17 of the value, so d lies within 2^-51
-// of it; unless a halfway point between two singles lies that close, the
+// The nearest single to the word's value by double arithmetic, where that
+// is sure: the significand and the power of ten are each rounded once
+// (powers up to 10^22 are exact) and the significand lacks less than 10^-17
+// of the value, so d lies within 2^-51 of it; unless a halfway point between two singles lies that close, the
 // single nearest to d is the one nearest to the value. False where it is
 // not sure; the caller then reads the word exactly.
 [[gnu::always_inline]] inline bool QuickSingle(const DecimalWord& w, float& out) {
   static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int POW10_MAX = 22;
-  if (w.m == 0) {
-    out = w.negative ? -0.0f : 0.0f;
+  if (w.Significand == 0) {
+    out = w.Negative ? -0.0f : 0.0f;
     return true;
   }
-  if (w.e10 < -POW10_MAX || w.e10 > POW10_MAX) return false;
-  double d = static_cast<double>(w.m);
-  d = w.e10 < 0 ? d / POW10[-w.e10] : d * POW10[w.e10];
+  if (w.Exponent < -POW10_MAX || w.Exponent > POW10_MAX) return false;
+  double d = static_cast<double>(w.Significand);
+  d = w.Exponent < 0 ? d / POW10[-w.Exponent] : d * POW10[w.Exponent];
   if (!(d >= static_cast<double>(FLT_MIN) && d <= static_cast<double>(FLT_MAX))) return false;
   const float f = static_cast<float>(d);
   const double here = f;
@@ -168,7 +169,7 @@ bool ReadDecimalWord(std::string_view w, DecimalWord& d) {
   const double down = FloatFromBits(FloatBits(f) - 1);
   const double margin = d * 0x1p-45;
   if (std::fabs(d - (here + up) / 2) <= margin || std::fabs(d - (here + down) / 2) <= margin) return false;
-  out = w.negative ? -f : f;
+  out = w.Negative ? -f : f;
   return true;
 }
 
@@ -222,23 +223,17 @@ size_t ShortIndexAt(const uint8_t* p, int32_t& n) {
   std::memcpy(&x, p, 8);
   // A byte is a digit when, with its top bit clear, it is at least '0' and
   // below '9' + 1; each sum stays inside its byte.
-  constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
-  const uint64_t low7 = x & ~HIGHS;
-  const uint64_t at_least_0 = low7 + ONES * (0x80 - '0');
-  const uint64_t above_9 = low7 + ONES * (0x80 - '9' - 1);
-  const uint64_t digit = at_least_0 & ~above_9 & ~x & HIGHS;
-  const uint64_t other = ~digit & HIGHS;
+  const uint64_t low7 = x & ~WORD_HIGHS;
+  const uint64_t at_least_0 = low7 + WORD_ONES * (0x80 - '0');
+  const uint64_t above_9 = low7 + WORD_ONES * (0x80 - '9' - 1);
+  const uint64_t digit = at_least_0 & ~above_9 & ~x & WORD_HIGHS;
+  const uint64_t other = ~digit & WORD_HIGHS;
   if (other == 0) return 0;  // eight digits or more
-  const auto k = static_cast<size_t>(__builtin_ctzll(other)) / 8;
+  const size_t k = FirstMarkedByte(other);
   if (k == 0) return 0;
   // The k digits moved to the top of the word, zeros below them: the value
   // of all eight as a number is theirs.
-  uint64_t d = (x - ONES * '0') << (8 * (8 - k));
-  d = d * 10 + (d >> 8);
-  d = (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-       (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-      32;
-  n = static_cast<int32_t>(d);
+  n = static_cast<int32_t>(EightDigitValues((x - WORD_ONES * '0') << (8 * (8 - k))));
   return k;
 }
 
@@ -254,26 +249,7 @@ bool ReadIndexWord(std::string_view word, int32_t& n) {
       return true;
     }
   }
-  size_t i = 0;
-  bool negative = false;
-  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
-  int base = 10;
-  if (i < word.size() && word[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == word.size()) return false;
-  int64_t v = 0;
-  for (; i < word.size(); ++i) {
-    const int d = base == 16 ? HexValue(word[i]) : (IsDigit(word[i]) ? word[i] - '0' : -1);
-    if (d < 0) return false;
-    v = v * base + d;
-    if (v > int64_t{INT32_MAX} + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX) return false;
-  n = static_cast<int32_t>(v);
-  return true;
+  return ReadSignedNumber(word, n);
 }
 
 bool ReadSoundLength(std::string_view word, float& length) {

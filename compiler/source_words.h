@@ -20,9 +20,8 @@ Keyword KeywordAt(const uint8_t* p, size_t& len);
 // when p does not start so. Eight bytes from p on are read.
 size_t ShortIndexAt(const uint8_t* p, int32_t& n);
 
-// The index of an index line: the whole word is an optional sign and
-// decimal digits, or a sign, '$' and hexadecimal digits, whose value fits
-// a signed 32-bit integer.
+// The index of an index line: the whole word is a number as
+// ReadSignedNumber reads it.
 bool ReadIndexWord(std::string_view word, int32_t& n);
 
 // The "@leng" word as the nearest single: 0.0 when the whole word is not a

@@ -1,3 +1,4 @@
+// Tests of the directive words: keywords, indices, sound lengths.
 #include "compiler/source_words.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The string compilation: blocks found in the sliding window, their entries and texts written.
 #include "compiler/string_compilation.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/run_error.h"
+#include "compiler/quick_block.h"
 #include "compiler/source_words.h"
 
 namespace {
@@ -19,62 +21,41 @@ constexpr size_t COMPILE_TEXT_BUFFER = 1 << 19;
 constexpr int COMPILE_INDEX_COLUMN = 2;
 
 struct Compilation {
-  Compilation(BinFile& src, BinFile& out, const TlkHeader& hdr)
-      : source(src),
-        output(out),
-        h(hdr),
-        entries(out, TLK_HEADER_SIZE, COMPILE_ENTRY_BUFFER),
-        texts(out, hdr.EntriesOffset, COMPILE_TEXT_BUFFER) {}
+  Compilation(BinFile& source, BinFile& output, const TlkHeader& h, const CompileOptions& options)
+      : Options(options),
+        Source(source),
+        Output(output),
+        Header(h),
+        Entries(output, TLK_HEADER_SIZE, COMPILE_ENTRY_BUFFER),
+        Texts(output, h.EntriesOffset, COMPILE_TEXT_BUFFER) {}
 
-  BinFile& source;
-  BinFile& output;
-  const TlkHeader& h;
-  SourceWindow window;
+  const CompileOptions& Options;
+  BinFile& Source;
+  BinFile& Output;
+  const TlkHeader& Header;
+  SourceWindow Window;
   // Entries are written in index order and texts in block order, so each
   // goes out through its own buffer at an advancing position.
-  OutBuffer entries;  // at EntryPos(NextIndex)
-  OutBuffer texts;    // at EntriesOffset + TextOffset
-  TlkEntry entry{};   // the entry under construction
+  OutBuffer Entries;  // at EntryPos(NextIndex)
+  OutBuffer Texts;    // at EntriesOffset + TextOffset
+  TlkEntry Entry{};   // the entry under construction
   int32_t NextIndex = 0;
   int32_t LastIndex = -1;
   int32_t TextOffset = 0;
   uint16_t BlockStart = 0;
   uint16_t TextStart = 0;
   uint16_t BodyEnd = 0;
-  int32_t row_index = 0;       // NextIndex when the current block's search began
-  int32_t redraw_at = 0;       // the first NextIndex at which the percentage changes
-  std::string_view word, arg;  // in the window
+  int32_t RowIndex = 0;        // NextIndex when the current block's search began
+  int64_t RedrawAt = 0;        // the first NextIndex at which the percentage changes
+  std::string_view Word, Arg;  // in the window
 };
 
 enum class Search { Found, NoMoreBlocks, TooLong };
 enum class Body { Complete, NoEndLine, TooLong, LongSoundName };
 
-// The truncated percentage that ShowProgress(i, last) forms.
-double TruncatedPercent(int32_t i, int32_t last) {
-  const double a = static_cast<double>(i) + 1.0;
-  const double b = static_cast<double>(last) + 1.0;
-  return std::trunc(static_cast<double>(static_cast<float>(a / b * 100.0)));
-}
-
-// The lowest i from `from` on at which ShowProgress(i, last) redraws: its
-// truncated percentage differs from the one shown. The figure never falls
-// as i grows, so a binary search finds the first one above it. INT32_MAX
-// when none up to last will.
-int32_t NextRedraw(int32_t from, int32_t last) {
-  const auto shown = static_cast<double>(LastShownPercentage());
-  if (from > last) return INT32_MAX;
-  if (TruncatedPercent(from, last) != shown) return from;
-  if (TruncatedPercent(last, last) <= shown) return INT32_MAX;
-  int32_t lo = from, hi = last;  // t(lo) is the one shown, t(hi) above it
-  while (hi - lo > 1) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (TruncatedPercent(mid, last) > shown)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  return hi;
-}
+// The first index from `from` on at which ShowProgress(i, StringCount)
+// would draw: before it, the figure stays the one shown.
+int64_t NextRedraw(int32_t from, int32_t count) { return NextProgressChange(from, count, LastShownPercentage()); }
 
 // The index on the progress row. Drawn for every block it would cost more
 // than the compilation; drawn only before the percentage changes, before a
@@ -82,7 +63,7 @@ int32_t NextRedraw(int32_t from, int32_t last) {
 void DrawRowIndex(const Compilation& c) {
   ConsoleMoveToColumn(COMPILE_INDEX_COLUMN);
   std::string s;
-  AppendInt(s, c.row_index);
+  AppendInt(s, c.RowIndex);
   s += ':';
   ConsoleWrite(s);
 }
@@ -91,8 +72,8 @@ void WriteEntry(Compilation& c, const TlkEntry& e) {
   // Field by field: the entry has just been written so, and loads of the
   // same widths take the values straight from those stores, where wide
   // loads across several of them would wait for all to reach the cache.
-  EncodeEntryByFields(e, reinterpret_cast<uint8_t*>(c.entries.Reserve(TLK_ENTRY_SIZE)));
-  c.entries.Commit(TLK_ENTRY_SIZE);
+  EncodeEntryByFields(e, reinterpret_cast<uint8_t*>(c.Entries.Reserve(TLK_ENTRY_SIZE)));
+  c.Entries.Commit(TLK_ENTRY_SIZE);
 }
 
 // BlankEntry for every index from NextIndex up to n - 1.
@@ -101,9 +82,9 @@ void WriteBlanksUpTo(Compilation& c, int32_t n) {
 }
 
 void CloseOutput(Compilation& c) {
-  c.entries.Flush();
-  c.texts.Flush();
-  CloseFile(c.output);
+  c.Entries.Flush();
+  c.Texts.Flush();
+  CloseFile(c.Output);
 }
 
 // An error in the source: the message on the progress row behind the index,
@@ -112,7 +93,7 @@ int StopOnRow(Compilation& c, const std::string& message) {
   DrawRowIndex(c);
   ConsoleRow(message);
   CloseOutput(c);
-  CloseFile(c.source);
+  CloseFile(c.Source);
   return 1;
 }
 
@@ -122,31 +103,31 @@ std::string StringError(int32_t n, const char* what) {
   return s + what;
 }
 
-// ShowProgress draws nothing for the blocks before redraw_at, so it is
+// ShowProgress draws nothing for the blocks before RedrawAt, so it is
 // called from there on only: the index goes on the row just before it.
 void ShowBlockProgress(Compilation& c) {
-  if (c.NextIndex < c.redraw_at) return;
+  if (c.NextIndex < c.RedrawAt) return;
   DrawRowIndex(c);
-  ShowProgress(c.NextIndex, c.h.StringCount);
-  c.redraw_at = NextRedraw(c.NextIndex + 1, c.h.StringCount);
+  ShowProgress(c.NextIndex, c.Header.StringCount);
+  c.RedrawAt = NextRedraw(c.NextIndex + 1, c.Header.StringCount);
 }
 
 // The next index line. Lines with other words are passed over; without a
 // complete word the window slides to the directive (or past everything).
 Search FindIndexLine(Compilation& c, int32_t& n) {
-  SourceScanner& s = c.window.scanner;
+  SourceScanner& s = c.Window.Scanner;
   for (;;) {
     c.BlockStart = s.FindDirective();
-    if (!s.TakeDirectiveWord(c.word)) {
-      if (c.window.SourceEnded) return Search::NoMoreBlocks;
+    if (!s.TakeDirectiveWord(c.Word)) {
+      if (c.Window.SourceEnded) return Search::NoMoreBlocks;
       // An '@' at position 0 whose word still runs to the window's end.
       if (c.BlockStart == 0) return Search::TooLong;
-      SlideWindow(c.window, c.BlockStart);
+      SlideWindow(c.Window, c.BlockStart);
       continue;
     }
-    if (ReadIndexWord(c.word, n)) {
+    if (ReadIndexWord(c.Word, n)) {
       // As in the block body: the next-line search may start behind the word.
-      if (s.StartsAtPos(c.word)) s.SetPos(s.EndOf(c.word));
+      if (s.StartsAtPos(c.Word)) s.SetPos(s.EndOf(c.Word));
       return Search::Found;
     }
   }
@@ -160,31 +141,31 @@ Search FindIndexLine(Compilation& c, int32_t& n) {
 // same byte. The same holds for the keyword before an argument when the
 // keyword follows its '@' directly.
 Body ReadBlockBody(Compilation& c, int32_t n) {
-  SourceScanner& s = c.window.scanner;
+  SourceScanner& s = c.Window.Scanner;
   for (;;) {
     c.TextStart = s.SkipToNextLine();
     c.BodyEnd = s.FindDirective();
-    if (!s.TakeDirectiveWord(c.word)) {
-      if (c.window.SourceEnded) return Body::NoEndLine;
+    if (!s.TakeDirectiveWord(c.Word)) {
+      if (c.Window.SourceEnded) return Body::NoEndLine;
       if (c.BlockStart == 0) return Body::TooLong;
-      SlideWindow(c.window, c.BlockStart);
+      SlideWindow(c.Window, c.BlockStart);
       c.BlockStart = 0;
       continue;
     }
-    const bool next_to_mark = s.StartsAtPos(c.word);
-    const Keyword k = KeywordOf(c.word);
+    const bool next_to_mark = s.StartsAtPos(c.Word);
+    const Keyword k = KeywordOf(c.Word);
     if (k == Keyword::End) return Body::Complete;
-    if (next_to_mark) s.SetPos(s.EndOf(c.word));
+    if (next_to_mark) s.SetPos(s.EndOf(c.Word));
     if (k == Keyword::Other) continue;
     s.SkipWord();
-    if (!s.TakeWord(c.arg)) continue;
-    s.SetPos(s.EndOf(c.arg));
+    if (!s.TakeWord(c.Arg)) continue;
+    s.SetPos(s.EndOf(c.Arg));
     if (k == Keyword::Sound) {
       // The field has 16 bytes and the entry's other fields follow it.
-      if (c.arg.size() > TLK_RESREF_SIZE) return Body::LongSoundName;
-      std::memcpy(c.entry.SoundResRef, c.arg.data(), c.arg.size());
-      c.entry.Flags |= FLAG_SOUND | FLAG_LENGTH;
-    } else if (!ReadSoundLength(c.arg, c.entry.SoundLength)) {
+      if (c.Arg.size() > TLK_RESREF_SIZE) return Body::LongSoundName;
+      std::memcpy(c.Entry.SoundResRef, c.Arg.data(), c.Arg.size());
+      c.Entry.Flags |= FLAG_SOUND | FLAG_LENGTH;
+    } else if (!ReadSoundLength(c.Arg, c.Entry.SoundLength)) {
       std::string why = "the sound length of string ";
       AppendInt(why, n);
       RunErrorWhy(RTE_FLOAT_OVERFLOW, why + " lies beyond the range of a single");
@@ -192,27 +173,35 @@ Body ReadBlockBody(Compilation& c, int32_t n) {
   }
 }
 
+// Appends `size` bytes of text to the string data, straight from the
+// window; returns their offset from EntriesOffset. Inlined: a call per
+// block costs the one-pass reader a measurable part of its time.
+[[gnu::always_inline]] inline int32_t PlaceText(Compilation& c, const uint8_t* text, int32_t size) {
+  const int32_t at = AddChecked(c.Header.EntriesOffset, c.TextOffset);
+  const int32_t after = AddChecked(at, size);
+  c.Texts.Append(text, static_cast<size_t>(size));
+  const int32_t offset = c.TextOffset;
+  c.TextOffset = after - c.Header.EntriesOffset;
+  return offset;
+}
+
 // The text runs from TextStart to the last byte before the line ends that
-// precede the end line; it goes out straight from the window.
+// precede the end line.
 void WriteText(Compilation& c) {
   if (c.BodyEnd == c.TextStart) return;
-  SourceScanner& s = c.window.scanner;
+  SourceScanner& s = c.Window.Scanner;
   s.SetPos(c.BodyEnd);
   const uint16_t last = s.BackToLineEnd();
   const int32_t size = last - c.TextStart + 1;
-  const int32_t at = AddChecked(c.h.EntriesOffset, c.TextOffset);
-  const int32_t after = AddChecked(at, size);
-  c.texts.Append(s.PtrAt(c.TextStart), static_cast<size_t>(size));
-  c.entry.StringOffset = c.TextOffset;
-  c.entry.StringSize = size;
-  c.entry.Flags |= FLAG_TEXT;
-  c.TextOffset = after - c.h.EntriesOffset;
+  c.Entry.StringOffset = PlaceText(c, s.PtrAt(c.TextStart), size);
+  c.Entry.StringSize = size;
+  c.Entry.Flags |= FLAG_TEXT;
 }
 
 // The block's entry and text are out: on to the next block.
 void EndBlock(Compilation& c, int32_t n) {
   // The end line is passed over as the next search would pass it.
-  c.window.scanner.SetPos(static_cast<uint16_t>(c.BodyEnd + 1));
+  c.Window.Scanner.SetPos(static_cast<uint16_t>(c.BodyEnd + 1));
   c.LastIndex = n;
   ++c.NextIndex;
   ShowBlockProgress(c);
@@ -221,97 +210,30 @@ void EndBlock(Compilation& c, int32_t n) {
 // The block is read; its entry and its text go out.
 void FinishBlock(Compilation& c, int32_t n) {
   WriteText(c);
-  WriteEntry(c, c.entry);
+  WriteEntry(c, c.Entry);
   EndBlock(c, n);
 }
 
-// A block laid out as the converter writes it, read in one pass: the index
-// right behind its '@' and ended by a line end, "@sound" and "@leng" lines
-// with their argument on the same line, a text without directive lines, the
-// end line; every word ends inside the window. Such a block gives what the
-// general steps give, at a fraction of their cost. Anything else (another
-// layout, a block that needs a message or a slide of the window) is left to
-// the general steps, which start from the same place: nothing has changed.
-bool QuickBlock(Compilation& c) {
-  SourceScanner& s = c.window.scanner;
-  const uint8_t* b = s.PtrAt(0);
-  const size_t end = s.GetDataEnd();
-  const bool zero = s.GetZeroStartsLine();
-  // Words are looked at eight bytes at a time, all inside the data.
-  const auto room = [end](size_t i) { return i + 8 < end; };
-  const size_t at = ScanDirective(b, s.GetPos(), end, zero);
-  int32_t n = 0;
-  const size_t digits = room(at + 1) ? ShortIndexAt(b + at + 1, n) : 0;
-  if (digits == 0) return false;
-  size_t i = at + 1 + digits;
-  if (!ScanIsLineEnd(b[i]) || n <= c.LastIndex || n >= c.h.StringCount) return false;
-  // The fields of the entry, BlankEntry's at first. They go into the output
-  // buffer only once the whole block has been read: the general steps start
-  // from the same place when it is not in this layout.
-  int32_t flags = 0;
-  char sound[TLK_RESREF_SIZE] = {};
-  float length = 0.0f;
-  size_t text, mark;
-  for (;;) {
-    while (i < end && ScanIsLineEnd(b[i])) ++i;
-    text = i;
-    mark = ScanDirective(b, text, end, zero);
-    if (!room(mark + 1)) return false;
-    size_t len = 0;
-    const Keyword k = KeywordAt(b + mark + 1, len);
-    if (k == Keyword::End) break;
-    if (k == Keyword::Other) return false;
-    size_t a = mark + 1 + len;
-    while (a < end && (b[a] == ' ' || b[a] == '\t')) ++a;
-    if (a >= end || ScanIsBlank(b[a])) return false;
-    const size_t a_end = ScanBlank(b, a, end);
-    if (a_end >= end) return false;
-    const std::string_view arg(reinterpret_cast<const char*>(b + a), a_end - a);
-    if (k == Keyword::Sound) {
-      if (arg.size() > TLK_RESREF_SIZE) return false;
-      std::memcpy(sound, arg.data(), arg.size());
-      flags |= FLAG_SOUND | FLAG_LENGTH;
-    } else if (!ReadSoundLength(arg, length)) {
-      return false;
-    }
-    // The rest of the line is passed over.
-    i = ScanIsLineEnd(b[a_end]) ? a_end : ScanLineEnd(b, a_end, end);
-  }
-  WriteBlanksUpTo(c, n);
-  // The text: from its first line to the last byte before the line ends
-  // that precede the end line (an LF precedes it; the text's first byte is
-  // no line end).
-  int32_t offset = 0, size = 0;
-  if (mark != text) {
-    size_t last = mark - 1;
-    while (ScanIsLineEnd(b[last])) --last;
-    size = static_cast<int32_t>(last - text + 1);
-    c.TextOffset = AddChecked(AddChecked(c.h.EntriesOffset, c.TextOffset), size) - c.h.EntriesOffset;
-    c.texts.Append(b + text, static_cast<size_t>(size));
-    offset = c.TextOffset - size;
-    flags |= FLAG_TEXT;
-  }
-  auto* p = reinterpret_cast<uint8_t*>(c.entries.Reserve(TLK_ENTRY_SIZE));
-  PutInt32LE(p, flags);
-  std::memcpy(p + 4, sound, TLK_RESREF_SIZE);
-  PutInt32LE(p + 20, 0);  // VolumeVariance
-  PutInt32LE(p + 24, 0);  // PitchVariance
-  PutInt32LE(p + 28, offset);
-  PutInt32LE(p + 32, size);
-  PutInt32LE(p + 36, static_cast<int32_t>(FloatBits(length)));
-  c.entries.Commit(TLK_ENTRY_SIZE);
-  c.BlockStart = static_cast<uint16_t>(at);
-  c.TextStart = static_cast<uint16_t>(text);
-  c.BodyEnd = static_cast<uint16_t>(mark);
-  EndBlock(c, n);
+// A block in the converter's layout, read in one pass at a fraction of the
+// general steps' cost; false, with nothing changed, for any other block.
+bool CompileQuickBlock(Compilation& c) {
+  QuickBlock q;
+  if (!ReadQuickBlock(c.Window.Scanner, c.LastIndex, c.Header.StringCount, q)) return false;
+  WriteBlanksUpTo(c, q.Index);
+  const auto size = static_cast<int32_t>(q.TextSize);
+  const int32_t offset = size != 0 ? PlaceText(c, c.Window.Scanner.PtrAt(0) + q.TextStart, size) : 0;
+  EncodeQuickEntry(q, offset, size, reinterpret_cast<uint8_t*>(c.Entries.Reserve(TLK_ENTRY_SIZE)));
+  c.Entries.Commit(TLK_ENTRY_SIZE);
+  c.BlockStart = static_cast<uint16_t>(q.IndexMark);
+  c.TextStart = static_cast<uint16_t>(q.TextStart);
+  c.BodyEnd = static_cast<uint16_t>(q.EndMark);
+  EndBlock(c, q.Index);
   return true;
 }
 
-bool g_quick_blocks = true;
-
 int CompileBlock(Compilation& c) {
-  if (g_quick_blocks && QuickBlock(c)) return 0;
-  SetEntry(c.entry, BlankEntry);
+  if (c.Options.QuickBlocks && CompileQuickBlock(c)) return 0;
+  SetEntry(c.Entry, BlankEntry);
   int32_t n = 0;
   switch (FindIndexLine(c, n)) {
     case Search::Found:
@@ -319,20 +241,20 @@ int CompileBlock(Compilation& c) {
     case Search::NoMoreBlocks:
       // The count came from a line that is not an index line (a text line,
       // one behind a lone CR): the rest of the table is empty.
-      WriteBlanksUpTo(c, c.h.StringCount);
+      WriteBlanksUpTo(c, c.Header.StringCount);
       ShowBlockProgress(c);
       return 0;
     case Search::TooLong:
       return StopOnRow(c, StringError(c.NextIndex, " is too long."));
   }
-  if (n <= c.LastIndex || n >= c.h.StringCount) return StopOnRow(c, "Error! Wrong order of strings.");
+  if (n <= c.LastIndex || n >= c.Header.StringCount) return StopOnRow(c, "Error! Wrong order of strings.");
   WriteBlanksUpTo(c, n);
   switch (ReadBlockBody(c, n)) {
     case Body::Complete:
       break;
     case Body::NoEndLine:
       // Every entry of the table is written all the same.
-      WriteBlanksUpTo(c, c.h.StringCount);
+      WriteBlanksUpTo(c, c.Header.StringCount);
       return StopOnRow(c, StringError(n, " has no end line."));
     case Body::TooLong:
       return StopOnRow(c, StringError(n, " is too long."));
@@ -343,32 +265,30 @@ int CompileBlock(Compilation& c) {
   return 0;
 }
 
-bool g_source_views = true;
-
 // The source bytes of a whole window, position L included (scans may look
 // at it), when they lie in a mapping of the source; nullptr otherwise.
 const uint8_t* MappedWindowAt(SourceWindow& w, int64_t pos) {
-  if (!w.view || pos + SCANNER_WINDOW_SIZE > w.source_size) return nullptr;
-  const uint8_t* p = w.view->Bytes(pos, SCANNER_WINDOW_SIZE);
-  return p && w.view->Mapped(p) ? p : nullptr;
+  if (!w.View || pos + SCANNER_WINDOW_SIZE > w.SourceSize) return nullptr;
+  const uint8_t* p = w.View->Bytes(pos, SCANNER_WINDOW_SIZE);
+  return p && w.View->Mapped(p) ? p : nullptr;
 }
 
 // Fills the buffer with up to L source bytes from `from` on and shows it.
 void ReadWindow(SourceWindow& w, int64_t from, size_t have) {
-  SourceScanner& s = w.scanner;
+  SourceScanner& s = w.Scanner;
   s.ShowBuffer();
   if (!w.SourceEnded && have < SCANNER_LIMIT) {
     const size_t want = SCANNER_LIMIT - have;
-    const size_t got = ReadAt(*w.source, from, s.BufferData() + have, want);
-    w.next_read = from + static_cast<int64_t>(got);
+    const size_t got = ReadAt(*w.Source, from, s.BufferData() + have, want);
+    w.NextRead = from + static_cast<int64_t>(got);
     have += got;
     // A short read ends the source: without this, a block with no end line
     // would slide the window forever. Short of the size the source had when
     // the window was opened, the file has been cut under the program: the
     // blocks lost must not pass for a table with fewer blocks.
     if (got < want) {
-      if (w.next_read < w.source_size)
-        ReadOutsideFile(*w.source, "", w.next_read, w.source_size - w.next_read);
+      if (w.NextRead < w.SourceSize)
+        ReadOutsideFile(*w.Source, "", w.NextRead, w.SourceSize - w.NextRead);
       w.SourceEnded = true;
     }
   }
@@ -378,65 +298,62 @@ void ReadWindow(SourceWindow& w, int64_t from, size_t have) {
 
 }  // namespace
 
-void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from) {
+void OpenWindow(SourceWindow& w, const BinFile& source, int64_t from, bool views) {
   std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[SCANNER_WINDOW_SIZE]);
   if (!buf) RunError(RTE_NO_MEMORY);
-  w.scanner.AttachBuffer(std::move(buf));
-  w.source = &source;
-  w.start = from;
-  w.source_size = FileSize(source);
-  if (g_source_views && w.source_size >= from + SCANNER_WINDOW_SIZE)
-    w.view = std::make_unique<FileView>(source, COMPILE_SOURCE_VIEW, true, ViewReading::InOrder);
+  w.Scanner.AttachBuffer(std::move(buf));
+  w.Source = &source;
+  w.Start = from;
+  w.SourceSize = FileSize(source);
+  if (views && w.SourceSize >= from + SCANNER_WINDOW_SIZE)
+    w.View = std::make_unique<FileView>(source, COMPILE_SOURCE_VIEW, true, ViewReading::InOrder);
   if (const uint8_t* p = MappedWindowAt(w, from)) {
-    w.scanner.ShowBytes(p);
-    w.scanner.SetDataEnd(SCANNER_LIMIT);
-    w.next_read = from + SCANNER_LIMIT;
+    w.Scanner.ShowBytes(p);
+    w.Scanner.SetDataEnd(SCANNER_LIMIT);
+    w.NextRead = from + SCANNER_LIMIT;
     return;
   }
-  w.view.reset();
+  w.View.reset();
   ReadWindow(w, from, 0);
 }
 
 void SlideWindow(SourceWindow& w, uint16_t keep) {
-  SourceScanner& s = w.scanner;
+  SourceScanner& s = w.Scanner;
   const uint8_t* b = s.PtrAt(0);
   const uint16_t end = s.GetDataEnd();
   const uint16_t k = std::min(keep, end);
   // Only an LF before it makes position 0 a line start: an '@' in the
   // middle of a line must not become a directive because a slide fell there.
   if (k > 0) s.SetZeroStartsLine(b[k - 1] == '\n');
-  w.start += k;
+  w.Start += k;
   if (!s.ShowsBuffer()) {
-    if (const uint8_t* p = MappedWindowAt(w, w.start)) {
+    if (const uint8_t* p = MappedWindowAt(w, w.Start)) {
       s.ShowBytes(p);
       s.SetDataEnd(SCANNER_LIMIT);
-      w.next_read = w.start + SCANNER_LIMIT;
+      w.NextRead = w.Start + SCANNER_LIMIT;
       s.SetPos(0);
       return;
     }
     // Near the end of the source (or where the system gives no mapping) the
     // buffer takes over. It is filled from the source, not from the bytes
     // shown so far: moving the view may have given those back.
-    w.view.reset();
-    ReadWindow(w, w.start, 0);
+    w.View.reset();
+    ReadWindow(w, w.Start, 0);
     return;
   }
   uint8_t* buf = s.BufferData();
   std::memmove(buf, buf + k, end - k);
-  ReadWindow(w, w.next_read, end - k);
+  ReadWindow(w, w.NextRead, end - k);
 }
 
-int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
-  uint8_t raw[TLK_HEADER_SIZE];
-  EncodeHeader(h, raw);
-  WriteAt(output, 0, raw, sizeof raw);
-  Compilation c(source, output, h);
-  OpenWindow(c.window, source, COMPILE_SOURCE_START);
-  c.redraw_at = NextRedraw(1, h.StringCount);
+int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h, const CompileOptions& options) {
+  Compilation c(source, output, h, options);
+  OpenWindow(c.Window, source, COMPILE_SOURCE_START, options.SourceViews);
+  c.RedrawAt = NextRedraw(1, h.StringCount);
   bool any = false;
   while (c.NextIndex < h.StringCount) {
     any = true;
-    c.row_index = c.NextIndex;
+    c.RowIndex = c.NextIndex;
     const int code = CompileBlock(c);
     if (code != 0) return code;
   }
@@ -444,7 +361,3 @@ int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h) {
   CloseOutput(c);
   return 0;
 }
-
-void UseQuickBlocks(bool on) { g_quick_blocks = on; }
-
-void UseSourceViews(bool on) { g_source_views = on; }

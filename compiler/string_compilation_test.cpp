@@ -1,3 +1,4 @@
+// Tests of the string compilation: entries, texts, errors, the window and the one-pass reader.
 #include "compiler/string_compilation.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +21,29 @@ namespace {
 using namespace std::string_literals;
 
 struct Compiled {
-  int code = -1;
-  std::string table;   // the output file
-  std::string screen;  // the console rows
+  int Code = -1;
+  std::string Table;   // the output file
+  std::string Screen;  // the console rows
 };
 
 // Compiles "@tlk\n" + blocks into a table of `count` entries, in process.
-Compiled Compile(const std::string& blocks, int32_t count) {
+Compiled Compile(const std::string& blocks, int32_t count, const CompileOptions& options = {}) {
   InitCommon();
   FakeConsoleReset();
-  SetLastShownPercentage(0);
   TempFile src, out;
   src.Write("@tlk\n" + blocks);
   BinFile source, output;
   EXPECT_TRUE(OpenReadOnly(source, src.Path()));
   CreateFile(output, out.Path());
+  const TlkHeader h = MakeTlkHeader(0, count, EntryPos(count));
+  uint8_t raw[TLK_HEADER_SIZE];
+  EncodeHeader(h, raw);
+  WriteAt(output, 0, raw, sizeof raw);
   Compiled r;
-  r.code = CompileStrings(source, output, MakeTlkHeader(0, count, EntryPos(count)));
+  r.Code = CompileStrings(source, output, h, options);
   CloseFile(source);
-  r.table = out.Read();
-  r.screen = ScreenText(FakeConsoleOutput());
+  r.Table = out.Read();
+  r.Screen = ScreenText(FakeConsoleOutput());
   return r;
 }
 
@@ -115,9 +119,9 @@ TEST(CompileStrings, BuildsTheEntriesOfSmallSources) {
   };
   for (const auto& c : cases) {
     const Compiled r = Compile(c.blocks, c.count);
-    EXPECT_EQ(r.code, 0) << c.what << "\n" << r.screen;
+    EXPECT_EQ(r.Code, 0) << c.what << "\n" << r.Screen;
     const std::string want = Table(c.want);
-    EXPECT_TRUE(r.table == want) << c.what << ": " << FirstDifference(r.table, want);
+    EXPECT_TRUE(r.Table == want) << c.what << ": " << FirstDifference(r.Table, want);
   }
 }
 
@@ -126,10 +130,10 @@ TEST(CompileStrings, CrLfAndLfSourcesGiveTheSameEntries) {
   std::string crlf;
   for (const char ch : lf) crlf += ch == '\n' ? "\r\n" : std::string(1, ch);
   const Compiled a = Compile(lf, 3), b = Compile(crlf, 3);
-  EXPECT_EQ(a.code, 0);
-  EXPECT_EQ(b.code, 0);
-  EXPECT_EQ(a.table, Table({Entry("First line\nsecond", "vs_a", 1.5f), Entry(""), Entry("X")}));
-  EXPECT_EQ(b.table, Table({Entry("First line\r\nsecond", "vs_a", 1.5f), Entry(""), Entry("X")}));
+  EXPECT_EQ(a.Code, 0);
+  EXPECT_EQ(b.Code, 0);
+  EXPECT_EQ(a.Table, Table({Entry("First line\nsecond", "vs_a", 1.5f), Entry(""), Entry("X")}));
+  EXPECT_EQ(b.Table, Table({Entry("First line\r\nsecond", "vs_a", 1.5f), Entry(""), Entry("X")}));
 }
 
 TEST(CompileStrings, OrderErrorsStopWithTheEntriesWrittenSoFar) {
@@ -143,82 +147,82 @@ TEST(CompileStrings, OrderErrorsStopWithTheEntriesWrittenSoFar) {
   };
   for (const auto& c : cases) {
     const Compiled r = Compile(c.blocks, 3);
-    EXPECT_EQ(r.code, 1) << c.what;
-    EXPECT_NE(r.screen.find(" 2:Error! Wrong order of strings.\n"), std::string::npos) << c.what << "\n" << r.screen;
+    EXPECT_EQ(r.Code, 1) << c.what;
+    EXPECT_NE(r.Screen.find(" 2:Error! Wrong order of strings.\n"), std::string::npos) << c.what << "\n" << r.Screen;
     // Entries 0 and 1 and their texts are there; entry 2 was never written.
     std::string want = Table({Entry("A"), Entry("B"), Entry("")});
     want.replace(20 + 80, 40, 40, '\0');
-    EXPECT_EQ(r.table, want) << c.what;
+    EXPECT_EQ(r.Table, want) << c.what;
   }
   const Compiled negative = Compile("@-1\nA\n@end\n", 2);
-  EXPECT_EQ(negative.code, 1);
-  EXPECT_NE(negative.screen.find(" 0:Error! Wrong order of strings."), std::string::npos) << negative.screen;
+  EXPECT_EQ(negative.Code, 1);
+  EXPECT_NE(negative.Screen.find(" 0:Error! Wrong order of strings."), std::string::npos) << negative.Screen;
 }
 
 TEST(CompileStrings, ABlockWithoutEndLineStillWritesEveryEntry) {
   const Compiled r = Compile("@0\nA\n@end\n@2\nB\nmore text\n", 4);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.screen.find(" 1:Error! String 2 has no end line.\n"), std::string::npos) << r.screen;
-  EXPECT_EQ(r.table, Table({Entry("A"), Entry(""), Entry(""), Entry("")}));
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Screen.find(" 1:Error! String 2 has no end line.\n"), std::string::npos) << r.Screen;
+  EXPECT_EQ(r.Table, Table({Entry("A"), Entry(""), Entry(""), Entry("")}));
   // A source that ends inside its very first block, shorter than the window.
   const Compiled first = Compile("@0\nA", 1);
-  EXPECT_EQ(first.code, 1);
-  EXPECT_NE(first.screen.find("Error! String 0 has no end line."), std::string::npos) << first.screen;
-  EXPECT_EQ(first.table, Table({Entry("")}));
+  EXPECT_EQ(first.Code, 1);
+  EXPECT_NE(first.Screen.find("Error! String 0 has no end line."), std::string::npos) << first.Screen;
+  EXPECT_EQ(first.Table, Table({Entry("")}));
 }
 
 TEST(CompileStrings, ASoundNameOver16BytesStopsBeforeItsEntry) {
   const Compiled r = Compile("@0\nA\n@end\n@1\n@sound 0123456789abcdefg\nB\n@end\n", 2);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.screen.find("Error! String 1: sound name longer than 16 bytes.\n"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Screen.find("Error! String 1: sound name longer than 16 bytes.\n"), std::string::npos) << r.Screen;
   std::string want = Table({Entry("A"), Entry("")});
   want.replace(60, 40, 40, '\0');
-  EXPECT_EQ(r.table, want);
+  EXPECT_EQ(r.Table, want);
 }
 
 TEST(CompileStrings, ABlockLargerThanTheWindowStopsNamingItsIndex) {
   const std::string big(40000, 'x');
   const Compiled r = Compile("@0\nA\n@end\n@1\n" + big + "\n@end\n@2\nC\n@end\n", 3);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.screen.find("Error! String 1 is too long.\n"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Screen.find("Error! String 1 is too long.\n"), std::string::npos) << r.Screen;
   // The largest block that fits: its end word and the blank behind it end
   // at the window's last source byte.
   const std::string head = "@1\n";
   const std::string tail = "\n@end\n";
   const std::string fits(SCANNER_LIMIT - head.size() - tail.size(), 'y');
   const Compiled ok = Compile("@0\n@end\n" + head + fits + tail, 2);
-  EXPECT_EQ(ok.code, 0) << ok.screen;
-  EXPECT_EQ(ok.table, Table({Entry(""), Entry(fits)}));
+  EXPECT_EQ(ok.Code, 0) << ok.Screen;
+  EXPECT_EQ(ok.Table, Table({Entry(""), Entry(fits)}));
 }
 
 TEST(CompileStrings, AnAtWordRunningPastTheWindowStopsNamingTheNextIndex) {
   const Compiled r = Compile("@0\nA\n@end\n@" + std::string(40000, ' ') + "1\nB\n@end\n", 2);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.screen.find("Error! String 1 is too long."), std::string::npos) << r.screen;
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Screen.find("Error! String 1 is too long."), std::string::npos) << r.Screen;
 }
 
 TEST(CompileStrings, TheProgressRowEndsAsIfDrawnForEveryBlock) {
   // Drawn for every block, the row would show the index at which the last
   // search began (1, before the gap up to 3) and the last figure.
   const Compiled r = Compile("@0\nA\n@end\n@3\nD\n@end\n", 4);
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.screen, " 1:        100 %\n");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Screen, " 1:        100 %\n");
   // A long run: many blocks draw no figure, the last index is drawn after the loop.
   std::string blocks;
   for (int i = 0; i < 1000; ++i) blocks += "@" + std::to_string(i) + "\nT\n@end\n";
   const Compiled many = Compile(blocks, 1000);
-  EXPECT_EQ(many.screen, " 999:      100 %\n");
+  EXPECT_EQ(many.Screen, " 999:      100 %\n");
   // On an error the message follows the index of the block it concerns.
   const Compiled bad = Compile(blocks + "@5\nX\n@end\n", 1001);
-  EXPECT_EQ(bad.screen, " 1000:Error! Wrong order of strings.\n\n");
+  EXPECT_EQ(bad.Screen, " 1000:Error! Wrong order of strings.\n\n");
 }
 
 // Blocks of every size up to some thousands of bytes, in CR LF and LF, with
 // sounds, lengths, empty texts and gaps: several hundred kilobytes, so that
 // blocks straddle many window boundaries.
 struct BigSource {
-  std::string blocks;
-  std::vector<TestEntry> entries;
+  std::string Blocks;
+  std::vector<TestEntry> Entries;
 };
 
 BigSource MakeBigSource() {
@@ -229,9 +233,9 @@ BigSource MakeBigSource() {
     return (seed >> 8) % n;
   };
   int32_t index = 0;
-  while (b.blocks.size() < 600000) {
+  while (b.Blocks.size() < 600000) {
     const int32_t gap = next(10) == 0 ? static_cast<int32_t>(next(3)) + 1 : 0;
-    for (int32_t g = 0; g < gap; ++g) b.entries.push_back(Entry(""));
+    for (int32_t g = 0; g < gap; ++g) b.Entries.push_back(Entry(""));
     index += gap;
     const char* brk = next(2) ? "\r\n" : "\n";
     std::string text;
@@ -247,30 +251,30 @@ BigSource MakeBigSource() {
     std::string sound;
     if (next(3) == 0) sound = "vs_" + std::to_string(index).substr(0, 13);
     const float length = next(4) == 0 ? static_cast<float>(next(4000)) / 100.0f : 0.0f;
-    b.blocks += brk;
-    b.blocks += "@" + std::to_string(index) + brk;
-    if (!sound.empty()) b.blocks += "@sound " + sound + brk;
-    if (length != 0.0f) b.blocks += "@leng " + std::to_string(length) + brk;
-    b.blocks += text + brk + "@end" + brk;
+    b.Blocks += brk;
+    b.Blocks += "@" + std::to_string(index) + brk;
+    if (!sound.empty()) b.Blocks += "@sound " + sound + brk;
+    if (length != 0.0f) b.Blocks += "@leng " + std::to_string(length) + brk;
+    b.Blocks += text + brk + "@end" + brk;
     TestEntry e = Entry(text, sound);
     // std::to_string writes six decimals; the compiler reads their nearest single.
     e.length = length != 0.0f ? std::strtof(std::to_string(length).c_str(), nullptr) : 0.0f;
-    b.entries.push_back(e);
+    b.Entries.push_back(e);
     ++index;
   }
-  b.blocks += ";end of file";
+  b.Blocks += ";end of file";
   return b;
 }
 
 TEST(CompileStrings, ResultsDoNotDependOnWhereTheWindowBoundariesFall) {
   const BigSource big = MakeBigSource();
-  const std::string want = Table(big.entries);
-  const auto count = static_cast<int32_t>(big.entries.size());
+  const std::string want = Table(big.Entries);
+  const auto count = static_cast<int32_t>(big.Entries.size());
   // A comment line of a different length in front shifts every boundary.
   for (const size_t shift : {0, 1, 2, 3, 5, 8, 13, 100, 4095, 16383, 32766, 32767, 32768}) {
-    const Compiled r = Compile(";" + std::string(shift, '-') + "\n" + big.blocks, count);
-    ASSERT_EQ(r.code, 0) << "shift " << shift << "\n" << r.screen;
-    ASSERT_TRUE(r.table == want) << "shift " << shift << ": " << FirstDifference(r.table, want);
+    const Compiled r = Compile(";" + std::string(shift, '-') + "\n" + big.Blocks, count);
+    ASSERT_EQ(r.Code, 0) << "shift " << shift << "\n" << r.Screen;
+    ASSERT_TRUE(r.Table == want) << "shift " << shift << ": " << FirstDifference(r.Table, want);
   }
 }
 
@@ -284,11 +288,11 @@ TEST(CompileStrings, AWindowThatBeginsInsideALineStartsNoDirective) {
   filler.resize(second - 1, '-');
   const std::string rest = "@7 not an index line\n@1\nReal\n@end\n";
   const Compiled inside = Compile(filler.substr(5) + "x" + rest, 2);
-  EXPECT_EQ(inside.code, 0) << inside.screen;
-  EXPECT_EQ(inside.table, Table({Entry(""), Entry("Real")}));
+  EXPECT_EQ(inside.Code, 0) << inside.Screen;
+  EXPECT_EQ(inside.Table, Table({Entry(""), Entry("Real")}));
   const Compiled behind_lf = Compile(filler.substr(5) + "\n@0\nFirst\n@end\n@1\nReal\n@end\n", 2);
-  EXPECT_EQ(behind_lf.code, 0) << behind_lf.screen;
-  EXPECT_EQ(behind_lf.table, Table({Entry("First"), Entry("Real")}));
+  EXPECT_EQ(behind_lf.Code, 0) << behind_lf.Screen;
+  EXPECT_EQ(behind_lf.Table, Table({Entry("First"), Entry("Real")}));
 }
 
 TEST(SlideWindow, MovesEveryByteAndKnowsWhereLinesStart) {
@@ -300,7 +304,7 @@ TEST(SlideWindow, MovesEveryByteAndKnowsWhereLinesStart) {
   ASSERT_TRUE(OpenReadOnly(f, src.Path()));
   SourceWindow w;
   OpenWindow(w, f, 0);
-  SourceScanner& s = w.scanner;
+  SourceScanner& s = w.Scanner;
   EXPECT_FALSE(w.SourceEnded);
   EXPECT_EQ(s.GetDataEnd(), SCANNER_LIMIT);
   size_t start = 0;
@@ -330,10 +334,8 @@ TEST(SlideWindow, ASourceCutWhileItIsReadIsAReadError) {
   TempFile src(std::string(100000, 'a'));
   BinFile f;
   ASSERT_TRUE(OpenReadOnly(f, src.Path()));
-  UseSourceViews(false);
   SourceWindow w;
-  OpenWindow(w, f, 0);
-  UseSourceViews(true);
+  OpenWindow(w, f, 0, false);
   ASSERT_EQ(::truncate(src.Path().c_str(), 40000), 0);
   EXPECT_EQ(StopCode([&] { SlideWindow(w, SCANNER_LIMIT); }), 100);
   CloseFile(f);
@@ -347,8 +349,8 @@ TEST(SlideWindow, AShortFirstReadEndsTheSource) {
   SourceWindow w;
   OpenWindow(w, f, COMPILE_SOURCE_START);
   EXPECT_TRUE(w.SourceEnded);
-  EXPECT_EQ(w.scanner.GetDataEnd(), 4);
-  EXPECT_TRUE(w.scanner.GetZeroStartsLine());
+  EXPECT_EQ(w.Scanner.GetDataEnd(), 4);
+  EXPECT_TRUE(w.Scanner.GetZeroStartsLine());
   CloseFile(f);
 }
 
@@ -401,18 +403,13 @@ TEST(CompileStrings, TheOnePassReaderAndTheMappedWindowAgreeWithTheGeneralSteps)
     const std::string source = RandomSource(seed, count);
     const std::string blocks = source.substr(5);
     mapped += source.size() > SCANNER_WINDOW_SIZE + COMPILE_SOURCE_START;
-    UseQuickBlocks(true);
     const Compiled quick = Compile(blocks, count);
-    UseSourceViews(false);
-    const Compiled quick_read = Compile(blocks, count);
-    UseQuickBlocks(false);
-    const Compiled general = Compile(blocks, count);
-    UseSourceViews(true);
-    UseQuickBlocks(true);
+    const Compiled quick_read = Compile(blocks, count, {.QuickBlocks = true, .SourceViews = false});
+    const Compiled general = Compile(blocks, count, {.QuickBlocks = false, .SourceViews = false});
     for (const Compiled* other : {&quick_read, &quick}) {
-      ASSERT_EQ(other->code, general.code) << "source " << k;
-      ASSERT_EQ(other->screen, general.screen) << "source " << k;
-      ASSERT_TRUE(other->table == general.table) << "source " << k << ": " << FirstDifference(other->table, general.table);
+      ASSERT_EQ(other->Code, general.Code) << "source " << k;
+      ASSERT_EQ(other->Screen, general.Screen) << "source " << k;
+      ASSERT_TRUE(other->Table == general.Table) << "source " << k << ": " << FirstDifference(other->Table, general.Table);
     }
   }
   EXPECT_GT(mapped, 50u);

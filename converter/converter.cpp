@@ -54,7 +54,6 @@ int HeaderRefusal() {
 // The typed answer's own line end closes the prompt's row.
 bool MayOverwrite() {
   if (!OutputExists(run.output_name)) return true;
-  ConsoleWrite("File \"" + run.output_name + "\" already exist. Overwrite it? (y/n)>");
   return AnswerOverwrite(run.output_name);
 }
 

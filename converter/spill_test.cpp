@@ -14,6 +14,7 @@
 
 #include "common/common_routines.h"
 #include "support/fake_console.h"
+#include "support/fixtures.h"
 #include "support/tlk_builder.h"
 #include "support/temp_file.h"
 
@@ -41,15 +42,10 @@ Spilled Spill(const std::string& table, size_t window = SPILL_WINDOW) {
 const char END[] = ";end of file";
 
 TEST(WriteSourceText, WritesTheExampleTable) {
-  const std::string table = TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes();
+  const std::string table = ExampleTable();
   const Spilled s = Spill(table);
   EXPECT_EQ(s.code, -1);
-  EXPECT_EQ(s.text,
-            "@tlk\n"
-            ";Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n"
-            "\n@0\nHello\n@end\n"
-            "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"
-            ";end of file");
+  EXPECT_EQ(s.text, EXAMPLE_SOURCE);
 }
 
 TEST(WriteSourceText, WritesOnlyTheFramingForTablesWithoutBlocks) {
@@ -196,7 +192,7 @@ TEST(WriteSourceText, ReadsNoTextOfSizeZero) {
 }
 
 TEST(WriteSourceText, StopsWith100WhereverACutRemovesBytesThatAreRead) {
-  const std::string table = TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes();
+  const std::string table = ExampleTable();
   for (size_t cut = TLK_HEADER_SIZE; cut < table.size(); ++cut) {
     const Spilled s = Spill(table.substr(0, cut));
     EXPECT_EQ(s.code, RTE_READ) << "cut at " << cut;

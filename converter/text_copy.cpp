@@ -1,13 +1,13 @@
+// Copying a stored text up to its first NUL, sixteen or eight bytes a step.
 #include "converter/text_copy.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "common/word_scan.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
-
-static_assert(std::endian::native == std::endian::little, "the word scan takes the lowest byte as the first");
 
 size_t CopyUpToNul(char* dst, const char* src, size_t n) {
   const __m128i zero = _mm_setzero_si128();
@@ -39,18 +39,16 @@ size_t CopyUpToNul(char* dst, const char* src, size_t n) {
     return fresh ? i + static_cast<size_t>(__builtin_ctz(fresh)) : n;
   }
   if (n >= 8) {
-    // Two words that overlap; the lowest zero byte of a word is found
-    // exactly by the borrow trick (the false marks lie above it).
+    // Two words that overlap.
     uint64_t a, b;
     std::memcpy(&a, src, 8);
     std::memcpy(&b, src + n - 8, 8);
     std::memcpy(dst, &a, 8);
     std::memcpy(dst + n - 8, &b, 8);
-    constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-    const uint64_t za = (a - ONES) & ~a & HIGHS;
-    if (za) return static_cast<size_t>(__builtin_ctzll(za)) / 8;
-    const uint64_t zb = (b - ONES) & ~b & HIGHS;
-    return zb ? n - 8 + static_cast<size_t>(__builtin_ctzll(zb)) / 8 : n;
+    const uint64_t za = WordZeroBytes(a);
+    if (za) return FirstMarkedByte(za);
+    const uint64_t zb = WordZeroBytes(b);
+    return zb ? n - 8 + FirstMarkedByte(zb) : n;
   }
   for (; i < n; ++i) {
     if (src[i] == '\0') return i;

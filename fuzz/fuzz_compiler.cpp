@@ -54,15 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Once with the one-pass reader for the converter's layout and the window
   // on mapped source bytes, once with the general steps alone and the
   // window read into its buffer: the two must agree to the byte.
-  UseQuickBlocks(true);
   const int quick = FuzzRun([&] { return RunCompiler(args); }, {0, 1, 205, 215});
   const std::string quick_table = Output();
   FuzzRemove("out.tlk");
-  UseQuickBlocks(false);
-  UseSourceViews(false);
-  const int general = FuzzRun([&] { return RunCompiler(args); }, {0, 1, 205, 215});
-  UseSourceViews(true);
-  UseQuickBlocks(true);
+  const CompileOptions general_steps{.QuickBlocks = false, .SourceViews = false};
+  const int general = FuzzRun([&] { return RunCompiler(args, general_steps); }, {0, 1, 205, 215});
   if (quick != general || quick_table != Output()) std::abort();
   return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "common/command_line.h"
 #include "compiler/driver.h"
-#include "compiler/exact_bind.h"
+#include "compiler/string_compilation.h"
 #include "converter/converter.h"
 #include "fuzz_support.h"
 
@@ -30,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // With the one-pass reading of plain-layout blocks and without it.
   for (const bool quick : {true, false}) {
     FuzzRemove("back.tlk");
-    UseQuickExactBlocks(quick);
-    if (FuzzRun([&] { return RunCompiler(bind); }, {0}) != 0 || Read("back.tlk") != table) std::abort();
+    const CompileOptions options{.QuickBlocks = quick, .SourceViews = quick};
+    if (FuzzRun([&] { return RunCompiler(bind, options); }, {0}) != 0 || Read("back.tlk") != table) std::abort();
   }
-  UseQuickExactBlocks(true);
   return 0;
 }

@@ -62,7 +62,6 @@ int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes) {
   static const int fds_at_start = OpenDescriptors();
   if (OpenDescriptors() > fds_at_start + FUZZ_SPARE_FDS) Fail("descriptors are left open from run to run");
   FakeConsoleReset();
-  SetLastShownPercentage(0);
   int code;
   try {
     code = run();

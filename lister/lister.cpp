@@ -48,7 +48,6 @@ bool HeaderAccepted() {
 bool MayOverwrite() {
   if (!OutputExists(run.output_name)) return true;
   ConsoleRow("Warning!");
-  ConsoleWrite("File \"" + run.output_name + "\" already exist. Overwrite it? (y/n)>");
   return AnswerOverwrite(run.output_name);
 }
 

@@ -90,8 +90,8 @@ bool OutputIsInput() {
 
 bool MayWriteOutput() {
   if (!OutputExistsReadWrite(run->p.output_name)) return true;
-  if (AskYesNo("File \"" + run->p.output_name + "\" already exist. Overwrite it? (Y/N)")) return true;
-  if (AskYesNoHitEndOfInput()) Diagnose("no answer; '" + run->p.output_name + "' left unchanged");
+  if (AskYesNo(OverwritePrompt(run->p.output_name, AnswerBy::Key))) return true;
+  if (AskYesNoHitEndOfInput()) ReportNoAnswer(run->p.output_name);
   return false;
 }
 

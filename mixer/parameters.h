@@ -28,10 +28,6 @@ struct ParameterReading {
 // further '/' (a path of this system starts with '/').
 bool IsSwitch(std::string_view p);
 
-// One field of the replace switch: an optional sign, then decimal digits or
-// '$' and hexadecimal digits; false unless the value fits 32 signed bits.
-bool ParseRangeNumber(std::string_view s, int32_t& value);
-
 // Reads the parameters left to right into `p`, stopping at the first fault.
 // Leaves the defaults (update mode, the output name) to the caller.
 ParameterReading ReadParameters(const CommandLine& args, MixParameters& p);

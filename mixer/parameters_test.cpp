@@ -18,49 +18,6 @@ TEST(IsSwitch, DashAlwaysSlashOnlyWithoutAFurtherSlash) {
   for (const auto& c : cases) EXPECT_EQ(IsSwitch(c.p), c.is_switch) << c.p;
 }
 
-TEST(ParseRangeNumber, SignsDecimalAndDollarHexWithin32Bits) {
-  const struct {
-    const char* s;
-    bool ok;
-    int32_t value;
-  } cases[] = {
-      {"0", true, 0},
-      {"100", true, 100},
-      {"+7", true, 7},
-      {"-7", true, -7},
-      {"$1F", true, 31},
-      {"$ff", true, 255},
-      {"-$10", true, -16},
-      {"+$7FFFFFFF", true, INT_MAX},
-      {"2147483647", true, INT_MAX},
-      {"-2147483648", true, INT_MIN},
-      {"-$80000000", true, INT_MIN},
-      {"000000000000000000012", true, 12},
-      {"2147483648", false, 0},
-      {"$80000000", false, 0},
-      {"$FFFFFFFF", false, 0},
-      {"99999999999999999999", false, 0},
-      {"", false, 0},
-      {"+", false, 0},
-      {"$", false, 0},
-      {"-$", false, 0},
-      {"$-1", false, 0},
-      {"1a", false, 0},
-      {"0x10", false, 0},
-      {"1:2", false, 0},
-      {" 1", false, 0},
-      {"--1", false, 0},
-      {"$G", false, 0},
-  };
-  for (const auto& c : cases) {
-    int32_t v = 12345;
-    EXPECT_EQ(ParseRangeNumber(c.s, v), c.ok) << c.s;
-    if (c.ok) {
-      EXPECT_EQ(v, c.value) << c.s;
-    }
-  }
-}
-
 struct Reading {
   ParameterFault fault;
   std::string parameter;

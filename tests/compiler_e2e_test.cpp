@@ -42,7 +42,7 @@ TEST(Compiler, CompilesASourceAndShowsTheRun) {
   const Kept kept(dir);
   const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path());
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(dir.Read("d.tlk"), ExampleSourceTable());
+  EXPECT_EQ(dir.Read("d.tlk"), ExampleTable());
   EXPECT_EQ(kept.Changes({"d.tlk"}), "") << "the source is only read";
   EXPECT_EQ(ScreenText(r.out), RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.") + "\n");
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no escape sequences";
@@ -57,7 +57,7 @@ TEST(Compiler, CrLfAndLfSources) {
   EXPECT_EQ(RunPiped(BIND, {"lf.txt"}, dir.Path()).exit_code, 0);
   EXPECT_EQ(RunPiped(BIND, {"crlf.txt"}, dir.Path()).exit_code, 0);
   EXPECT_EQ(kept.Changes({"lf.tlk", "crlf.tlk"}), "");
-  EXPECT_EQ(dir.Read("lf.tlk"), ExampleSourceTable());
+  EXPECT_EQ(dir.Read("lf.tlk"), ExampleTable());
   EXPECT_EQ(dir.Read("crlf.tlk"), TlkBuilder().Add("Hello").AddBlank().Add("A\r\nB", "vs_x", 1.5f).Bytes())
       << "only the line end inside the text keeps its CR";
 }
@@ -76,9 +76,9 @@ TEST(Compiler, OutputNames) {
   dir.Write("verylongname.src", EXAMPLE_SOURCE);
   const Kept kept(dir);
   EXPECT_EQ(RunPiped(BIND, {"dialog.txt"}, dir.Path()).exit_code, 0);
-  EXPECT_EQ(dir.Read("dialog.tlk"), ExampleSourceTable());
+  EXPECT_EQ(dir.Read("dialog.tlk"), ExampleTable());
   EXPECT_EQ(RunPiped(BIND, {"dialog.txt", "other.bin", "third.tlk"}, dir.Path()).exit_code, 0);
-  EXPECT_EQ(dir.Read("other.bin"), ExampleSourceTable());
+  EXPECT_EQ(dir.Read("other.bin"), ExampleTable());
   EXPECT_FALSE(dir.Exists("third.tlk")) << "a third argument is ignored";
   EXPECT_EQ(RunPiped(BIND, {"verylongname.src"}, dir.Path()).exit_code, 0);
   EXPECT_TRUE(dir.Exists("verylong.tlk"));
@@ -198,7 +198,7 @@ TEST(Compiler, OverwriteQuestionOnAPipe) {
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path(), c.answer);
     EXPECT_EQ(r.exit_code, 0) << c.answer;
-    EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? ExampleSourceTable() : "old table") << c.answer;
+    EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? ExampleTable() : "old table") << c.answer;
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tlk"} : std::vector<std::string>{}), "")
         << c.answer;
     const auto rows = RenderScreen(r.out);
@@ -241,7 +241,7 @@ TEST(Compiler, ARunOnATerminal) {
     ASSERT_GE(rows.size(), 5u);
     EXPECT_EQ(rows[3], "File \"d.tlk\" already exist. Overwrite it? (y/n)>q");
     EXPECT_EQ(rows[4], yes ? "y" : "n");
-    EXPECT_EQ(dir.Read("d.tlk"), yes ? ExampleSourceTable() : "old table");
+    EXPECT_EQ(dir.Read("d.tlk"), yes ? ExampleTable() : "old table");
     if (yes) {
       const std::string after_question =
           RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.").substr(sizeof BANNER - 1 + 13);

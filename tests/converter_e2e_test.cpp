@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "support/e2e_run.h"
+#include "support/e2e_table_checks.h"
+#include "support/fixtures.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
@@ -21,15 +23,6 @@
 namespace {
 
 const std::string SPILL = QWELSPILL_PATH;
-
-std::string ThreeEntries() { return TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes(); }
-
-const char THREE_SOURCE[] =
-    "@tlk\n"
-    ";Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n"
-    "\n@0\nHello\n@end\n"
-    "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"
-    ";end of file";
 
 // An existing output that a refused or declined run must leave as it is.
 const std::string OLD_OUTPUT = std::string("old\0text\xff\n", 10);
@@ -43,19 +36,9 @@ std::string Summary(const std::string& input, size_t size, int count, const std:
 std::string RunLines(const std::string& output) { return "Output: " + output + "\r\n\r\nRun...\r\n"; }
 
 TEST(Converter, WritesTheSourceTextAndShowsTheRun) {
-  TempDir dir;
-  const std::string table = ThreeEntries();
-  dir.Write("d.tlk", table);
-  const Kept kept(dir);
-  const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(dir.Read("d.txt"), THREE_SOURCE);
-  EXPECT_EQ(kept.Changes({"d.txt"}), "") << "the input is only read";
-  EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
+  const RunResult r = RunOnTheTable(SPILL, "d.txt", EXAMPLE_SOURCE);
+  EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
                                            RunLines("d.txt") + "Progress:  100 %\r\nDone.\r\n"));
-  EXPECT_NE(r.out.find("Progress:   0 %\b\b\b\b 33 %\b\b\b\b\b 67 %"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(r.err, "");
 }
 
 TEST(Converter, UsageWithoutArguments) {
@@ -83,11 +66,11 @@ TEST(Converter, NamesTheOutputAfterTheInputOrTheSecondArgument) {
   for (const auto& c : cases) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("ab"));
-    dir.Write(c.input, ThreeEntries());
+    dir.Write(c.input, ExampleTable());
     const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, c.args, dir.Path());
     EXPECT_EQ(r.exit_code, 0) << c.input << r.out;
-    EXPECT_EQ(dir.Read(c.output), THREE_SOURCE) << c.input << " -> " << c.output;
+    EXPECT_EQ(dir.Read(c.output), EXAMPLE_SOURCE) << c.input << " -> " << c.output;
     EXPECT_NE(r.out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos) << r.out;
     EXPECT_EQ(kept.Changes({c.output}), "") << "nothing but the output, no \"third\": " << c.input;
   }
@@ -146,7 +129,7 @@ TEST(Converter, RefusesAForeignHeaderTypeBeforeVersion) {
 TEST(Converter, AFileShorterThanTheHeaderStopsBeforeAnyOutput) {
   for (const size_t size : {0, 4, 8, 19}) {
     TempDir dir;
-    const std::string table = ThreeEntries().substr(0, size);
+    const std::string table = ExampleTable().substr(0, size);
     dir.Write("s.tlk", table);
     const Kept kept(dir);
     RunResult r = RunPiped(SPILL, {"s.tlk"}, dir.Path(), "y\n");
@@ -173,31 +156,18 @@ TEST(Converter, InputThatCannotBeOpened) {
 }
 
 TEST(Converter, ReadOnlyTableCountsAsNotOpened) {
-  TempDir dir;
-  dir.Write("ro.tlk", ThreeEntries());
-  chmod(dir.File("ro.tlk").c_str(), 0444);
-  const Kept kept(dir);
-  const RunResult r = RunPipedUnprivileged(SPILL, {"ro.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_EQ(r.out, "* * *\r\nError. Can not open input file.\r\n");
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
-  EXPECT_EQ(kept.Changes(), "");
+  EXPECT_EQ(RunOnReadOnlyTable(SPILL).out, "* * *\r\nError. Can not open input file.\r\n");
 }
 
 TEST(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
-  TempDir dir;
-  const std::string table = ThreeEntries();
-  dir.Write("t.tlk", table);
-  for (const std::string& out : OtherSpellings(dir, "t.tlk")) {
-    const Kept kept(dir);
-    const RunResult r = RunPiped(SPILL, {"t.tlk", out}, dir.Path(), "y\n");
-    EXPECT_EQ(r.exit_code, 1) << out;
+  const std::string table = ExampleTable();
+  ExpectEachSpellingOfTheInputRefused(SPILL, [&](const RunResult& r, const std::string& out) {
     EXPECT_EQ(r.out, "* * *\r\n" + Summary("t.tlk", table.size(), 3, "0000008C") + "Error. Output file \"" + out +
                          "\" is the input file.\r\n");
     EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
-    EXPECT_EQ(kept.Changes(), "") << out;
-  }
+  });
   // The default name can be the input too: a table named with .txt.
+  TempDir dir;
   dir.Write("x.txt", table);
   const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"x.txt"}, dir.Path(), "y\n");
@@ -207,56 +177,24 @@ TEST(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
 }
 
 TEST(Converter, OverwriteQuestionOnAPipe) {
-  const struct {
-    const char* answer;
-    bool overwritten;
-  } cases[] = {{"n\n", false},  {"N\n", false}, {"no\n", false},  {"x\nY\n", true}, {"yes\n", true},
-               {"\nn\n", false}, {"", false},   {"\n\n", false}, {"abc y\n", true}};
-  for (const auto& c : cases) {
-    TempDir dir;
-    const std::string table = ThreeEntries();
-    dir.Write("d.tlk", table);
-    dir.Write("d.txt", OLD_OUTPUT);
-    const Kept kept(dir);
-    const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path(), c.answer);
-    EXPECT_EQ(r.exit_code, 0) << c.answer;
-    EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? THREE_SOURCE : OLD_OUTPUT) << c.answer;
-    EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.txt"} : std::vector<std::string>{}), "")
-        << c.answer;
-    const std::string question = "* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
-                                 "File \"d.txt\" already exist. Overwrite it? (y/n)>";
-    EXPECT_EQ(r.out.substr(0, question.size()), question);
-    if (c.overwritten) {
-      EXPECT_NE(r.out.find("Done."), std::string::npos);
-    } else {
-      EXPECT_EQ(r.out.find("Output:"), std::string::npos) << "nothing follows a declined question";
-    }
-  }
+  ExpectOverwriteAnswersOnAPipe(SPILL,
+                                {{"n\n", false}, {"N\n", false}, {"no\n", false}, {"x\nY\n", true}, {"yes\n", true},
+                                 {"\nn\n", false}, {"", false}, {"\n\n", false}, {"abc y\n", true}},
+                                "d.txt", OLD_OUTPUT, EXAMPLE_SOURCE,
+                                "* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
+                                    "File \"d.txt\" already exist. Overwrite it? (y/n)>",
+                                "Output:");
 }
 
 TEST(Converter, EndOfInputDeclinesTheQuestion) {
-  TempDir dir;
-  const std::string table = ThreeEntries();
-  dir.Write("d.tlk", table);
-  dir.Write("x.txt", OLD_OUTPUT);
-  const Kept kept(dir);
-  const RunResult r = RunWithClosedInput(SPILL, {"d.tlk", "x.txt"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(kept.Changes(), "");
-  EXPECT_EQ(r.out, "* * *\r\n" + Summary("d.tlk", table.size(), 3, "0000008C") +
+  const RunResult r = RunDecliningAtEndOfInput(SPILL, "qwelspill", "txt", OLD_OUTPUT);
+  EXPECT_EQ(r.out, "* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
                        "File \"x.txt\" already exist. Overwrite it? (y/n)>\r\n");
-  EXPECT_EQ(r.err, "qwelspill: no answer; 'x.txt' left unchanged\n");
 }
 
 TEST(Converter, TranscriptOfAnAnsweredQuestion) {
-  TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
-  dir.Write("d.txt", OLD_OUTPUT);
-  const Kept kept(dir);
-  const RunResult r = RunPiped(SPILL, {"d.tlk"}, dir.Path(), "x\nY\n");
-  EXPECT_EQ(kept.Changes({"d.txt"}), "");
-  const auto rows = RenderScreen(r.out);
-  ASSERT_GE(rows.size(), 14u) << r.out;
+  const auto rows = RowsOfAnAnsweredQuestion(SPILL, "d.txt", OLD_OUTPUT);
+  ASSERT_GE(rows.size(), 14u);
   EXPECT_EQ(rows[8], "File \"d.txt\" already exist. Overwrite it? (y/n)>x");
   EXPECT_EQ(rows[9], "Y") << "the next line is read without a new prompt";
   EXPECT_EQ(rows[10], "Output: d.txt");
@@ -271,9 +209,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
                {{{"(y/n)>", "no\r"}}, false, {"no"}}};
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string table = ThreeEntries();
-    dir.Write("d.tlk", table);
-    dir.Write("d.txt", OLD_OUTPUT);
+    WriteTableAndOldOutput(dir, "d.txt", OLD_OUTPUT);
     const Kept kept(dir);
     const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), c.keys);
     EXPECT_EQ(r.exit_code, 0);
@@ -282,7 +218,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
     ASSERT_GE(rows.size(), 9 + c.typed.size()) << ScreenText(r.out, true);
     EXPECT_EQ(rows[8], "File \"d.txt\" already exist. Overwrite it? (y/n)>" + c.typed[0]);
     for (size_t k = 1; k < c.typed.size(); ++k) EXPECT_EQ(rows[8 + k], c.typed[k]);
-    EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? THREE_SOURCE : OLD_OUTPUT);
+    EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? EXAMPLE_SOURCE : OLD_OUTPUT);
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.txt"} : std::vector<std::string>{}), "");
     if (c.overwritten) {
       EXPECT_EQ(rows[8 + c.typed.size()], "Output: d.txt");
@@ -299,8 +235,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
 
 TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
-  dir.Write("d.txt", OLD_OUTPUT);
+  WriteTableAndOldOutput(dir, "d.txt", OLD_OUTPUT);
   const Kept kept(dir);
   const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "\x03"}});
   EXPECT_EQ(r.exit_code, 255);
@@ -318,7 +253,7 @@ TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
   TestEntry nan;
   nan.sound = "s";
   nan.length = std::numeric_limits<float>::quiet_NaN();
-  const std::string three = ThreeEntries();
+  const std::string three = ExampleTable();
   const struct {
     const char* what;
     std::string table;
@@ -364,15 +299,11 @@ TEST(Converter, ACountWithoutALastIndexStopsWith215) {
   EXPECT_EQ(dir.Read("m.txt"), "@tlk\n;Header: TLK V3.0, lang 0, -2147483648 entries, ofs 0x00000014\n");
 }
 
-TEST(Converter, OutputThatCannotBeCreatedOrWritten) {
-  TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
-  ExpectOutputsThatCannotBeMade(SPILL, {"d.tlk"}, dir);
-}
+TEST(Converter, OutputThatCannotBeCreatedOrWritten) { ExpectOutputsOfTheTableThatCannotBeMade(SPILL); }
 
 TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
   TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
+  dir.Write("d.tlk", ExampleTable());
   chmod(dir.File("d.tlk").c_str(), 0666);
   std::filesystem::create_directory(dir.File("ro"));
   chmod(dir.File("ro").c_str(), 0555);
@@ -383,15 +314,7 @@ TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
   EXPECT_EQ(kept.Changes(), "");
 }
 
-TEST(Converter, RunsWithClosedStandardStreams) {
-  TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
-  const Kept kept(dir);
-  const RunResult r = RunWithClosedInput(SPILL, {"d.tlk"}, dir.Path(), true);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(kept.Changes({"d.txt"}), "");
-  EXPECT_EQ(dir.Read("d.txt"), THREE_SOURCE);
-}
+TEST(Converter, RunsWithClosedStandardStreams) { ExpectRunWithClosedStreams(SPILL, "d.txt", EXAMPLE_SOURCE); }
 
 // The source text checked against a reading of the table's bytes made here:
 // every entry with text or a sound name in index order, its sound name, its
@@ -444,18 +367,9 @@ void ExpectSourceOfTable(const std::string& table, const std::string& text, cons
 }
 
 TEST(Converter, CorpusTablesConvertAsTheirBytesSay) {
-  const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
-  for (const auto& path : tables) {
-    TempDir dir;
-    const std::string table = ReadFileBytes(path);
-    dir.Write("c.tlk", table);
-    const Kept kept(dir);
-    const RunResult r = RunPiped(SPILL, {"c.tlk"}, dir.Path());
-    ASSERT_EQ(r.exit_code, 0) << path << r.out << r.err;
-    ExpectSourceOfTable(table, dir.Read("c.txt"), path.filename().string());
-    EXPECT_EQ(kept.Changes({"c.txt"}), "") << path;
-  }
+  RunOnEachCorpusTable(SPILL, "txt", [](const std::string& table, const std::string& text, const std::string& name) {
+    ExpectSourceOfTable(table, text, name);
+  });
 }
 
 // A generated table against the generator's own source text of it: sound

@@ -173,19 +173,17 @@ struct Program {
   }
 };
 
-std::string ThreeEntries() { return TlkBuilder().Add("", "snd0").Add("Hello").Add("A\nB", "vs_x", 1.5f).Bytes(); }
-
 std::string In(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
 
 std::vector<Program> Programs() {
   std::vector<Program> list;
 #ifdef QWELROLL_PATH
-  list.push_back({"qwelroll", QWELROLL_PATH, {{"in.tlk", ThreeEntries()}},
+  list.push_back({"qwelroll", QWELROLL_PATH, {{"in.tlk", EveryEntryUsedTable()}},
                   [](const std::string& d, const std::string& o) { return std::vector<std::string>{In(d, "in.tlk"), o}; },
                   1, "Error. Unable to open file \"ro/in.tlk\""});
 #endif
 #ifdef QWELSPILL_PATH
-  list.push_back({"qwelspill", QWELSPILL_PATH, {{"in.tlk", ThreeEntries()}},
+  list.push_back({"qwelspill", QWELSPILL_PATH, {{"in.tlk", EveryEntryUsedTable()}},
                   [](const std::string& d, const std::string& o) { return std::vector<std::string>{In(d, "in.tlk"), o}; },
                   1, "Error. Can not open input file."});
 #endif
@@ -509,71 +507,67 @@ TEST(FaultsShrunk, CompilerStopsWith100AndKeepsTheEntriesWritten) {
 // Cutting a good input short: where bytes that a program reads are
 // missing, run-time error 100; the output holds what was done before; an
 // input whose cut part is never read gives the complete result.
-#ifdef QWELROLL_PATH
-TEST(FaultsCutShort, ListerStopsAtTheFirstEntryCut) {
-  // Header 0..19, entries 20..139, texts 140..147 (never read by the lister).
-  const std::string table = ThreeEntries();
-  const std::string columns = "ID\tFlags\tOffset\tSize\tSound\tLength\r\n";
-  const std::string lines[] = {"0\t6\t00000000\t    0\tsnd0\t0.000000\r\n", "1\t1\t00000000\t    5\t***\t0.000000\r\n",
-                               "2\t7\t00000005\t    3\tvs_x\t1.500000\r\n"};
-  const struct {
-    size_t cut;
-    int code;
-    int listed;  // -1: no listing made
-  } cases[] = {{0, 100, -1},  {19, 100, -1}, {20, 100, 0},  {59, 100, 0}, {60, 100, 1},
-               {99, 100, 1},  {100, 100, 2}, {139, 100, 2}, {140, 0, 3},  {147, 0, 3}};
-  for (const auto& c : cases) {
+
+// A cut of a table for a program that writes its output piece by piece:
+// exit code 0 or 100, and how many pieces are whole when it stops (-1: no
+// output is made).
+struct TableCut {
+  size_t cut;
+  int code;
+  int pieces;
+};
+
+// Runs `exe` on each cut of `table` (as cut.tlk, output cut.<extension>):
+// the output is `head` and the first `pieces` of `piece`, with `tail`
+// behind a complete run; a stopped run names the table on standard error.
+void ExpectCutsKeepWholePieces(const char* exe, const std::string& table, const std::string& extension,
+                               const std::string& head, const std::vector<std::string>& piece,
+                               const std::string& tail, const std::vector<TableCut>& cuts) {
+  const std::string output = "cut." + extension;
+  for (const auto& c : cuts) {
     TempDir dir;
     dir.Write("cut.tlk", table.substr(0, c.cut));
     const Kept kept(dir);
-    const RunResult r = RunPiped(QWELROLL_PATH, {"cut.tlk"}, dir.Path());
+    const RunResult r = RunPiped(exe, {"cut.tlk"}, dir.Path());
     const std::string what = "cut at " + std::to_string(c.cut);
     ExpectSuccessOrReportLast(r, c.code, what);
-    if (c.listed < 0) {
+    if (c.pieces < 0) {
       EXPECT_EQ(kept.Changes(), "") << what;
       continue;
     }
-    std::string want = columns;
-    for (int k = 0; k < c.listed; ++k) want += lines[k];
-    EXPECT_EQ(dir.Read("cut.tab"), want) << what;
-    EXPECT_EQ(kept.Changes({"cut.tab"}), "") << what;
+    std::string want = head;
+    for (int k = 0; k < c.pieces; ++k) want += piece[static_cast<size_t>(k)];
+    if (c.code == 0) want += tail;
+    EXPECT_EQ(dir.Read(output), want) << what;
+    EXPECT_EQ(kept.Changes({output}), "") << what;
     if (c.code) {
       EXPECT_NE(r.err.find("cut.tlk"), std::string::npos) << what << ": " << r.err;
     }
   }
+}
+
+#ifdef QWELROLL_PATH
+TEST(FaultsCutShort, ListerStopsAtTheFirstEntryCut) {
+  // Header 0..19, entries 20..139, texts 140..147 (never read by the lister).
+  ExpectCutsKeepWholePieces(QWELROLL_PATH, EveryEntryUsedTable(), "tab", "ID\tFlags\tOffset\tSize\tSound\tLength\r\n",
+                            {"0\t6\t00000000\t    0\tsnd0\t0.000000\r\n", "1\t1\t00000000\t    5\t***\t0.000000\r\n",
+                             "2\t7\t00000005\t    3\tvs_x\t1.500000\r\n"},
+                            "",
+                            {{0, 100, -1}, {19, 100, -1}, {20, 100, 0}, {59, 100, 0}, {60, 100, 1}, {99, 100, 1},
+                             {100, 100, 2}, {139, 100, 2}, {140, 0, 3}, {147, 0, 3}});
 }
 #endif
 
 #ifdef QWELSPILL_PATH
 TEST(FaultsCutShort, ConverterStopsAtTheFirstEntryOrTextCut) {
   // Header 0..19, entries 20..139, the text of entry 1 at 140..144, of entry 2 at 145..147.
-  const std::string table = ThreeEntries();
-  const std::string head = "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n";
-  const std::string blocks[] = {"\n@0\n@sound snd0\n\n@end\n", "\n@1\nHello\n@end\n",
-                                "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"};
-  const struct {
-    size_t cut;
-    int code;
-    int written;  // blocks; -1: no output made
-  } cases[] = {{0, 100, -1},  {19, 100, -1}, {20, 100, 0},  {59, 100, 0},  {60, 100, 1}, {100, 100, 1},
-               {139, 100, 1}, {140, 100, 1}, {144, 100, 1}, {145, 100, 2}, {147, 100, 2}, {148, 0, 3}};
-  for (const auto& c : cases) {
-    TempDir dir;
-    dir.Write("cut.tlk", table.substr(0, c.cut));
-    const Kept kept(dir);
-    const RunResult r = RunPiped(QWELSPILL_PATH, {"cut.tlk"}, dir.Path());
-    const std::string what = "cut at " + std::to_string(c.cut);
-    ExpectSuccessOrReportLast(r, c.code, what);
-    if (c.written < 0) {
-      EXPECT_EQ(kept.Changes(), "") << what;
-      continue;
-    }
-    std::string want = head;
-    for (int k = 0; k < c.written; ++k) want += blocks[k];
-    if (c.code == 0) want += ";end of file";
-    EXPECT_EQ(dir.Read("cut.txt"), want) << what;
-    EXPECT_EQ(kept.Changes({"cut.txt"}), "") << what;
-  }
+  ExpectCutsKeepWholePieces(QWELSPILL_PATH, EveryEntryUsedTable(), "txt",
+                            "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n",
+                            {"\n@0\n@sound snd0\n\n@end\n", "\n@1\nHello\n@end\n",
+                             "\n@2\n@sound vs_x\n@leng 1.500000000000000000\nA\nB\n@end\n"},
+                            ";end of file",
+                            {{0, 100, -1}, {19, 100, -1}, {20, 100, 0}, {59, 100, 0}, {60, 100, 1}, {100, 100, 1},
+                             {139, 100, 1}, {140, 100, 1}, {144, 100, 1}, {145, 100, 2}, {147, 100, 2}, {148, 0, 3}});
 }
 #endif
 
@@ -630,7 +624,7 @@ TEST(FaultsCutShort, CompilerTakesACutSourceAsAShorterOne) {
   const std::string source = EXAMPLE_SOURCE;
   const auto after = [&](const std::string& piece) { return source.find(piece) + piece.size(); };
   const std::string blank_table = TlkBuilder().AddBlank().Bytes();
-  const std::string three = TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes();
+  const std::string three = ExampleTable();
   const struct {
     const char* what;
     size_t cut;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "support/e2e_run.h"
+#include "support/e2e_table_checks.h"
+#include "support/fixtures.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
@@ -20,11 +22,8 @@ namespace {
 
 const std::string ROLL = QWELROLL_PATH;
 
-std::string ThreeEntries() {
-  return TlkBuilder().Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes();
-}
-
-const char THREE_LISTING[] =
+// ExampleTable as qwelroll lists it.
+const char EXAMPLE_LISTING[] =
     "ID\tFlags\tOffset\tSize\tSound\tLength\r\n"
     "0\t1\t00000000\t    5\t***\t0.000000\r\n"
     "1\t0\t00000000\t    0\t***\t0.000000\r\n"
@@ -38,20 +37,10 @@ std::string Summary(const std::string& input, size_t size, int count, const std:
 }
 
 TEST(Lister, ListsEveryEntryAndShowsTheRun) {
-  TempDir dir;
-  const std::string table = ThreeEntries();
-  dir.Write("d.tlk", table);
-  const Kept kept(dir);
-  const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(dir.Read("d.tab"), THREE_LISTING);
-  EXPECT_EQ(kept.Changes({"d.tab"}), "") << "the input is only read";
-  EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n\r\n" + Summary("d.tlk", table.size(), 3, "0000008C", "d.tab") +
-                                           "Progress:  100 %\r\nDone.\r\n"));
-  // The figure is redrawn in place with backspaces, never escape sequences.
-  EXPECT_NE(r.out.find("Progress:   0 %\b\b\b\b 33 %\b\b\b\b\b 67 %"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(r.err, "");
+  const RunResult r = RunOnTheTable(ROLL, "d.tab", EXAMPLE_LISTING);
+  EXPECT_EQ(ScreenText(r.out),
+            ScreenText("* * *\r\n\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C", "d.tab") +
+                       "Progress:  100 %\r\nDone.\r\n"));
 }
 
 TEST(Lister, ListsFieldsAsTheyStand) {
@@ -111,7 +100,7 @@ TEST(Lister, DefaultOutputNameIsTheBaseNameWithTab) {
                {"a.b.c", "a.tab"}};
   for (const auto& c : cases) {
     TempDir dir;
-    dir.Write(c.input, ThreeEntries());
+    dir.Write(c.input, ExampleTable());
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {c.input}, dir.Path());
     EXPECT_EQ(r.exit_code, 0) << c.input;
@@ -161,19 +150,12 @@ TEST(Lister, InputThatCannotBeOpened) {
 }
 
 TEST(Lister, ReadOnlyTableCountsAsNotOpened) {
-  TempDir dir;
-  dir.Write("ro.tlk", ThreeEntries());
-  chmod(dir.File("ro.tlk").c_str(), 0444);
-  const Kept kept(dir);
-  const RunResult r = RunPipedUnprivileged(ROLL, {"ro.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_EQ(kept.Changes(), "");
+  const RunResult r = RunOnReadOnlyTable(ROLL);
   EXPECT_NE(r.out.find("Error. Unable to open file \"ro.tlk\""), std::string::npos);
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
 }
 
 TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
-  const std::string table = ThreeEntries();
+  const std::string table = ExampleTable();
   // Cut inside the header, and inside entry 2 (20 + 40 + 40 + 10 bytes).
   {
     TempDir dir;
@@ -192,7 +174,7 @@ TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
     const RunResult r = RunPiped(ROLL, {"s.tlk"}, dir.Path());
     EXPECT_EQ(r.exit_code, 100);
     EXPECT_EQ(kept.Changes({"s.tab"}), "");
-    const std::string listing = THREE_LISTING;
+    const std::string listing = EXAMPLE_LISTING;
     EXPECT_EQ(dir.Read("s.tab"), listing.substr(0, listing.find("2\t7")));
     const auto rows = RenderScreen(r.out);
     ASSERT_GE(rows.size(), 3u);
@@ -225,57 +207,23 @@ TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
   EXPECT_EQ(dir.Read("n.tab"), "ID\tFlags\tOffset\tSize\tSound\tLength\r\n0\t1\t00000000\t    1\t***\t0.000000\r\n");
 }
 
-TEST(Lister, OutputThatCannotBeCreatedOrWritten) {
-  TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
-  ExpectOutputsThatCannotBeMade(ROLL, {"d.tlk"}, dir);
-}
+TEST(Lister, OutputThatCannotBeCreatedOrWritten) { ExpectOutputsOfTheTableThatCannotBeMade(ROLL); }
 
 TEST(Lister, OverwriteQuestionOnAPipe) {
-  const struct {
-    const char* answer;
-    bool overwritten;
-    int code;
-  } cases[] = {{"n\n", false, 0},     {"N\n", false, 0}, {"no\n", false, 0}, {"x\nY\n", true, 0},
-               {"yes\n", true, 0},    {"\nn\n", false, 0}, {"", false, 0},   {"\n\n", false, 0}};
-  for (const auto& c : cases) {
-    TempDir dir;
-    const std::string table = ThreeEntries();
-    dir.Write("d.tlk", table);
-    dir.Write("d.tab", "old listing");
-    const Kept kept(dir);
-    const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path(), c.answer);
-    EXPECT_EQ(r.exit_code, c.code) << c.answer;
-    EXPECT_EQ(dir.Read("d.tab"), c.overwritten ? THREE_LISTING : "old listing") << c.answer;
-    EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tab"} : std::vector<std::string>{}), "")
-        << c.answer;
-    const std::string question = "* * *\r\nWarning!\r\nFile \"d.tab\" already exist. Overwrite it? (y/n)>";
-    EXPECT_EQ(r.out.substr(0, question.size()), question);
-    if (c.overwritten) EXPECT_NE(r.out.find("Done."), std::string::npos);
-    else EXPECT_EQ(r.out.find("Input:"), std::string::npos) << "nothing follows a declined question";
-  }
+  ExpectOverwriteAnswersOnAPipe(ROLL,
+                                {{"n\n", false}, {"N\n", false}, {"no\n", false}, {"x\nY\n", true}, {"yes\n", true},
+                                 {"\nn\n", false}, {"", false}, {"\n\n", false}},
+                                "d.tab", "old listing", EXAMPLE_LISTING,
+                                "* * *\r\nWarning!\r\nFile \"d.tab\" already exist. Overwrite it? (y/n)>", "Input:");
 }
 
 TEST(Lister, EndOfInputDeclinesTheQuestion) {
-  TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
-  dir.Write("x.tab", "old");
-  const Kept kept(dir);
-  const RunResult r = RunWithClosedInput(ROLL, {"d.tlk", "x.tab"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
+  const RunResult r = RunDecliningAtEndOfInput(ROLL, "qwelroll", "tab", "old");
   EXPECT_EQ(r.out, "* * *\r\nWarning!\r\nFile \"x.tab\" already exist. Overwrite it? (y/n)>\r\n");
-  EXPECT_EQ(r.err, "qwelroll: no answer; 'x.tab' left unchanged\n");
-  EXPECT_EQ(kept.Changes(), "");
 }
 
 TEST(Lister, TranscriptOfAnAnsweredQuestion) {
-  TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
-  dir.Write("d.tab", "old");
-  const Kept kept(dir);
-  const RunResult r = RunPiped(ROLL, {"d.tlk"}, dir.Path(), "x\nY\n");
-  EXPECT_EQ(kept.Changes({"d.tab"}), "");
-  const auto rows = RenderScreen(r.out);
+  const auto rows = RowsOfAnAnsweredQuestion(ROLL, "d.tab", "old");
   ASSERT_GE(rows.size(), 6u);
   EXPECT_EQ(rows[2], "File \"d.tab\" already exist. Overwrite it? (y/n)>x");
   EXPECT_EQ(rows[3], "Y") << "the next line is read without a new prompt";
@@ -284,35 +232,19 @@ TEST(Lister, TranscriptOfAnAnsweredQuestion) {
 }
 
 TEST(Lister, OutputThatIsTheInputIsRefused) {
-  TempDir dir;
-  const std::string table = ThreeEntries();
-  dir.Write("t.tlk", table);
-  for (const std::string& out : OtherSpellings(dir, "t.tlk")) {
-    const Kept kept(dir);
-    const RunResult r = RunPiped(ROLL, {"t.tlk", out}, dir.Path(), "y\n");
-    EXPECT_EQ(r.exit_code, 1) << out;
+  ExpectEachSpellingOfTheInputRefused(ROLL, [](const RunResult& r, const std::string& out) {
     EXPECT_NE(r.out.find(std::string("Error. Output file \"") + out + "\" is the input file.\r\n"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Overwrite"), std::string::npos) << "no question is asked";
-    EXPECT_EQ(kept.Changes(), "") << out;
-  }
+  });
 }
 
-TEST(Lister, RunsWithClosedStandardStreams) {
-  TempDir dir;
-  dir.Write("d.tlk", ThreeEntries());
-  const Kept kept(dir);
-  const RunResult r = RunWithClosedInput(ROLL, {"d.tlk"}, dir.Path(), true);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(kept.Changes({"d.tab"}), "");
-  EXPECT_EQ(dir.Read("d.tab"), THREE_LISTING) << "the table never becomes standard output";
-}
+TEST(Lister, RunsWithClosedStandardStreams) { ExpectRunWithClosedStreams(ROLL, "d.tab", EXAMPLE_LISTING); }
 
 TEST(Lister, OverwriteQuestionOnATerminal) {
   for (const bool yes : {true, false}) {
     TempDir dir;
-    dir.Write("d.tlk", ThreeEntries());
-    dir.Write("d.tab", "old");
+    WriteTableAndOldOutput(dir, "d.tab", "old");
     const Kept kept(dir);
     const RunResult r = RunOnPty(ROLL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "q\r"}, {"q\r\n", yes ? "y\r" : "n\r"}});
     EXPECT_EQ(r.exit_code, 0);
@@ -322,7 +254,7 @@ TEST(Lister, OverwriteQuestionOnATerminal) {
     ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(rows[2], "File \"d.tab\" already exist. Overwrite it? (y/n)>q");
     EXPECT_EQ(rows[3], yes ? "y" : "n");
-    EXPECT_EQ(dir.Read("d.tab"), yes ? THREE_LISTING : "old");
+    EXPECT_EQ(dir.Read("d.tab"), yes ? EXAMPLE_LISTING : "old");
     if (yes) {
       EXPECT_EQ(rows[4], "");
       EXPECT_EQ(rows[5], "Input: d.tlk");
@@ -336,17 +268,7 @@ TEST(Lister, OverwriteQuestionOnATerminal) {
 
 // Every corpus table lists the way an independent reading of its bytes says.
 TEST(Lister, CorpusTablesListFieldByField) {
-  const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
-  for (const auto& path : tables) {
-    TempDir dir;
-    const std::string table = ReadFileBytes(path);
-    dir.Write("c.tlk", table);
-    const Kept kept(dir);
-    const RunResult r = RunPiped(ROLL, {"c.tlk"}, dir.Path());
-    ASSERT_EQ(r.exit_code, 0) << path << r.out;
-    EXPECT_EQ(kept.Changes({"c.tab"}), "") << path;
-    const std::string listing = dir.Read("c.tab");
+  RunOnEachCorpusTable(ROLL, "tab", [](const std::string& table, const std::string& listing, const std::string& path) {
     const int32_t count = TlkBuilder::Get(table, 12);
     std::vector<std::string> lines;
     for (size_t at = 0; at < listing.size();) {
@@ -380,7 +302,7 @@ TEST(Lister, CorpusTablesListFieldByField) {
       std::snprintf(want, sizeof want, "%.6f", static_cast<double>(length));  // no ties in these tables
       EXPECT_EQ(fields[5], want) << path << " entry " << i;
     }
-  }
+  });
 }
 
 }  // namespace

@@ -177,9 +177,42 @@ RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args,
   return RunPipedImpl(exe, args, cwd, input, timeout_s, false);
 }
 
+namespace {
+
+// A copy of a program in a directory of mode 0755 under /tmp, removed at the
+// end. The build tree may lie where the unprivileged user cannot enter (a
+// clone inside `mktemp -d`, a home directory of mode 0700), and a program
+// there cannot be started by that user at all.
+class ReachableCopy {
+ public:
+  explicit ReachableCopy(const std::string& exe) {
+    char tmpl[] = "/tmp/qwel-exe-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+    dir_ = tmpl;
+    chmod(dir_.c_str(), 0755);
+    path_ = dir_ + "/" + std::filesystem::path(exe).filename().string();
+    std::filesystem::copy_file(exe, path_);
+    chmod(path_.c_str(), 0755);
+  }
+  ~ReachableCopy() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  ReachableCopy(const ReachableCopy&) = delete;
+  ReachableCopy& operator=(const ReachableCopy&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string dir_, path_;
+};
+
+}  // namespace
+
 RunResult RunPipedUnprivileged(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                                const std::string& input, double timeout_s) {
-  return RunPipedImpl(exe, args, cwd, input, timeout_s, true);
+  if (geteuid() != 0) return RunPipedImpl(exe, args, cwd, input, timeout_s, false);
+  const ReachableCopy copy(exe);
+  return RunPipedImpl(copy.Path(), args, cwd, input, timeout_s, true);
 }
 
 namespace {

@@ -23,7 +23,8 @@ struct RunResult {
 RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input = "", double timeout_s = 60);
 // The same as an unprivileged user (uid and gid 65534) when running as root,
-// so that file modes count; as the current user otherwise.
+// so that file modes count; as the current user otherwise. As root the
+// program is started from a copy that the unprivileged user can reach.
 RunResult RunPipedUnprivileged(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                                const std::string& input = "", double timeout_s = 60);
 // The same with standard input closed; `closed_fds` also closes 1 and 2 when asked.

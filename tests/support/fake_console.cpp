@@ -1,6 +1,7 @@
 // The test console: the console's calls on a recorded screen and scripted input.
 #include "support/fake_console.h"
 
+#include "common/common_routines.h"
 #include "common/console.h"
 #include "common/stop.h"
 
@@ -36,7 +37,10 @@ const bool g_hooks_set = [] {
 }();
 }  // namespace
 
-void FakeConsoleReset() { f = Fake{}; }
+void FakeConsoleReset() {
+  f = Fake{};
+  InitCommon();  // the common routines' state too, as a new process starts with it
+}
 const std::string& FakeConsoleOutput() { return f.Out; }
 const std::string& FakeConsoleDiagnostics() { return f.Err; }
 void FakeConsoleInput(const std::string& bytes) { f.In += bytes; }

@@ -20,7 +20,7 @@ int StopCode(F f) {
   return -1;
 }
 
-void FakeConsoleReset();                        // empty output, no input, column 1
+void FakeConsoleReset();  // empty output, no input, column 1; the common routines as InitCommon leaves them
 const std::string& FakeConsoleOutput();         // every byte written so far
 const std::string& FakeConsoleDiagnostics();    // what went to standard error
 void FakeConsoleInput(const std::string& bytes);  // bytes for keys and lines

@@ -1,0 +1,59 @@
+// Tests of the overwrite question's forms and the yes/no key.
+#include "common/output_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_console.h"
+#include "support/screen.h"
+#include "support/temp_file.h"
+
+namespace {
+
+TEST(OverwritePrompt, NamesTheFileAndTheKeys) {
+  EXPECT_EQ(OverwritePrompt("a.txt", AnswerBy::Line), "File \"a.txt\" already exist. Overwrite it? (y/n)>");
+  EXPECT_EQ(OverwritePrompt("a.tlk", AnswerBy::Key), "File \"a.tlk\" already exist. Overwrite it? (Y/N)");
+}
+
+TEST(ReadOverwriteReply, KnowsLatinCodePage866AndUtf8Letters) {
+  const struct {
+    std::string line;
+    OverwriteReply reply;
+  } cases[] = {
+      {"y", OverwriteReply::Yes},         {"Yes please", OverwriteReply::Yes},
+      {"\x8D", OverwriteReply::Yes},      {"\xAD", OverwriteReply::Yes},
+      {"\xD0\x9D", OverwriteReply::Yes},  {"\xD0\xBD", OverwriteReply::Yes},  // Н, н
+      {"n", OverwriteReply::No},          {"No", OverwriteReply::No},
+      {"\x92", OverwriteReply::No},       {"\xE2", OverwriteReply::No},
+      {"\xD0\xA2", OverwriteReply::No},   {"\xD1\x82", OverwriteReply::No},  // Т, т
+      {"", OverwriteReply::Other},        {" y", OverwriteReply::Other},
+      {"x", OverwriteReply::Other},       {"\xD0", OverwriteReply::Other},
+      {"\xD0\x9E", OverwriteReply::Other},  // О
+      {"\xD1\x8D", OverwriteReply::Other},  // э
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadOverwriteReply(c.line), c.reply) << c.line;
+}
+
+TEST(AskYesNo, WaitsForYOrNAndEchoesTheCapital) {
+  const struct {
+    std::string keys;
+    bool yes;
+    const char* shown;
+  } cases[] = {
+      {"y", true, "Go? Y\r\n"},
+      {"Y", true, "Go? Y\r\n"},
+      {"x\rn", false, "Go? N\r\n"},
+      {std::string("\0Hy", 3), true, "Go? Y\r\n"},  // a cursor key arrives as NUL and its scan code
+      {std::string("\0N", 2), false, "Go? N\r\n"},  // a scan code that is the letter N counts
+      {"", false, "Go? N\r\n"},                      // end of input counts as N
+  };
+  for (const auto& c : cases) {
+    FakeConsoleReset();
+    FakeConsoleInput(c.keys);
+    EXPECT_EQ(AskYesNo("Go?"), c.yes) << c.keys;
+    EXPECT_EQ(FakeConsoleOutput(), c.shown) << c.keys;
+  }
+}
+
+}  // namespace

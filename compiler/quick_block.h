@@ -1,0 +1,50 @@
+// The one-pass reader of blocks laid out as the converter writes them.
+//
+// Contract: a block in that layout gives the entry and the text that the
+// general steps of the string compilation give for the same bytes; for
+// anything else the reader reports no block and changes nothing, and the
+// general steps start from the same place. Two tests hold the two ways
+// together: CompileStrings.TheOnePassReaderAndTheMappedWindowAgreeWithTheGeneralSteps
+// compares them on random sources that mix the layout with its near misses,
+// and the compiler's fuzz target on arbitrary bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/tlk_format.h"
+#include "compiler/source_scanner.h"
+
+// A block read in one pass; window positions of the scanner it was read from.
+struct QuickBlock {
+  int32_t Index = 0;
+  int32_t Flags = 0;  // FLAG_SOUND | FLAG_LENGTH or 0; FLAG_TEXT is the writer's
+  char SoundResRef[TLK_RESREF_SIZE] = {};
+  float SoundLength = 0.0f;
+  size_t IndexMark = 0;  // the '@' of the index line
+  size_t TextStart = 0;  // the first byte of the text, or the end line's '@' when there is none
+  size_t EndMark = 0;    // the '@' of the end line
+  size_t TextSize = 0;   // 0 for a block without text
+};
+
+// Reads the block whose index line is the scanner's next directive, when it
+// is laid out so: the index right behind its '@', digits only, ended by a
+// line end and above `after` and below `count`; "@sound" and "@leng" lines
+// with their argument on the same line; a text without directive lines; the
+// end line; every word ending inside the window. False for anything else,
+// also for a block that would need a message or a slide of the window.
+bool ReadQuickBlock(const SourceScanner& s, int32_t after, int32_t count, QuickBlock& q);
+
+// The block's 40 entry bytes at p, its text at `offset` (0 and size 0 for
+// none). Written straight into the output buffer: the entry takes no detour
+// through a record on the path that most blocks take.
+inline void EncodeQuickEntry(const QuickBlock& q, int32_t offset, int32_t size, uint8_t* p) {
+  PutInt32LE(p + ENTRY_FLAGS_AT, size != 0 ? q.Flags | FLAG_TEXT : q.Flags);
+  std::memcpy(p + ENTRY_RESREF_AT, q.SoundResRef, TLK_RESREF_SIZE);
+  PutInt32LE(p + ENTRY_VOLUME_AT, 0);
+  PutInt32LE(p + ENTRY_PITCH_AT, 0);
+  PutInt32LE(p + ENTRY_OFFSET_AT, offset);
+  PutInt32LE(p + ENTRY_SIZE_AT, size);
+  PutInt32LE(p + ENTRY_LENGTH_AT, static_cast<int32_t>(FloatBits(q.SoundLength)));
+}
