@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "common/source_text.h"
@@ -121,14 +122,31 @@ size_t DecodeExactText(char* text, size_t n, bool escaped, size_t& bad) {
   return t;
 }
 
-bool SoundNamePlain(const TlkEntry& e) {
-  const size_t n = SoundNameLength(e);
-  for (size_t k = 0; k < n; ++k) {
-    const auto c = static_cast<unsigned char>(e.SoundResRef[k]);
-    if (c <= ' ' || c == 0x7F) return false;
+bool SoundNamePlain(const char* resref, size_t& length) {
+  // Eight bytes at a time: it runs for every entry. Below the first NUL
+  // the byte tests are exact (a borrow only marks bytes above a true mark).
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
+  uint64_t words[2];
+  std::memcpy(words, resref, TLK_RESREF_SIZE);
+  size_t n = TLK_RESREF_SIZE;
+  for (size_t k = 0; k < 2; ++k) {
+    if (const uint64_t zero = (words[k] - ONES) & ~words[k] & HIGHS) {
+      n = 8 * k + static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+      break;
+    }
   }
-  for (size_t k = n; k < TLK_RESREF_SIZE; ++k)
-    if (e.SoundResRef[k] != '\0') return false;
+  length = n;
+  for (size_t k = 0; k < TLK_RESREF_SIZE; k += 8) {
+    const uint64_t x = words[k / 8];
+    // The name's bytes in this word, and the bytes behind it.
+    const size_t in = n <= k ? 0 : std::min<size_t>(n - k, 8);
+    const uint64_t name = in == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * in)) - 1;
+    if ((x & ~name) != 0) return false;
+    const uint64_t blank_or_control = (x - ONES * 0x21) & ~x & HIGHS;
+    const uint64_t del = x ^ (ONES * 0x7F);
+    const uint64_t is_del = (del - ONES) & ~del & HIGHS;
+    if (((blank_or_control | is_del) & name) != 0) return false;
+  }
   return true;
 }
 

@@ -58,9 +58,10 @@ size_t EncodeExactText(char* dst, std::string_view text, bool escaped, bool& lin
 // escape does not decode; `bad` then gets its offset in the form.
 size_t DecodeExactText(char* text, size_t n, bool escaped, size_t& bad);
 
-// SoundResRef as "@sound" writes it: the name is made of printable bytes
-// without blanks and only NULs follow it.
-bool SoundNamePlain(const TlkEntry& e);
+// SoundResRef (its 16 bytes at `resref`) as "@sound" writes it: the name
+// is made of printable bytes without blanks and only NULs follow it.
+// `length` gets the name's length (the bytes before the first NUL).
+bool SoundNamePlain(const char* resref, size_t& length);
 // The 16 bytes of SoundResRef escaped, the NULs behind the last other byte
 // left out; no blanks or control bytes in it.
 std::string ResRefText(const TlkEntry& e);

@@ -105,7 +105,9 @@ TEST(ExactResRef, PlainNamesAndTheRestEscaped) {
   };
   for (const auto& c : cases) {
     const TlkEntry e = WithResRef(c.bytes);
-    EXPECT_EQ(SoundNamePlain(e), c.plain) << c.text;
+    size_t length = 0;
+    EXPECT_EQ(SoundNamePlain(e.SoundResRef, length), c.plain);
+    EXPECT_EQ(length, SoundNameLength(e)) << c.text;
     if (!c.plain) {
       EXPECT_EQ(ResRefText(e), c.text);
     }
