@@ -10,14 +10,6 @@
 
 namespace {
 
-// Indices i for which the percentage is known to truncate to the one last
-// shown, for this last: i in [Low, High). Called once per entry, the
-// progress mostly needs no division at all.
-struct ProgressSpan {
-  int32_t Last = -2;
-  int64_t Low = 1, High = 0;  // empty
-};
-
 // What the common routines keep for the whole process.
 struct CommonState {
   TlkEntry Blank{};
@@ -28,6 +20,25 @@ struct CommonState {
 CommonState g_common;
 
 double TruncatedFigure(int32_t i, int32_t last) { return std::trunc(static_cast<double>(ProgressFigure(i, last))); }
+
+}  // namespace
+
+const TlkEntry& BlankEntry = g_common.Blank;
+const ProgressSpan& ShownProgressSpan = g_common.Span;
+
+void InitCommon() {
+  std::memset(g_common.EmptySound, 0, sizeof g_common.EmptySound);
+  TlkEntry& e = g_common.Blank;
+  e.Flags = 0;
+  std::memcpy(e.SoundResRef, g_common.EmptySound, TLK_RESREF_SIZE);
+  e.VolumeVariance = 0;
+  e.PitchVariance = 0;
+  e.StringOffset = 0;
+  e.StringSize = 0;
+  e.SoundLength = 0.0f;
+  g_common.LastShown = 0;
+  g_common.Span = ProgressSpan{};
+}
 
 // The decision to draw uses the truncated percentage, the figure drawn is
 // the rounded one: 12.5 shows " 13" while 12 is remembered.
@@ -54,30 +65,6 @@ void UpdateProgress(int32_t i, int32_t last, SourceLoc loc) {
   }
 }
 
-}  // namespace
-
-const TlkEntry& BlankEntry = g_common.Blank;
-
-void InitCommon() {
-  std::memset(g_common.EmptySound, 0, sizeof g_common.EmptySound);
-  TlkEntry& e = g_common.Blank;
-  e.Flags = 0;
-  std::memcpy(e.SoundResRef, g_common.EmptySound, TLK_RESREF_SIZE);
-  e.VolumeVariance = 0;
-  e.PitchVariance = 0;
-  e.StringOffset = 0;
-  e.StringSize = 0;
-  e.SoundLength = 0.0f;
-  g_common.LastShown = 0;
-  g_common.Span = ProgressSpan{};
-}
-
-void ShowProgress(int32_t i, int32_t last, SourceLoc loc) {
-  const ProgressSpan& span = g_common.Span;
-  if (last == span.Last && i >= span.Low && i < span.High) return;
-  UpdateProgress(i, last, loc);
-}
-
 uint8_t LastShownPercentage() { return g_common.LastShown; }
 
 // Formed in double, then rounded to single: 29/100*100 lies just below 29
@@ -96,10 +83,11 @@ int64_t NextProgressChange(int32_t from, int32_t last, uint8_t shown) {
   if (from > last) return none;
   if (TruncatedFigure(from, last) != t) return from;
   if (TruncatedFigure(last, last) <= t) return none;
-  int32_t lo = from, hi = last;  // lo draws `shown`, hi another figure
+  // In 64 bits: from -1 to INT32_MAX the distance leaves 32.
+  int64_t lo = from, hi = last;  // lo draws `shown`, hi another figure
   while (hi - lo > 1) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (TruncatedFigure(mid, last) > t)
+    const int64_t mid = lo + (hi - lo) / 2;
+    if (TruncatedFigure(static_cast<int32_t>(mid), last) > t)
       hi = mid;
     else
       lo = mid;

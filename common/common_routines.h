@@ -17,10 +17,25 @@ extern const TlkEntry& BlankEntry;
 // The first call of every program.
 void InitCommon();
 
+// Indices i for which the percentage is known to truncate to the one last
+// shown, for this last: i in [Low, High). Called once per entry, the
+// progress mostly needs no division at all. Kept by ShowProgress alone;
+// the view is read-only, for the inline test below.
+struct ProgressSpan {
+  int32_t Last = -2;
+  int64_t Low = 1, High = 0;  // empty
+};
+extern const ProgressSpan& ShownProgressSpan;
+void UpdateProgress(int32_t i, int32_t last, SourceLoc loc);
+
 // Redraws the percentage (i+1)/(last+1) at columns 12-16 of the current
 // console row when its truncated value changes. 215 on overflow, 200 when
 // last is -1, 201 when the truncated figure leaves 0..255.
-void ShowProgress(int32_t i, int32_t last, SourceLoc loc = SourceLoc::current());
+inline void ShowProgress(int32_t i, int32_t last, SourceLoc loc = SourceLoc::current()) {
+  const ProgressSpan& span = ShownProgressSpan;
+  if (last == span.Last && i >= span.Low && i < span.High) return;
+  UpdateProgress(i, last, loc);
+}
 // The last percentage drawn; InitCommon sets it to 0, and only ShowProgress
 // changes it (a second progress row of a run starts from it).
 uint8_t LastShownPercentage();

@@ -133,6 +133,7 @@ TEST(NextProgressChange, FindsTheFirstIndexWhoseTruncatedFigureDiffers) {
       {9999, 9999, 100, 10000},  // none up to last
       {5, 4, 0, 5},         // from beyond last
       {0, 0, 100, 1},
+      {-1, INT32_MAX, 0, 21474835},  // the whole 32-bit range at once; 1 % rounds up to it
   };
   for (const auto& c : cases)
     EXPECT_EQ(NextProgressChange(c.from, c.last, c.shown), c.next) << c.from << "/" << c.last << " " << int(c.shown);

@@ -2,7 +2,6 @@
 #include "compiler/string_compilation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -216,7 +215,10 @@ void FinishBlock(Compilation& c, int32_t n) {
 
 // A block in the converter's layout, read in one pass at a fraction of the
 // general steps' cost; false, with nothing changed, for any other block.
-bool CompileQuickBlock(Compilation& c) {
+// This and CompileBlock are inlined into the loop over the blocks: left to
+// itself the compiler calls them, and the calls and the state they move
+// through memory cost a tenth of the whole compilation.
+[[gnu::always_inline]] inline bool CompileQuickBlock(Compilation& c) {
   QuickBlock q;
   if (!ReadQuickBlock(c.Window.Scanner, c.LastIndex, c.Header.StringCount, q)) return false;
   WriteBlanksUpTo(c, q.Index);
@@ -231,7 +233,7 @@ bool CompileQuickBlock(Compilation& c) {
   return true;
 }
 
-int CompileBlock(Compilation& c) {
+[[gnu::always_inline]] inline int CompileBlock(Compilation& c) {
   if (c.Options.QuickBlocks && CompileQuickBlock(c)) return 0;
   SetEntry(c.Entry, BlankEntry);
   int32_t n = 0;

@@ -1,3 +1,4 @@
+// qwelspill's run: the checks before the source text is written, and the rows around it.
 #include "converter/converter.h"
 
 #include <string>
@@ -13,14 +14,13 @@
 namespace {
 
 struct SpillRun {
-  std::string input_name;
-  std::string output_name;
-  BinFile input;
-  BinFile output;
-  TlkHeader header{};
+  std::string InputName;
+  std::string OutputName;
+  BinFile Input;
+  BinFile Output;
+  TlkHeader Header{};
   bool Exact = false;  // the exact form, which keeps every byte of the table
 };
-SpillRun run;
 
 int ShowUsage() {
   ConsoleRow("QwelSpill: TLK to ASCII utility");
@@ -30,21 +30,21 @@ int ShowUsage() {
   return 0;
 }
 
-bool OpenInput() {
-  if (OpenTable(run.input, run.input_name)) return true;
+bool OpenInput(SpillRun& run) {
+  if (OpenTable(run.Input, run.InputName)) return true;
   ConsoleRow("Error. Can not open input file.");
   return false;
 }
 
 // 0 for an accepted header, else the exit code of the refusal. A file
 // shorter than the header stops with the run-time error of the short read.
-int HeaderRefusal() {
-  run.header = ReadTlkHeader(run.input);
-  if (!HasTlkType(run.header)) {
+int HeaderRefusal(SpillRun& run) {
+  run.Header = ReadTlkHeader(run.Input);
+  if (!HasTlkType(run.Header)) {
     ConsoleRow("Error. Bad file format");
     return 10;
   }
-  if (!HasTlkVersion(run.header)) {
+  if (!HasTlkVersion(run.Header)) {
     ConsoleRow("Error. Only TLK v3.0 (NWN) supported");
     return 11;
   }
@@ -52,21 +52,21 @@ int HeaderRefusal() {
 }
 
 // The typed answer's own line end closes the prompt's row.
-bool MayOverwrite() {
-  if (!OutputExists(run.output_name)) return true;
-  return AnswerOverwrite(run.output_name);
+bool MayOverwrite(const SpillRun& run) {
+  if (!OutputExists(run.OutputName)) return true;
+  return AnswerOverwrite(run.OutputName);
 }
 
-void StartOutput() {
-  CreateFile(run.output, run.output_name);
-  ConsoleRow("Output: " + run.output_name);
+void StartOutput(SpillRun& run) {
+  CreateFile(run.Output, run.OutputName);
+  ConsoleRow("Output: " + run.OutputName);
   ConsoleLineEnd();
   ConsoleRow("Run...");
   ConsoleWrite("Progress:   0 %");
 }
 
-int Finish() {
-  CloseFile(run.output);
+int Finish(SpillRun& run) {
+  CloseFile(run.Output);
   ConsoleLineEnd();
   ConsoleRow("Done.");
   return 0;
@@ -75,26 +75,23 @@ int Finish() {
 }  // namespace
 
 int RunConverter(const CommandLine& args) {
-  // A run stopped in-process (tests, fuzzing) may have left its files open.
-  CloseFile(run.input);
-  CloseFile(run.output);
-  run = SpillRun{};
+  SpillRun run;
   ConsoleRow("* * *");
   // The option counts only as the first argument; alone it names no table.
   run.Exact = args.Get(1) == CONVERTER_EXACT_OPTION;
   const int first = run.Exact ? 2 : 1;
   if (args.Count() < first) return ShowUsage();
-  run.input_name = args.Get(first);
-  run.output_name = args.Count() > first ? args.Get(first + 1) : DefaultBaseName(run.input_name) + ".txt";
-  if (!OpenInput()) return 1;
-  if (const int refused = HeaderRefusal()) return refused;
-  ShowTableSummary("Input: ", run.input_name, run.input, run.header);
-  if (RefuseOutputIsInput(run.output_name, run.input_name)) return 1;
-  if (!MayOverwrite()) return 0;
-  StartOutput();
+  run.InputName = args.Get(first);
+  run.OutputName = args.Count() > first ? args.Get(first + 1) : DefaultBaseName(run.InputName) + ".txt";
+  if (!OpenInput(run)) return 1;
+  if (const int refused = HeaderRefusal(run)) return refused;
+  ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
+  if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
+  if (!MayOverwrite(run)) return 0;
+  StartOutput(run);
   if (run.Exact)
-    WriteExactSourceText(run.input, run.header, run.output);
+    WriteExactSourceText(run.Input, run.Header, run.Output);
   else
-    WriteSourceText(run.input, run.header, run.output);
-  return Finish();
+    WriteSourceText(run.Input, run.Header, run.Output);
+  return Finish(run);
 }

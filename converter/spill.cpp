@@ -1,3 +1,4 @@
+// The walk over a table's entries that writes its source text block by block.
 #include "converter/spill.h"
 
 #include <cstring>

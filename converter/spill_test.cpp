@@ -1,3 +1,4 @@
+// The source text of built tables, and the run-time errors of bad ones, written in-process.
 #include "converter/spill.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@
 namespace {
 
 struct Spilled {
-  int code;          // -1 when the run finished
-  std::string text;  // the output file as left
+  int Code;          // -1 when the run finished
+  std::string Text;  // the output file as left
 };
 
 Spilled Spill(const std::string& table, size_t window = SPILL_WINDOW) {
@@ -44,24 +45,24 @@ const char END[] = ";end of file";
 TEST(WriteSourceText, WritesTheExampleTable) {
   const std::string table = ExampleTable();
   const Spilled s = Spill(table);
-  EXPECT_EQ(s.code, -1);
-  EXPECT_EQ(s.text, EXAMPLE_SOURCE);
+  EXPECT_EQ(s.Code, -1);
+  EXPECT_EQ(s.Text, EXAMPLE_SOURCE);
 }
 
 TEST(WriteSourceText, WritesOnlyTheFramingForTablesWithoutBlocks) {
-  EXPECT_EQ(Spill(TlkBuilder().Bytes()).text,
+  EXPECT_EQ(Spill(TlkBuilder().Bytes()).Text,
             std::string("@tlk\n;Header: TLK V3.0, lang 0, 0 entries, ofs 0x00000014\n") + END);
   TestEntry flagged;  // says it has text and sound, has neither
   flagged.flags = FLAG_TEXT | FLAG_SOUND | FLAG_LENGTH;
   TestEntry length_only;
   length_only.length = 2.5f;
   const std::string table = TlkBuilder().Language(7).AddBlank().AddEntry(flagged).AddEntry(length_only).Bytes();
-  EXPECT_EQ(Spill(table).text, std::string("@tlk\n;Header: TLK V3.0, lang 7, 3 entries, ofs 0x0000008C\n") + END);
+  EXPECT_EQ(Spill(table).Text, std::string("@tlk\n;Header: TLK V3.0, lang 7, 3 entries, ofs 0x0000008C\n") + END);
 }
 
 TEST(WriteSourceText, DrawsProgressBeforeEachEntry) {
   const Spilled s = Spill(TlkBuilder().Add("a").Add("b").Add("c").Bytes());
-  EXPECT_EQ(s.code, -1);
+  EXPECT_EQ(s.Code, -1);
   const std::string& out = FakeConsoleOutput();
   EXPECT_NE(out.find(" 33 %"), std::string::npos) << out;
   EXPECT_NE(out.find(" 67 %"), std::string::npos) << out;
@@ -81,8 +82,8 @@ TEST(WriteSourceText, WritesEveryIndexAcrossTheDigitCarries) {
     expected += "\n@" + FormatInt(i) + "\nt\n@end\n";
   }
   const Spilled s = Spill(b.Bytes());
-  EXPECT_EQ(s.code, -1);
-  EXPECT_EQ(s.text, expected + END);
+  EXPECT_EQ(s.Code, -1);
+  EXPECT_EQ(s.Text, expected + END);
 }
 
 // Texts placed anywhere: back to back, out of order, with gaps, shared,
@@ -126,16 +127,16 @@ TEST(WriteSourceText, ReadsEachTextWhereItsEntrySaysInAnyOrder) {
   const std::string table = b.Bytes() + data;
   for (const size_t window : {size_t(64) << 10, size_t(128) << 10, SPILL_WINDOW}) {
     const Spilled s = Spill(table, window);
-    EXPECT_EQ(s.code, -1) << window;
-    EXPECT_EQ(s.text, expected + END) << window;
+    EXPECT_EQ(s.Code, -1) << window;
+    EXPECT_EQ(s.Text, expected + END) << window;
   }
 }
 
 TEST(WriteSourceText, WritesTextsOfUpTo65534Bytes) {
   const std::string big(65534, 'z');
   const Spilled s = Spill(TlkBuilder().Add(big).Bytes());
-  EXPECT_EQ(s.code, -1);
-  EXPECT_EQ(s.text, "@tlk\n;Header: TLK V3.0, lang 0, 1 entries, ofs 0x0000003C\n\n@0\n" + big + "\n@end\n" + END);
+  EXPECT_EQ(s.Code, -1);
+  EXPECT_EQ(s.Text, "@tlk\n;Header: TLK V3.0, lang 0, 1 entries, ofs 0x0000003C\n\n@0\n" + big + "\n@end\n" + END);
 }
 
 TestEntry Placed(int32_t offset, int32_t size, const std::string& sound = "") {
@@ -175,29 +176,29 @@ TEST(WriteSourceText, StopsWithTheRunTimeErrorOfABadEntry) {
   };
   for (const auto& c : cases) {
     const Spilled s = Spill(c.table);
-    EXPECT_EQ(s.code, c.code) << c.what;
-    EXPECT_EQ(s.text.rfind("@tlk\n;Header: TLK V3.0, lang 0, ", 0), 0u) << c.what << ": " << s.text;
-    EXPECT_EQ(s.text.find(END), std::string::npos) << c.what;
-    const bool whole_blocks = s.text.size() >= 6 && (s.text.compare(s.text.size() - 6, 6, "\n@end\n") == 0 ||
-                                                      s.text.find('@', 5) == std::string::npos);
-    EXPECT_TRUE(whole_blocks) << c.what << ": only complete blocks are left: " << s.text;
+    EXPECT_EQ(s.Code, c.code) << c.what;
+    EXPECT_EQ(s.Text.rfind("@tlk\n;Header: TLK V3.0, lang 0, ", 0), 0u) << c.what << ": " << s.Text;
+    EXPECT_EQ(s.Text.find(END), std::string::npos) << c.what;
+    const bool whole_blocks = s.Text.size() >= 6 && (s.Text.compare(s.Text.size() - 6, 6, "\n@end\n") == 0 ||
+                                                      s.Text.find('@', 5) == std::string::npos);
+    EXPECT_TRUE(whole_blocks) << c.what << ": only complete blocks are left: " << s.Text;
   }
 }
 
 TEST(WriteSourceText, ReadsNoTextOfSizeZero) {
   // The position lies before the file, but nothing is read there.
   const Spilled s = Spill(TlkBuilder().AddEntry(Placed(-1000, 0, "snd")).Bytes());
-  EXPECT_EQ(s.code, -1);
-  EXPECT_NE(s.text.find("\n@0\n@sound snd\n\n@end\n"), std::string::npos) << s.text;
+  EXPECT_EQ(s.Code, -1);
+  EXPECT_NE(s.Text.find("\n@0\n@sound snd\n\n@end\n"), std::string::npos) << s.Text;
 }
 
 TEST(WriteSourceText, StopsWith100WhereverACutRemovesBytesThatAreRead) {
   const std::string table = ExampleTable();
   for (size_t cut = TLK_HEADER_SIZE; cut < table.size(); ++cut) {
     const Spilled s = Spill(table.substr(0, cut));
-    EXPECT_EQ(s.code, RTE_READ) << "cut at " << cut;
+    EXPECT_EQ(s.Code, RTE_READ) << "cut at " << cut;
     if (cut == table.size() - 1) {  // the first block is kept whole
-      EXPECT_EQ(s.text, "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n\n@0\nHello\n@end\n");
+      EXPECT_EQ(s.Text, "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n\n@0\nHello\n@end\n");
     }
   }
 }

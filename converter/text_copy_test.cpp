@@ -1,3 +1,4 @@
+// Copying up to the first NUL at every length and place, and high bytes as text.
 #include "converter/text_copy.h"
 
 #include <gtest/gtest.h>

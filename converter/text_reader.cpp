@@ -1,3 +1,4 @@
+// The run-time errors of a text that cannot be taken from the string data.
 #include "converter/text_reader.h"
 
 #include <string>
@@ -5,11 +6,11 @@
 #include "common/common_routines.h"
 
 TextReader::TextReader(const BinFile& file, int32_t entries_offset, size_t window)
-    : file_(file), entries_offset_(entries_offset), view_(file, window) {}
+    : File(file), EntriesOffset(entries_offset), View(file, window) {}
 
 void TextReader::PositionOverflows(int32_t i, const TlkEntry& e, SourceLoc loc) const {
   RunErrorWhy(RTE_OVERFLOW,
-              "entry " + FormatInt(i) + ": its text position " + FormatInt(entries_offset_) + " + " +
+              "entry " + FormatInt(i) + ": its text position " + FormatInt(EntriesOffset) + " + " +
                   FormatInt(e.StringOffset) + " leaves 32 bits",
               loc);
 }
@@ -22,5 +23,5 @@ void TextReader::SizeOutOfRange(int32_t i, const TlkEntry& e, SourceLoc loc) con
 }
 
 void TextReader::OutsideFile(int32_t i, int32_t pos, const TlkEntry& e, SourceLoc loc) const {
-  ReadOutsideFile(file_, "the text of entry " + FormatInt(i), pos, e.StringSize, loc);
+  ReadOutsideFile(File, "the text of entry " + FormatInt(i), pos, e.StringSize, loc);
 }

@@ -19,7 +19,7 @@ class TextReader {
  public:
   TextReader(const BinFile& file, int32_t entries_offset, size_t window);
   // Texts that do not lie in index order are read jumping about.
-  void SetReading(ViewReading reading) { view_.SetReading(reading); }
+  void SetReading(ViewReading reading) { View.SetReading(reading); }
   // The StringSize bytes stored for entry i (empty when StringSize is 0),
   // valid until the next call. 215 when EntriesOffset + StringOffset leaves
   // 32 bits, 201 when StringSize lies outside 0..65534, 100 when the text
@@ -27,11 +27,11 @@ class TextReader {
   std::string_view Text(int32_t i, const TlkEntry& e, SourceLoc loc = SourceLoc::current()) {
     // The position is formed, and checked, for an entry without text as well.
     int32_t pos;
-    if (__builtin_add_overflow(entries_offset_, e.StringOffset, &pos)) PositionOverflows(i, e, loc);
+    if (__builtin_add_overflow(EntriesOffset, e.StringOffset, &pos)) PositionOverflows(i, e, loc);
     if (e.StringSize < 0 || e.StringSize > SPILL_TEXT_SIZE_MAX) SizeOutOfRange(i, e, loc);
     if (e.StringSize == 0) return {};
     const auto n = static_cast<size_t>(e.StringSize);
-    const uint8_t* p = pos < 0 ? nullptr : view_.Bytes(pos, n, loc);
+    const uint8_t* p = pos < 0 ? nullptr : View.Bytes(pos, n, loc);
     if (!p) OutsideFile(i, pos, e, loc);
     return {reinterpret_cast<const char*>(p), n};
   }
@@ -41,7 +41,7 @@ class TextReader {
   [[noreturn]] void SizeOutOfRange(int32_t i, const TlkEntry& e, SourceLoc loc) const;
   [[noreturn]] void OutsideFile(int32_t i, int32_t pos, const TlkEntry& e, SourceLoc loc) const;
 
-  const BinFile& file_;
-  int32_t entries_offset_;
-  FileView view_;
+  const BinFile& File;
+  int32_t EntriesOffset;
+  FileView View;
 };

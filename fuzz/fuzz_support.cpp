@@ -1,3 +1,4 @@
+// The scratch directory of the fuzz targets and the checks around one in-process run.
 #include "fuzz_support.h"
 
 #include <dirent.h>

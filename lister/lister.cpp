@@ -1,3 +1,4 @@
+// qwelroll's run: the checks before the listing, the listing of every entry, the closing rows.
 #include <string>
 
 #include "common/buffered_io.h"
@@ -17,68 +18,68 @@ constexpr size_t LISTER_READ_BLOCK = 1 << 20;  // the entry table seen at once
 constexpr size_t LISTER_WRITE_BUFFER = 128 << 10;  // stays in cache while the kernel copies it
 
 struct ListerRun {
-  std::string input_name;
-  std::string output_name;
-  BinFile input;
-  BinFile output;
-  TlkHeader header{};
-  int32_t last = -1;
+  std::string InputName;
+  std::string OutputName;
+  BinFile Input;
+  BinFile Output;
+  TlkHeader Header{};
+  int32_t Last = -1;
 };
-ListerRun run;
 
 int ShowUsage() {
   ConsoleRow("Print: QWELROLL dialog.tlk [output.tab]");
   return 0;
 }
 
-bool OpenInput() {
-  if (OpenTable(run.input, run.input_name)) return true;
-  ConsoleRow("Error. Unable to open file \"" + run.input_name + "\"");
+bool OpenInput(ListerRun& run) {
+  if (OpenTable(run.Input, run.InputName)) return true;
+  ConsoleRow("Error. Unable to open file \"" + run.InputName + "\"");
   return false;
 }
 
-bool HeaderAccepted() {
-  run.header = ReadTlkHeader(run.input);
-  if (TlkHeaderAccepted(run.header)) return true;
-  ConsoleRow(" Error in \"" + run.input_name + "\" file header!");
+bool HeaderAccepted(ListerRun& run) {
+  run.Header = ReadTlkHeader(run.Input);
+  if (TlkHeaderAccepted(run.Header)) return true;
+  ConsoleRow(" Error in \"" + run.InputName + "\" file header!");
   ConsoleRow(" This is not BioWare's TLK 3.0 file or file is corrupted.");
   return false;
 }
 
-bool MayOverwrite() {
-  if (!OutputExists(run.output_name)) return true;
+bool MayOverwrite(const ListerRun& run) {
+  if (!OutputExists(run.OutputName)) return true;
   ConsoleRow("Warning!");
-  return AnswerOverwrite(run.output_name);
+  return AnswerOverwrite(run.OutputName);
 }
 
-void ShowSummary() {
-  ShowTableSummary("Input: ", run.input_name, run.input, run.header);
-  run.last = SubChecked(run.header.StringCount, 1);
-  ConsoleRow("Output: " + run.output_name);
+void ShowSummary(ListerRun& run) {
+  ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
+  run.Last = SubChecked(run.Header.StringCount, 1);
+  ConsoleRow("Output: " + run.OutputName);
   ConsoleLineEnd();
   ConsoleRow("Run...");
   ConsoleWrite("Progress:   0 %");
 }
 
-void ListEntries() {
-  OutBuffer out(run.output, 0, LISTER_WRITE_BUFFER);
+void ListEntries(const ListerRun& run) {
+  OutBuffer out(run.Output, 0, LISTER_WRITE_BUFFER);
   out.Append(LISTING_COLUMNS);
-  FileView entries(run.input, LISTER_READ_BLOCK);
+  FileView entries(run.Input, LISTER_READ_BLOCK);
   TlkEntry e;
   IndexText index;
-  for (int32_t i = 0; i <= run.last; ++i, index.Next()) {
-    DecodeEntry(EntryAt(entries, run.input, i), e);
+  const int32_t last = run.Last;
+  for (int32_t i = 0; i <= last; ++i, index.Next()) {
+    DecodeEntry(EntryAt(entries, run.Input, i), e);
     // A line is kept only once whole, so a stop leaves whole lines.
     out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), index, e));
-    ShowProgress(i, run.last);
+    ShowProgress(i, last);
   }
   out.Flush();
 }
 
-int Finish() {
+int Finish(ListerRun& run) {
   ConsoleLineEnd();
-  CloseFile(run.input);
-  CloseFile(run.output);
+  CloseFile(run.Input);
+  CloseFile(run.Output);
   ConsoleRow("Done.");
   return 0;
 }
@@ -86,21 +87,18 @@ int Finish() {
 }  // namespace
 
 int RunLister(const CommandLine& args) {
-  // A run stopped in-process (tests, fuzzing) may have left its files open.
-  CloseFile(run.input);
-  CloseFile(run.output);
-  run = ListerRun{};
+  ListerRun run;
   ConsoleRow("* * *");
   if (args.Count() == 0) return ShowUsage();
-  run.input_name = args.Get(1);
-  run.output_name = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.input_name) + ".tab";
-  if (!OpenInput()) return 1;
-  if (!HeaderAccepted()) return 1;  // a table it could not list is no success
-  if (RefuseOutputIsInput(run.output_name, run.input_name)) return 1;
-  if (!MayOverwrite()) return 0;
+  run.InputName = args.Get(1);
+  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.InputName) + ".tab";
+  if (!OpenInput(run)) return 1;
+  if (!HeaderAccepted(run)) return 1;  // a table it could not list is no success
+  if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
+  if (!MayOverwrite(run)) return 0;
   ConsoleLineEnd();
-  CreateFile(run.output, run.output_name);
-  ShowSummary();
-  ListEntries();
-  return Finish();
+  CreateFile(run.Output, run.OutputName);
+  ShowSummary(run);
+  ListEntries(run);
+  return Finish(run);
 }

@@ -1,3 +1,4 @@
+// One line of the tab listing, built in place field by field.
 #include "lister/listing.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The listing line of an entry: every field's forms and widths.
 #include "lister/listing.h"
 
 #include <gtest/gtest.h>

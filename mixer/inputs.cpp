@@ -1,3 +1,4 @@
+// Opening qwelfuse's two input tables, and the choice of its default output name.
 #include "mixer/inputs.h"
 
 #include "common/common_routines.h"

@@ -1,6 +1,6 @@
+// qwelfuse's run: the command line, the inputs, the overwrite question, the mix and the closing rows.
 #include "mixer/mixer.h"
 
-#include <optional>
 #include <string>
 
 #include "common/checked_math.h"
@@ -16,14 +16,9 @@
 namespace {
 
 struct MixerRun {
-  MixParameters p;
-  TlkFile lower, upper, output;
+  MixParameters Parameters;
+  TlkFile Lower, Upper, Output;
 };
-// Made anew for every run: a run stopped in-process (tests, fuzzing) leaves
-// its files open and its copy buffers behind (what they held was written
-// at the stop). Never destroyed: buffers left so would take themselves off
-// the list of buffers to flush at a stop after that list is gone.
-std::optional<MixerRun>& run = *new std::optional<MixerRun>;
 
 // A literal that begins with a bare line feed: an empty row after a line
 // end, and after a text without one the next row below its end.
@@ -38,19 +33,19 @@ void ShowBanner() {
 }
 
 // False after the message of a second switch or a bad replace switch.
-bool ReadCommandLine(const CommandLine& args) {
-  const ParameterReading r = ReadParameters(args, run->p);
-  if (r.fault == ParameterFault::SecondSwitch) {
+bool ReadCommandLine(MixerRun& run, const CommandLine& args) {
+  const ParameterReading r = ReadParameters(args, run.Parameters);
+  if (r.Fault == ParameterFault::SecondSwitch) {
     ConsoleRow("Only -U or -R<from>:<count> key is valid");
     return false;
   }
-  if (r.fault == ParameterFault::BadParameter) {
-    ConsoleRow(" Bad parameter " + r.parameter);
+  if (r.Fault == ParameterFault::BadParameter) {
+    ConsoleRow(" Bad parameter " + r.Parameter);
     return false;
   }
-  if (!run->p.switch_met) run->p.mode = MixMode::Update;
-  if (run->p.names < 2) run->p.mode = MixMode::None;
-  else if (run->p.names == 2) run->p.output_name = DefaultOutputName();
+  if (!run.Parameters.SwitchMet) run.Parameters.Mode = MixMode::Update;
+  if (run.Parameters.Names < 2) run.Parameters.Mode = MixMode::None;
+  else if (run.Parameters.Names == 2) run.Parameters.OutputName = DefaultOutputName();
   return true;
 }
 
@@ -72,52 +67,52 @@ int ShowUsage() {
   return 1;
 }
 
-bool OpenInputs() {
+bool OpenInputs(MixerRun& run) {
   ConsoleRow("Lower File:");
-  if (!OpenTlkFile(run->lower, run->p.lower_name)) return false;
+  if (!OpenTlkFile(run.Lower, run.Parameters.LowerName)) return false;
   ConsoleRow("Upper File:");
-  if (!OpenTlkFile(run->upper, run->p.upper_name)) return false;
-  ConsoleRow("Output: " + run->p.output_name);
+  if (!OpenTlkFile(run.Upper, run.Parameters.UpperName)) return false;
+  ConsoleRow("Output: " + run.Parameters.OutputName);
   return true;
 }
 
 // The output is written while the inputs are read: one file in both roles
 // would be destroyed.
-bool OutputIsInput() {
-  return RefuseOutputIsInput(run->p.output_name, run->p.lower_name) ||
-         RefuseOutputIsInput(run->p.output_name, run->p.upper_name);
+bool OutputIsInput(const MixerRun& run) {
+  return RefuseOutputIsInput(run.Parameters.OutputName, run.Parameters.LowerName) ||
+         RefuseOutputIsInput(run.Parameters.OutputName, run.Parameters.UpperName);
 }
 
-bool MayWriteOutput() {
-  if (!OutputExistsReadWrite(run->p.output_name)) return true;
-  if (AskYesNo(OverwritePrompt(run->p.output_name, AnswerBy::Key))) return true;
-  if (AskYesNoHitEndOfInput()) ReportNoAnswer(run->p.output_name);
+bool MayWriteOutput(const MixerRun& run) {
+  if (!OutputExistsReadWrite(run.Parameters.OutputName)) return true;
+  if (AskYesNo(OverwritePrompt(run.Parameters.OutputName, AnswerBy::Key))) return true;
+  if (AskYesNoHitEndOfInput()) ReportNoAnswer(run.Parameters.OutputName);
   return false;
 }
 
 // False after the mode's own message.
-bool Mix() {
-  switch (run->p.mode) {
+bool Mix(MixerRun& run) {
+  switch (run.Parameters.Mode) {
     case MixMode::Replace: {
-      const int32_t last = SubChecked(AddChecked(run->p.from, run->p.count), 1);
-      ConsoleRow(" Replacing strings from " + FormatInt(run->p.from) + " to " + FormatInt(last));
+      const int32_t last = SubChecked(AddChecked(run.Parameters.From, run.Parameters.Count), 1);
+      ConsoleRow(" Replacing strings from " + FormatInt(run.Parameters.From) + " to " + FormatInt(last));
       ConsoleWrite(" Progress:");
-      return ReplaceStrings(run->lower, run->upper, run->output, run->p.from, run->p.count);
+      return ReplaceStrings(run.Lower, run.Upper, run.Output, run.Parameters.From, run.Parameters.Count);
     }
     case MixMode::Update:
       ConsoleRow(" Concatenating files");
       ConsoleWrite(" Progress:");
-      return UpdateStrings(run->lower, run->upper, run->output);
+      return UpdateStrings(run.Lower, run.Upper, run.Output);
     default:
       ConsoleRow("Something wrong!");
       return false;
   }
 }
 
-int Finish() {
-  CloseTlkFile(run->output);
-  CloseTlkFile(run->upper);
-  CloseTlkFile(run->lower);
+int Finish(MixerRun& run) {
+  CloseTlkFile(run.Output);
+  CloseTlkFile(run.Upper);
+  CloseTlkFile(run.Lower);
   ConsoleLineEnd();
   ConsoleKeyPrompt("Done. Press any key...");
   ConsoleWaitKey();
@@ -128,19 +123,14 @@ int Finish() {
 }  // namespace
 
 int RunMixer(const CommandLine& args) {
-  if (run) {
-    CloseFile(run->lower.File);
-    CloseFile(run->upper.File);
-    CloseFile(run->output.File);
-  }
-  run.emplace();
+  MixerRun run;
   ShowBanner();
-  if (!ReadCommandLine(args)) return 1;
-  if (run->p.mode == MixMode::None) return ShowUsage();
-  if (!OpenInputs()) return 1;
-  if (OutputIsInput()) return 1;
-  if (!MayWriteOutput()) return 0;
-  CreateFile(run->output.File, run->p.output_name);
-  if (!Mix()) return 1;
-  return Finish();
+  if (!ReadCommandLine(run, args)) return 1;
+  if (run.Parameters.Mode == MixMode::None) return ShowUsage();
+  if (!OpenInputs(run)) return 1;
+  if (OutputIsInput(run)) return 1;
+  if (!MayWriteOutput(run)) return 0;
+  CreateFile(run.Output.File, run.Parameters.OutputName);
+  if (!Mix(run)) return 1;
+  return Finish(run);
 }

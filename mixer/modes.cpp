@@ -1,3 +1,4 @@
+// Update and replace: the output's header and the ranges copied from each table.
 #include "mixer/modes.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Update and replace on built tables, in-process: the tables written and the faults refused.
 #include "mixer/modes.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,9 @@ void OpenTable(TlkFile& t, const std::string& path) {
 }
 
 struct Mixing {
-  bool accepted = false;
-  std::string output;
-  std::string console;
+  bool Accepted = false;
+  std::string Output;
+  std::string Console;
 };
 
 // Runs a mode on lower and upper tables (one file for both when `upper` is
@@ -77,12 +78,12 @@ Mixing Mix(const std::string& lower, const std::string* upper, Mode mode) {
   OpenTable(u, upper ? up.Path() : lp.Path());
   CreateFile(o.File, op.Path());
   Mixing m;
-  m.accepted = mode(l, u, o);
+  m.Accepted = mode(l, u, o);
   CloseTlkFile(o);
   CloseTlkFile(u);
   CloseTlkFile(l);
-  m.output = op.Read();
-  m.console = FakeConsoleOutput();
+  m.Output = op.Read();
+  m.Console = FakeConsoleOutput();
   EXPECT_EQ(lp.Read(), lower) << "the lower table is never changed";
   if (upper) {
     EXPECT_EQ(up.Read(), *upper) << "the upper table is never changed";
@@ -115,32 +116,32 @@ TEST(UpdateStrings, LowerTextsWinEverythingElseComesFromTheUpperTable) {
   for (const auto& c : cases) {
     const std::string upper = Usual(c.upper, 9);
     const Mixing m = Update(Usual(c.lower, 3), upper);
-    EXPECT_TRUE(m.accepted) << c.what;
+    EXPECT_TRUE(m.Accepted) << c.what;
     const auto u = static_cast<int32_t>(c.upper.size());
     // Header from the upper table (its LanguageId too), texts right behind the entries.
-    EXPECT_EQ(m.output, Expected(c.pick, c.lower, c.upper, 9, TLK_HEADER_SIZE + TLK_ENTRY_SIZE * u)) << c.what;
+    EXPECT_EQ(m.Output, Expected(c.pick, c.lower, c.upper, 9, TLK_HEADER_SIZE + TLK_ENTRY_SIZE * u)) << c.what;
   }
 }
 
 TEST(UpdateStrings, OneFileAsBothTablesIsRepackedWithFlagsRecomputed) {
   const auto es = Entries({"a~s", "", "~snd", "b"});
   const Mixing m = Mix(Usual(es, 4), nullptr, [](TlkFile& l, TlkFile& u, TlkFile& o) { return UpdateStrings(l, u, o); });
-  EXPECT_TRUE(m.accepted);
-  EXPECT_EQ(m.output, Expected("LLLL", es, es, 4, 180));
+  EXPECT_TRUE(m.Accepted);
+  EXPECT_EQ(m.Output, Expected("LLLL", es, es, 4, 180));
 }
 
 TEST(UpdateStrings, RefusesAnUpperTableWithFewerEntriesAndWritesNothing) {
   const Mixing m = Update(Usual(Entries({"a", "b", "c"})), Usual(Entries({"x", "y"})));
-  EXPECT_FALSE(m.accepted);
-  EXPECT_EQ(m.console, "ERROR: Second file must have more strings then first\r\n");
-  EXPECT_EQ(m.output, "");
+  EXPECT_FALSE(m.Accepted);
+  EXPECT_EQ(m.Console, "ERROR: Second file must have more strings then first\r\n");
+  EXPECT_EQ(m.Output, "");
 }
 
 TEST(UpdateStrings, ANegativeLowerCountIsAnEmptyTable) {
   const auto up = Entries({"u0", "u1"});
   const Mixing m = Update(Bytes({}, 0, -3, 20), Usual(up, 1));
-  EXPECT_TRUE(m.accepted);
-  EXPECT_EQ(m.output, Expected("UU", {}, up, 1, 100));
+  EXPECT_TRUE(m.Accepted);
+  EXPECT_EQ(m.Output, Expected("UU", {}, up, 1, 100));
 }
 
 TEST(ReplaceStrings, TakesTheRangeFromTheUpperTable) {
@@ -170,12 +171,12 @@ TEST(ReplaceStrings, TakesTheRangeFromTheUpperTable) {
   };
   for (const auto& c : cases) {
     const Mixing m = Replace(Usual(c.lower, 6), Usual(c.upper, 2), c.from, c.count);
-    EXPECT_TRUE(m.accepted) << c.what;
+    EXPECT_TRUE(m.Accepted) << c.what;
     const auto n = static_cast<int32_t>(std::string(c.pick).size());
     const auto l = static_cast<int32_t>(c.lower.size());
     const int32_t eo = TLK_HEADER_SIZE + TLK_ENTRY_SIZE * (c.grown ? n : l);
     // FileType, FileVersion and LanguageId are the lower table's.
-    EXPECT_EQ(m.output, Expected(c.pick, c.lower, c.upper, 6, eo)) << c.what;
+    EXPECT_EQ(m.Output, Expected(c.pick, c.lower, c.upper, 6, eo)) << c.what;
   }
 }
 
@@ -186,9 +187,9 @@ TEST(ReplaceStrings, RefusesARangeOutsideTheUpperTableAndWritesNothing) {
   } cases[] = {{2, 2}, {0, 4}, {-1, 1}, {1, -1}, {4, 0}, {INT_MIN, 0}};
   for (const auto& c : cases) {
     const Mixing m = Replace(lower, upper, c.from, c.count);
-    EXPECT_FALSE(m.accepted) << c.from << ":" << c.count;
-    EXPECT_EQ(m.console, " Unable to copy string. Index out of range.\r\n") << c.from << ":" << c.count;
-    EXPECT_EQ(m.output, "") << c.from << ":" << c.count;
+    EXPECT_FALSE(m.Accepted) << c.from << ":" << c.count;
+    EXPECT_EQ(m.Console, " Unable to copy string. Index out of range.\r\n") << c.from << ":" << c.count;
+    EXPECT_EQ(m.Output, "") << c.from << ":" << c.count;
   }
   FakeConsoleReset();
   TlkFile a, b, o;
@@ -200,7 +201,7 @@ TEST(ReplaceStrings, KeepsTheLowerEntriesOffsetUnlessItWouldOverlapTheEntryTable
   const auto up = Entries({"X", "Y"});
   // String data 30 bytes behind the entry table: kept, the gap stays empty.
   const Mixing gap = Replace(Bytes(low, 0, 3, 170), Usual(up), 0, 1);
-  EXPECT_EQ(gap.output, Expected("ULL", low, up, 0, 170));
+  EXPECT_EQ(gap.Output, Expected("ULL", low, up, 0, 170));
   // A table made elsewhere with texts addressed from offset 20: repacked
   // there they would land on the entries, so they go behind the table.
   std::vector<TestEntry> far = low;
@@ -212,14 +213,14 @@ TEST(ReplaceStrings, KeepsTheLowerEntriesOffsetUnlessItWouldOverlapTheEntryTable
     at += e.size;
   }
   const Mixing moved = Replace(Bytes(far, 0, 3, 20), Usual(up), 0, 1);
-  EXPECT_EQ(moved.output, Expected("ULL", low, up, 0, 140));
+  EXPECT_EQ(moved.Output, Expected("ULL", low, up, 0, 140));
 }
 
 TEST(ReplaceStrings, ANegativeLowerCountIsAnEmptyTable) {
   const auto up = Entries({"u0", "u1", "u2"});
   const Mixing m = Replace(Bytes({}, 7, -2, 20), Usual(up), 2, 1);
-  EXPECT_TRUE(m.accepted);
-  EXPECT_EQ(m.output, Expected("BBU", {}, up, 7, 140));
+  EXPECT_TRUE(m.Accepted);
+  EXPECT_EQ(m.Output, Expected("BBU", {}, up, 7, 140));
 }
 
 }  // namespace

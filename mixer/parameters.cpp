@@ -1,3 +1,4 @@
+// qwelfuse's command line read left to right: the names, the switch and its range.
 #include "mixer/parameters.h"
 
 #include "common/common_routines.h"
@@ -9,7 +10,7 @@ char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - '
 bool ReadRange(std::string_view p, MixParameters& out) {
   const size_t colon = p.find(':');
   if (colon == std::string_view::npos) return false;
-  return ReadSignedNumber(p.substr(2, colon - 2), out.from) && ReadSignedNumber(p.substr(colon + 1), out.count);
+  return ReadSignedNumber(p.substr(2, colon - 2), out.From) && ReadSignedNumber(p.substr(colon + 1), out.Count);
 }
 
 }  // namespace
@@ -24,20 +25,20 @@ ParameterReading ReadParameters(const CommandLine& args, MixParameters& p) {
   for (int k = 1; k <= args.Count(); ++k) {
     const std::string& a = args.Get(k);
     if (!IsSwitch(a)) {
-      ++p.names;
-      if (p.names == 1) p.lower_name = a;
-      else if (p.names == 2) p.upper_name = a;
-      else if (p.names == 3) p.output_name = a;
+      ++p.Names;
+      if (p.Names == 1) p.LowerName = a;
+      else if (p.Names == 2) p.UpperName = a;
+      else if (p.Names == 3) p.OutputName = a;
       continue;
     }
-    if (p.switch_met) return {ParameterFault::SecondSwitch, a};
-    p.switch_met = true;
+    if (p.SwitchMet) return {ParameterFault::SecondSwitch, a};
+    p.SwitchMet = true;
     if (a.size() < 2) continue;
     const char letter = UpperLetter(a[1]);
     if (letter == 'U') {
-      p.mode = MixMode::Update;
+      p.Mode = MixMode::Update;
     } else if (letter == 'R') {
-      p.mode = MixMode::Replace;
+      p.Mode = MixMode::Replace;
       if (!ReadRange(a, p)) return {ParameterFault::BadParameter, a};
     }
   }

@@ -10,18 +10,18 @@
 enum class MixMode { None, Update, Replace };
 
 struct MixParameters {
-  std::string lower_name, upper_name, output_name;
-  int names = 0;            // file names met
-  bool switch_met = false;  // a parameter that is a switch has been read
-  MixMode mode = MixMode::None;
-  int32_t from = 0, count = 0;  // of the replace switch
+  std::string LowerName, UpperName, OutputName;
+  int Names = 0;            // file names met
+  bool SwitchMet = false;  // a parameter that is a switch has been read
+  MixMode Mode = MixMode::None;
+  int32_t From = 0, Count = 0;  // of the replace switch
 };
 
 enum class ParameterFault { None, SecondSwitch, BadParameter };
 
 struct ParameterReading {
-  ParameterFault fault = ParameterFault::None;
-  std::string parameter;  // the one in fault, as typed
+  ParameterFault Fault = ParameterFault::None;
+  std::string Parameter;  // the one in fault, as typed
 };
 
 // A parameter is a switch when it starts with '-', or with '/' and holds no

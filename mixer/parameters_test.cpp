@@ -1,3 +1,4 @@
+// The command line of qwelfuse: switches, names and the range's numbers.
 #include "mixer/parameters.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,16 @@ TEST(IsSwitch, DashAlwaysSlashOnlyWithoutAFurtherSlash) {
 }
 
 struct Reading {
-  ParameterFault fault;
-  std::string parameter;
-  MixParameters p;
+  ParameterFault Fault;
+  std::string Parameter;
+  MixParameters P;
 };
 
 Reading Read(const std::vector<std::string>& words) {
   Reading r;
-  const ParameterReading got = ReadParameters(CommandLine(words), r.p);
-  r.fault = got.fault;
-  r.parameter = got.parameter;
+  const ParameterReading got = ReadParameters(CommandLine(words), r.P);
+  r.Fault = got.Fault;
+  r.Parameter = got.Parameter;
   return r;
 }
 
@@ -62,15 +63,15 @@ TEST(ReadParameters, SwitchAnywhereAmongTheNames) {
     std::string label;
     for (const auto& w : c.words) label += " " + w;
     const Reading r = Read(c.words);
-    EXPECT_EQ(r.fault, ParameterFault::None) << label;
-    EXPECT_EQ(r.p.mode, c.mode) << label;
-    EXPECT_EQ(r.p.switch_met, c.switch_met) << label;
-    EXPECT_EQ(r.p.names, c.names) << label;
-    EXPECT_EQ(r.p.lower_name, c.lower) << label;
-    EXPECT_EQ(r.p.upper_name, c.upper) << label;
-    EXPECT_EQ(r.p.output_name, c.output) << label;
-    EXPECT_EQ(r.p.from, c.from) << label;
-    EXPECT_EQ(r.p.count, c.count) << label;
+    EXPECT_EQ(r.Fault, ParameterFault::None) << label;
+    EXPECT_EQ(r.P.Mode, c.mode) << label;
+    EXPECT_EQ(r.P.SwitchMet, c.switch_met) << label;
+    EXPECT_EQ(r.P.Names, c.names) << label;
+    EXPECT_EQ(r.P.LowerName, c.lower) << label;
+    EXPECT_EQ(r.P.UpperName, c.upper) << label;
+    EXPECT_EQ(r.P.OutputName, c.output) << label;
+    EXPECT_EQ(r.P.From, c.from) << label;
+    EXPECT_EQ(r.P.Count, c.count) << label;
   }
 }
 
@@ -100,8 +101,8 @@ TEST(ReadParameters, StopsAtASecondSwitchOrABadReplaceSwitch) {
     std::string label;
     for (const auto& w : c.words) label += " " + w;
     const Reading r = Read(c.words);
-    EXPECT_EQ(r.fault, c.fault) << label;
-    EXPECT_EQ(r.parameter, c.parameter) << label;
+    EXPECT_EQ(r.Fault, c.fault) << label;
+    EXPECT_EQ(r.Parameter, c.parameter) << label;
   }
 }
 

@@ -41,12 +41,12 @@ TEST(Compiler, CompilesASourceAndShowsTheRun) {
   dir.Write("d.txt", EXAMPLE_SOURCE);
   const Kept kept(dir);
   const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(dir.Read("d.tlk"), ExampleTable());
   EXPECT_EQ(kept.Changes({"d.tlk"}), "") << "the source is only read";
-  EXPECT_EQ(ScreenText(r.out), RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.") + "\n");
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no escape sequences";
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ScreenText(r.Out), RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.") + "\n");
+  EXPECT_EQ(r.Out.find('\x1b'), std::string::npos) << "no escape sequences";
+  EXPECT_EQ(r.Err, "");
 }
 
 TEST(Compiler, CrLfAndLfSources) {
@@ -54,8 +54,8 @@ TEST(Compiler, CrLfAndLfSources) {
   dir.Write("lf.txt", EXAMPLE_SOURCE);
   dir.Write("crlf.txt", WithCrLf(EXAMPLE_SOURCE));
   const Kept kept(dir);
-  EXPECT_EQ(RunPiped(BIND, {"lf.txt"}, dir.Path()).exit_code, 0);
-  EXPECT_EQ(RunPiped(BIND, {"crlf.txt"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(RunPiped(BIND, {"lf.txt"}, dir.Path()).ExitCode, 0);
+  EXPECT_EQ(RunPiped(BIND, {"crlf.txt"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(kept.Changes({"lf.tlk", "crlf.tlk"}), "");
   EXPECT_EQ(dir.Read("lf.tlk"), ExampleTable());
   EXPECT_EQ(dir.Read("crlf.tlk"), TlkBuilder().Add("Hello").AddBlank().Add("A\r\nB", "vs_x", 1.5f).Bytes())
@@ -65,8 +65,8 @@ TEST(Compiler, CrLfAndLfSources) {
 TEST(Compiler, UsageWithoutArguments) {
   TempDir dir;
   const RunResult r = RunPiped(BIND, {}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(ScreenText(r.out), std::string(BANNER) + "\nUsage: QWELBIND source.txt [result.tlk]\n\n");
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(ScreenText(r.Out), std::string(BANNER) + "\nUsage: QWELBIND source.txt [result.tlk]\n\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
@@ -75,12 +75,12 @@ TEST(Compiler, OutputNames) {
   dir.Write("dialog.txt", EXAMPLE_SOURCE);
   dir.Write("verylongname.src", EXAMPLE_SOURCE);
   const Kept kept(dir);
-  EXPECT_EQ(RunPiped(BIND, {"dialog.txt"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(RunPiped(BIND, {"dialog.txt"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(dir.Read("dialog.tlk"), ExampleTable());
-  EXPECT_EQ(RunPiped(BIND, {"dialog.txt", "other.bin", "third.tlk"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(RunPiped(BIND, {"dialog.txt", "other.bin", "third.tlk"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(dir.Read("other.bin"), ExampleTable());
   EXPECT_FALSE(dir.Exists("third.tlk")) << "a third argument is ignored";
-  EXPECT_EQ(RunPiped(BIND, {"verylongname.src"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(RunPiped(BIND, {"verylongname.src"}, dir.Path()).ExitCode, 0);
   EXPECT_TRUE(dir.Exists("verylong.tlk"));
   EXPECT_EQ(kept.Changes({"dialog.tlk", "other.bin", "verylong.tlk"}), "");
 }
@@ -107,8 +107,8 @@ TEST(Compiler, NumberedErrors) {
     if (c.source) dir.Write("s.txt", c.source);
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, c.args, dir.Path(), "typed\nmore\n");
-    EXPECT_EQ(r.exit_code, 1) << c.what;
-    const std::string screen = ScreenText(r.out);
+    EXPECT_EQ(r.ExitCode, 1) << c.what;
+    const std::string screen = ScreenText(r.Out);
     EXPECT_NE(screen.find(std::string(c.message) + "\ntyped\n"), std::string::npos) << c.what << "\n" << screen;
     EXPECT_EQ(screen.find("more"), std::string::npos) << "one line is read";
     EXPECT_EQ(kept.Changes(), "") << c.what << ": the source as it was, no output";
@@ -120,12 +120,12 @@ TEST(Compiler, AnErrorWaitsForEnterOnATerminal) {
   dir.Write("s.txt", "@tlk\n");
   const Kept kept(dir);
   const RunResult waiting = RunOnPty(BIND, {"s.txt"}, dir.Path(), {}, 1.0);
-  EXPECT_TRUE(waiting.timed_out) << "without Enter the program still waits";
+  EXPECT_TRUE(waiting.TimedOut) << "without Enter the program still waits";
   const RunResult r = RunOnPty(BIND, {"s.txt"}, dir.Path(), {{"Sorry. :-(", "\r"}});
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(kept.Changes(), "");
-  EXPECT_EQ(r.echoctl_after, r.echoctl_before);
+  EXPECT_EQ(r.EchoctlAfter, r.EchoctlBefore);
 }
 
 TEST(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
@@ -140,15 +140,15 @@ TEST(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
     dir.Write("o.tlk", "old table");
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"s.txt", "o.tlk"}, dir.Path(), "y\n\n");
-    EXPECT_EQ(r.exit_code, c.code) << c.source;
+    EXPECT_EQ(r.ExitCode, c.code) << c.source;
     EXPECT_EQ(kept.Changes(), "") << c.source;
   }
   TempDir dir;
   dir.Write("s.txt", "@tlk\n@99999999999\n");
   const Kept kept(dir);
   const RunResult r = RunPiped(BIND, {"s.txt"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 215);
-  EXPECT_NE(r.out.find("Runtime error 215 at "), std::string::npos) << r.out;
+  EXPECT_EQ(r.ExitCode, 215);
+  EXPECT_NE(r.Out.find("Runtime error 215 at "), std::string::npos) << r.Out;
   EXPECT_EQ(kept.Changes(), "") << "the count is checked before the output is created";
 }
 
@@ -174,11 +174,11 @@ TEST(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
     dir.Write("s.txt", std::string("@tlk\n") + c.blocks);
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"s.txt"}, dir.Path());
-    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_EQ(r.ExitCode, 1) << c.what;
     EXPECT_EQ(kept.Changes({"s.tlk"}), "") << c.what;
-    const auto rows = RenderScreen(r.out);
-    EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end()) << c.what << "\n" << ScreenText(r.out);
-    EXPECT_EQ(r.out.find("Done."), std::string::npos) << c.what;
+    const auto rows = RenderScreen(r.Out);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end()) << c.what << "\n" << ScreenText(r.Out);
+    EXPECT_EQ(r.Out.find("Done."), std::string::npos) << c.what;
     EXPECT_EQ(dir.Read("s.tlk"), c.table) << c.what;
   }
 }
@@ -197,19 +197,19 @@ TEST(Compiler, OverwriteQuestionOnAPipe) {
     dir.Write("d.tlk", "old table");
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path(), c.answer);
-    EXPECT_EQ(r.exit_code, 0) << c.answer;
+    EXPECT_EQ(r.ExitCode, 0) << c.answer;
     EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? ExampleTable() : "old table") << c.answer;
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tlk"} : std::vector<std::string>{}), "")
         << c.answer;
-    const auto rows = RenderScreen(r.out);
+    const auto rows = RenderScreen(r.Out);
     ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(rows[2], "Input: d.txt");
     const std::string prompt = "File \"d.tlk\" already exist. Overwrite it? (y/n)>";
     EXPECT_EQ(rows[3].substr(0, prompt.size()), prompt);
     if (c.overwritten) {
-      EXPECT_NE(r.out.find("Done."), std::string::npos) << c.answer;
+      EXPECT_NE(r.Out.find("Done."), std::string::npos) << c.answer;
     } else {
-      EXPECT_EQ(r.out.find("Output:"), std::string::npos) << "nothing follows a declined question";
+      EXPECT_EQ(r.Out.find("Output:"), std::string::npos) << "nothing follows a declined question";
     }
   }
 }
@@ -220,10 +220,10 @@ TEST(Compiler, EndOfInputDeclinesTheQuestion) {
   dir.Write("d.tlk", "old table");
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(BIND, {"d.txt"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(ScreenText(r.out),
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(ScreenText(r.Out),
             std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>\n\n");
-  EXPECT_EQ(r.err, "qwelbind: no answer; 'd.tlk' left unchanged\n");
+  EXPECT_EQ(r.Err, "qwelbind: no answer; 'd.tlk' left unchanged\n");
   EXPECT_EQ(kept.Changes(), "");
 }
 
@@ -234,10 +234,10 @@ TEST(Compiler, ARunOnATerminal) {
     dir.Write("d.tlk", "old table");
     const Kept kept(dir);
     const RunResult r = RunOnPty(BIND, {"d.txt"}, dir.Path(), {{"(y/n)>", "q\r"}, {"q\r\n", yes ? "y\r" : "n\r"}});
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(r.TimedOut);
+    EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(kept.Changes(yes ? std::vector<std::string>{"d.tlk"} : std::vector<std::string>{}), "");
-    const auto rows = RenderScreen(r.out, true);
+    const auto rows = RenderScreen(r.Out, true);
     ASSERT_GE(rows.size(), 5u);
     EXPECT_EQ(rows[3], "File \"d.tlk\" already exist. Overwrite it? (y/n)>q");
     EXPECT_EQ(rows[4], yes ? "y" : "n");
@@ -245,13 +245,13 @@ TEST(Compiler, ARunOnATerminal) {
     if (yes) {
       const std::string after_question =
           RunRows("d.txt", "d.tlk", 3, "0000008C", " 1:        100 %\nDone.").substr(sizeof BANNER - 1 + 13);
-      EXPECT_EQ(ScreenText(r.out, true), std::string(BANNER) +
+      EXPECT_EQ(ScreenText(r.Out, true), std::string(BANNER) +
                                              "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>q\ny\n" +
                                              after_question + "\n");
     }
-    EXPECT_EQ(r.echoctl_after, r.echoctl_before) << "terminal modes restored";
-    EXPECT_TRUE(r.icanon_after);
-    EXPECT_TRUE(r.echo_after);
+    EXPECT_EQ(r.EchoctlAfter, r.EchoctlBefore) << "terminal modes restored";
+    EXPECT_TRUE(r.IcanonAfter);
+    EXPECT_TRUE(r.EchoAfter);
   }
 }
 
@@ -263,9 +263,9 @@ TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
   for (const auto& out : outs) {
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"s.txt", out}, dir.Path(), "y\n");
-    EXPECT_EQ(r.exit_code, 1) << out;
-    EXPECT_NE(ScreenText(r.out).find("Error(2): Wrong name of outfile"), std::string::npos) << out;
-    EXPECT_EQ(r.out.find("Overwrite"), std::string::npos) << out;
+    EXPECT_EQ(r.ExitCode, 1) << out;
+    EXPECT_NE(ScreenText(r.Out).find("Error(2): Wrong name of outfile"), std::string::npos) << out;
+    EXPECT_EQ(r.Out.find("Overwrite"), std::string::npos) << out;
     EXPECT_EQ(kept.Changes(), "") << out;
   }
 }
@@ -290,16 +290,16 @@ void ExpectGeneratorRoundTrip(const std::string& generator, const std::vector<st
   }
   table_args.push_back("g.tlk");
   source_args.push_back("g.txt");
-  ASSERT_EQ(RunPiped(PYTHON, table_args, dir.Path()).exit_code, 0);
-  ASSERT_EQ(RunPiped(PYTHON, source_args, dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(PYTHON, table_args, dir.Path()).ExitCode, 0);
+  ASSERT_EQ(RunPiped(PYTHON, source_args, dir.Path()).ExitCode, 0);
   const std::string source = dir.Read("g.txt");
   ASSERT_GT(source.size(), 200000u);
   const Kept kept(dir);
   const RunResult r = RunPiped(BIND, {"g.txt", "back.tlk"}, dir.Path());
-  ASSERT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_EQ(r.ExitCode, 0) << r.Out;
   EXPECT_TRUE(dir.Read("back.tlk") == dir.Read("g.tlk")) << "compiled table differs from the generated one";
   EXPECT_EQ(kept.Changes({"back.tlk"}), "");
-  const auto rows = RenderScreen(r.out);
+  const auto rows = RenderScreen(r.Out);
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end());
 }
 
@@ -362,10 +362,10 @@ void ExpectWayBack(const std::string& table, const std::string& what) {
   dir.Write("t.tlk", table);
   const Kept kept(dir);
   const RunResult spill = RunPiped(SPILL, {"t.tlk", "t.txt"}, dir.Path());
-  ASSERT_EQ(spill.exit_code, 0) << what << spill.out;
+  ASSERT_EQ(spill.ExitCode, 0) << what << spill.Out;
   const Kept kept_source(dir);
   const RunResult bind = RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path());
-  ASSERT_EQ(bind.exit_code, 0) << what << bind.out;
+  ASSERT_EQ(bind.ExitCode, 0) << what << bind.Out;
   EXPECT_EQ(kept.Changes({"t.txt", "back.tlk"}), "") << what;
   EXPECT_EQ(kept_source.Changes({"back.tlk"}), "") << what << ": the source is only read";
   const std::string back = dir.Read("back.tlk"), want = WayBack(table);
@@ -394,9 +394,9 @@ TEST(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {
   TempDir dir;
   dir.Write("t.tlk", table);
   const Kept kept(dir);
-  ASSERT_EQ(RunPiped(SPILL, {"t.tlk", "t.txt"}, dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(SPILL, {"t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
   const Kept kept_source(dir);
-  ASSERT_EQ(RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(dir.Read("back.tlk"), table);
   EXPECT_EQ(kept.Changes({"t.txt", "back.tlk"}), "");
   EXPECT_EQ(kept_source.Changes({"back.tlk"}), "");
@@ -407,13 +407,13 @@ TEST(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
   const std::string table = TlkBuilder().Add("Hello").Add("Goodbye", "vs_b", 2.5f).Add("Stay").Bytes();
   dir.Write("t.tlk", table);
   const Kept kept(dir);
-  ASSERT_EQ(RunPiped(SPILL, {"t.tlk"}, dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(SPILL, {"t.tlk"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(kept.Changes({"t.txt"}), "");
   std::string source = dir.Read("t.txt");
   source.replace(source.find("Goodbye"), 7, "Au revoir,\nmon ami");
   dir.Write("t.txt", source);
   const Kept kept_source(dir);
-  ASSERT_EQ(RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(kept_source.Changes({"new.tlk"}), "");
   EXPECT_EQ(dir.Read("new.tlk"),
             TlkBuilder().Add("Hello").Add("Au revoir,\nmon ami", "vs_b", 2.5f).Add("Stay").Bytes());
@@ -425,11 +425,11 @@ TEST(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
   for (const std::string& generator : generators) {
     if (!std::filesystem::exists(generator)) continue;
     TempDir dir;
-    ASSERT_EQ(RunPiped(PYTHON, {generator, "--entries", "2000", "--seed", "3", "g.tlk"}, dir.Path()).exit_code, 0);
+    ASSERT_EQ(RunPiped(PYTHON, {generator, "--entries", "2000", "--seed", "3", "g.tlk"}, dir.Path()).ExitCode, 0);
     const Kept kept(dir);
-    ASSERT_EQ(RunPiped(SPILL, {"g.tlk", "g.txt"}, dir.Path()).exit_code, 0);
+    ASSERT_EQ(RunPiped(SPILL, {"g.tlk", "g.txt"}, dir.Path()).ExitCode, 0);
     const Kept kept_source(dir);
-    ASSERT_EQ(RunPiped(BIND, {"g.txt", "back.tlk"}, dir.Path()).exit_code, 0);
+    ASSERT_EQ(RunPiped(BIND, {"g.txt", "back.tlk"}, dir.Path()).ExitCode, 0);
     EXPECT_EQ(kept.Changes({"g.txt", "back.tlk"}), "") << generator;
     EXPECT_EQ(kept_source.Changes({"back.tlk"}), "") << generator;
     EXPECT_TRUE(dir.Read("back.tlk") == dir.Read("g.tlk")) << generator;

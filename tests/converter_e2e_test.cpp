@@ -37,15 +37,15 @@ std::string RunLines(const std::string& output) { return "Output: " + output + "
 
 TEST(Converter, WritesTheSourceTextAndShowsTheRun) {
   const RunResult r = RunOnTheTable(SPILL, "d.txt", EXAMPLE_SOURCE);
-  EXPECT_EQ(ScreenText(r.out), ScreenText("* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
+  EXPECT_EQ(ScreenText(r.Out), ScreenText("* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
                                            RunLines("d.txt") + "Progress:  100 %\r\nDone.\r\n"));
 }
 
 TEST(Converter, UsageWithoutArguments) {
   TempDir dir;
   const RunResult r = RunPiped(SPILL, {}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out,
             "* * *\r\nQwelSpill: TLK to ASCII utility\r\n"
             "Free to use and share; provided as is, without any warranty.\r\n"
             "\r\nUsage: QWELSPILL dialog.tlk [outfile]\r\n");
@@ -69,9 +69,9 @@ TEST(Converter, NamesTheOutputAfterTheInputOrTheSecondArgument) {
     dir.Write(c.input, ExampleTable());
     const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, c.args, dir.Path());
-    EXPECT_EQ(r.exit_code, 0) << c.input << r.out;
+    EXPECT_EQ(r.ExitCode, 0) << c.input << r.Out;
     EXPECT_EQ(dir.Read(c.output), EXAMPLE_SOURCE) << c.input << " -> " << c.output;
-    EXPECT_NE(r.out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.Out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos) << r.Out;
     EXPECT_EQ(kept.Changes({c.output}), "") << "nothing but the output, no \"third\": " << c.input;
   }
 }
@@ -81,10 +81,10 @@ TEST(Converter, TablesWithoutBlocksGiveOnlyTheFraming) {
   dir.Write("e.tlk", TlkBuilder().Bytes());
   const Kept kept(dir);
   RunResult r = RunPiped(SPILL, {"e.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(kept.Changes({"e.txt"}), "");
   EXPECT_EQ(dir.Read("e.txt"), "@tlk\n;Header: TLK V3.0, lang 0, 0 entries, ofs 0x00000014\n;end of file");
-  EXPECT_NE(r.out.find("Run...\r\nProgress:   0 %\r\nDone.\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.Out.find("Run...\r\nProgress:   0 %\r\nDone.\r\n"), std::string::npos) << r.Out;
   TestEntry flagged;  // Flags say text, but there is none
   flagged.flags = 1;  // the text flag
   TestEntry length_only;
@@ -92,13 +92,13 @@ TEST(Converter, TablesWithoutBlocksGiveOnlyTheFraming) {
   dir.Write("n.tlk", TlkBuilder().AddBlank().AddEntry(flagged).AddEntry(length_only).Count(-3).Bytes());
   const Kept kept_n(dir);
   r = RunPiped(SPILL, {"n.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(kept_n.Changes({"n.txt"}), "");
   EXPECT_EQ(dir.Read("n.txt"), "@tlk\n;Header: TLK V3.0, lang 0, -3 entries, ofs 0x0000008C\n;end of file");
   dir.Write("m.tlk", TlkBuilder().AddBlank().AddEntry(flagged).AddEntry(length_only).Bytes());
   const Kept kept_m(dir);
   r = RunPiped(SPILL, {"m.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(kept_m.Changes({"m.txt"}), "");
   EXPECT_EQ(dir.Read("m.txt"), "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n;end of file");
 }
@@ -120,8 +120,8 @@ TEST(Converter, RefusesAForeignHeaderTypeBeforeVersion) {
     dir.Write("bad.txt", OLD_OUTPUT);
     const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"bad.tlk"}, dir.Path(), "y\n");
-    EXPECT_EQ(r.exit_code, c.code) << c.type << c.version;
-    EXPECT_EQ(r.out, std::string("* * *\r\n") + c.message + "\r\n");
+    EXPECT_EQ(r.ExitCode, c.code) << c.type << c.version;
+    EXPECT_EQ(r.Out, std::string("* * *\r\n") + c.message + "\r\n");
     EXPECT_EQ(kept.Changes(), "") << "the table and the old output are left as they were";
   }
 }
@@ -133,17 +133,17 @@ TEST(Converter, AFileShorterThanTheHeaderStopsBeforeAnyOutput) {
     dir.Write("s.tlk", table);
     const Kept kept(dir);
     RunResult r = RunPiped(SPILL, {"s.tlk"}, dir.Path(), "y\n");
-    EXPECT_EQ(r.exit_code, 100) << size;
+    EXPECT_EQ(r.ExitCode, 100) << size;
     EXPECT_EQ(kept.Changes(), "") << size;
-    EXPECT_EQ(r.out.rfind("* * *\r\nRuntime error 100 at ", 0), 0u) << size << ": " << r.out;
-    const auto rows = RenderScreen(r.out);
-    EXPECT_TRUE(rows.size() == 2 || (rows.size() == 3 && rows[2].empty())) << "nothing else: " << r.out;
+    EXPECT_EQ(r.Out.rfind("* * *\r\nRuntime error 100 at ", 0), 0u) << size << ": " << r.Out;
+    const auto rows = RenderScreen(r.Out);
+    EXPECT_TRUE(rows.size() == 2 || (rows.size() == 3 && rows[2].empty())) << "nothing else: " << r.Out;
     EXPECT_FALSE(dir.Exists("s.txt"));
     dir.Write("s.txt", OLD_OUTPUT);
     const Kept kept_old(dir);
     r = RunPiped(SPILL, {"s.tlk"}, dir.Path(), "y\n");
-    EXPECT_EQ(r.exit_code, 100);
-    EXPECT_EQ(r.out.find("Overwrite"), std::string::npos);
+    EXPECT_EQ(r.ExitCode, 100);
+    EXPECT_EQ(r.Out.find("Overwrite"), std::string::npos);
     EXPECT_EQ(kept_old.Changes(), "") << "an existing output is never opened";
   }
 }
@@ -156,23 +156,23 @@ TEST(Converter, InputThatCannotBeOpened) {
 }
 
 TEST(Converter, ReadOnlyTableCountsAsNotOpened) {
-  EXPECT_EQ(RunOnReadOnlyTable(SPILL).out, "* * *\r\nError. Can not open input file.\r\n");
+  EXPECT_EQ(RunOnReadOnlyTable(SPILL).Out, "* * *\r\nError. Can not open input file.\r\n");
 }
 
 TEST(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
   const std::string table = ExampleTable();
   ExpectEachSpellingOfTheInputRefused(SPILL, [&](const RunResult& r, const std::string& out) {
-    EXPECT_EQ(r.out, "* * *\r\n" + Summary("t.tlk", table.size(), 3, "0000008C") + "Error. Output file \"" + out +
+    EXPECT_EQ(r.Out, "* * *\r\n" + Summary("t.tlk", table.size(), 3, "0000008C") + "Error. Output file \"" + out +
                          "\" is the input file.\r\n");
-    EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
+    EXPECT_NE(r.Err.find(out), std::string::npos) << r.Err;
   });
   // The default name can be the input too: a table named with .txt.
   TempDir dir;
   dir.Write("x.txt", table);
   const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"x.txt"}, dir.Path(), "y\n");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.out.find("Error. Output file \"x.txt\" is the input file.\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Out.find("Error. Output file \"x.txt\" is the input file.\r\n"), std::string::npos) << r.Out;
   EXPECT_EQ(kept.Changes(), "");
 }
 
@@ -188,7 +188,7 @@ TEST(Converter, OverwriteQuestionOnAPipe) {
 
 TEST(Converter, EndOfInputDeclinesTheQuestion) {
   const RunResult r = RunDecliningAtEndOfInput(SPILL, "qwelspill", "txt", OLD_OUTPUT);
-  EXPECT_EQ(r.out, "* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
+  EXPECT_EQ(r.Out, "* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
                        "File \"x.txt\" already exist. Overwrite it? (y/n)>\r\n");
 }
 
@@ -212,24 +212,24 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
     WriteTableAndOldOutput(dir, "d.txt", OLD_OUTPUT);
     const Kept kept(dir);
     const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), c.keys);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_FALSE(r.timed_out);
-    const auto rows = RenderScreen(r.out, true);
-    ASSERT_GE(rows.size(), 9 + c.typed.size()) << ScreenText(r.out, true);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_FALSE(r.TimedOut);
+    const auto rows = RenderScreen(r.Out, true);
+    ASSERT_GE(rows.size(), 9 + c.typed.size()) << ScreenText(r.Out, true);
     EXPECT_EQ(rows[8], "File \"d.txt\" already exist. Overwrite it? (y/n)>" + c.typed[0]);
     for (size_t k = 1; k < c.typed.size(); ++k) EXPECT_EQ(rows[8 + k], c.typed[k]);
     EXPECT_EQ(dir.Read("d.txt"), c.overwritten ? EXAMPLE_SOURCE : OLD_OUTPUT);
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.txt"} : std::vector<std::string>{}), "");
     if (c.overwritten) {
       EXPECT_EQ(rows[8 + c.typed.size()], "Output: d.txt");
-      EXPECT_NE(std::find(rows.begin(), rows.end(), "Progress:  100 %"), rows.end()) << ScreenText(r.out, true);
+      EXPECT_NE(std::find(rows.begin(), rows.end(), "Progress:  100 %"), rows.end()) << ScreenText(r.Out, true);
       EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end());
     } else {
-      EXPECT_EQ(r.out.find("Output:"), std::string::npos);
+      EXPECT_EQ(r.Out.find("Output:"), std::string::npos);
     }
-    EXPECT_EQ(r.echoctl_after, r.echoctl_before) << "terminal modes restored";
-    EXPECT_TRUE(r.icanon_after);
-    EXPECT_TRUE(r.echo_after);
+    EXPECT_EQ(r.EchoctlAfter, r.EchoctlBefore) << "terminal modes restored";
+    EXPECT_TRUE(r.IcanonAfter);
+    EXPECT_TRUE(r.EchoAfter);
   }
 }
 
@@ -238,9 +238,9 @@ TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
   WriteTableAndOldOutput(dir, "d.txt", OLD_OUTPUT);
   const Kept kept(dir);
   const RunResult r = RunOnPty(SPILL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "\x03"}});
-  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.ExitCode, 255);
   // The terminal echoes the control byte itself (invisible); the program writes ^C.
-  std::string out = r.out;
+  std::string out = r.Out;
   out.erase(std::remove(out.begin(), out.end(), '\x03'), out.end());
   EXPECT_NE(out.find("(y/n)>^C\r"), std::string::npos) << out;
   EXPECT_EQ(kept.Changes(), "");
@@ -268,15 +268,15 @@ TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
     dir.Write("e.tlk", c.table);
     const Kept kept(dir);
     const RunResult r = RunPiped(SPILL, {"e.tlk"}, dir.Path());
-    EXPECT_EQ(r.exit_code, c.code) << c.what;
+    EXPECT_EQ(r.ExitCode, c.code) << c.what;
     EXPECT_EQ(kept.Changes({"e.txt"}), "") << c.what;
-    const auto rows = RenderScreen(r.out);
+    const auto rows = RenderScreen(r.Out);
     char want[32];
     std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
     const auto report = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) { return row.rfind(want, 0) == 0; });
-    ASSERT_NE(report, rows.end()) << c.what << "\n" << ScreenText(r.out);
+    ASSERT_NE(report, rows.end()) << c.what << "\n" << ScreenText(r.Out);
     ASSERT_NE(report, rows.begin());
-    EXPECT_EQ(report[-1].substr(0, 9), "Progress:") << c.what << "\n" << ScreenText(r.out);
+    EXPECT_EQ(report[-1].substr(0, 9), "Progress:") << c.what << "\n" << ScreenText(r.Out);
     EXPECT_EQ(report + 1 == rows.end() || (report + 2 == rows.end() && report[1].empty()), true) << "the report ends the run";
     const std::string text = dir.Read("e.txt");
     EXPECT_EQ(text.rfind("@tlk\n;Header: TLK V3.0, lang 0, ", 0), 0u) << c.what << ": " << text;
@@ -284,7 +284,7 @@ TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
     if (c.first_block) {
       EXPECT_NE(text.find("\n@0\nHello\n@end\n"), std::string::npos) << c.what << ": the first block is kept whole";
     }
-    EXPECT_NE(r.err, "") << c.what << ": stderr says why";
+    EXPECT_NE(r.Err, "") << c.what << ": stderr says why";
   }
 }
 
@@ -293,9 +293,9 @@ TEST(Converter, ACountWithoutALastIndexStopsWith215) {
   dir.Write("m.tlk", TlkBuilder().Count(std::numeric_limits<int32_t>::min()).Bytes());
   const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"m.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 215);
+  EXPECT_EQ(r.ExitCode, 215);
   EXPECT_EQ(kept.Changes({"m.txt"}), "");
-  EXPECT_NE(r.out.find("Progress:   0 %\r\nRuntime error 215 at "), std::string::npos) << r.out;
+  EXPECT_NE(r.Out.find("Progress:   0 %\r\nRuntime error 215 at "), std::string::npos) << r.Out;
   EXPECT_EQ(dir.Read("m.txt"), "@tlk\n;Header: TLK V3.0, lang 0, -2147483648 entries, ofs 0x00000014\n");
 }
 
@@ -309,8 +309,8 @@ TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
   chmod(dir.File("ro").c_str(), 0555);
   const Kept kept(dir);
   const RunResult r = RunPipedUnprivileged(SPILL, {"d.tlk", "ro/x.txt"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 5) << r.out << r.err;
-  EXPECT_NE(r.out.find("Runtime error 005 at "), std::string::npos) << r.out;
+  EXPECT_EQ(r.ExitCode, 5) << r.Out << r.Err;
+  EXPECT_NE(r.Out.find("Runtime error 005 at "), std::string::npos) << r.Out;
   EXPECT_EQ(kept.Changes(), "");
 }
 
@@ -388,7 +388,7 @@ TEST(Converter, GeneratedTableGivesTheGeneratorsSourceText) {
   const std::string table = dir.Read("g.tlk");
   const Kept kept(dir);
   const RunResult r = RunPiped(SPILL, {"g.tlk"}, dir.Path());
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(kept.Changes({"g.txt"}), "");
   const std::string text = dir.Read("g.txt");
   EXPECT_TRUE(text == dir.Read("want.txt")) << "the source text differs from the generator's";

@@ -26,10 +26,10 @@ std::string ThereAndBack(const std::string& table, const std::string& what, std:
   dir.Write("t.tlk", table);
   const Kept kept(dir);
   const RunResult spill = RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path());
-  EXPECT_EQ(spill.exit_code, 0) << what << "\n" << spill.out << spill.err;
+  EXPECT_EQ(spill.ExitCode, 0) << what << "\n" << spill.Out << spill.Err;
   const RunResult bind = RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path());
-  EXPECT_EQ(bind.exit_code, 0) << what << "\n" << bind.out << bind.err;
-  EXPECT_EQ(bind.err, "") << what;
+  EXPECT_EQ(bind.ExitCode, 0) << what << "\n" << bind.Out << bind.Err;
+  EXPECT_EQ(bind.Err, "") << what;
   EXPECT_EQ(kept.Changes({"t.txt", "back.tlk"}), "") << what;
   if (source) *source = dir.Read("t.txt");
   return dir.Exists("back.tlk") ? dir.Read("back.tlk") : std::string();
@@ -61,7 +61,7 @@ TEST(ExactForm, GeneratedTablesComeBackByteForByte) {
     if (!std::filesystem::exists(args[0])) continue;
     TempDir dir;
     args.push_back("g.tlk");
-    ASSERT_EQ(RunPiped(PYTHON, args, dir.Path()).exit_code, 0);
+    ASSERT_EQ(RunPiped(PYTHON, args, dir.Path()).ExitCode, 0);
     ExpectSameBytes(dir.Read("g.tlk"), args[0] + " " + args[4]);
   }
 }
@@ -78,7 +78,7 @@ TEST(ExactForm, MessyTablesComeBackByteForByte) {
       TempDir dir;
       const std::string entries = std::string(seed) == "3" ? "400" : "60";
       ASSERT_EQ(RunPiped(PYTHON, {MESSY, "--layout", layout, "--seed", seed, "--entries", entries, "m.tlk"},
-                         dir.Path()).exit_code, 0);
+                         dir.Path()).ExitCode, 0);
       ExpectSameBytes(dir.Read("m.tlk"), std::string(layout) + " seed " + seed);
     }
   }
@@ -137,7 +137,7 @@ TEST(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
   const std::string table = ReadFileBytes(tables.back());
   TempDir dir;
   dir.Write("t.tlk", table);
-  ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
   std::string source = dir.Read("t.txt");
   const int32_t count = TlkBuilder::Get(table, 12), eo = TlkBuilder::Get(table, 16);
   auto field = [](const std::string& t, int32_t i, int at) { return TlkBuilder::Get(t, 20 + 40 * size_t(i) + at); };
@@ -152,7 +152,7 @@ TEST(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
   source.replace(at, old_text.size(), new_text);
   dir.Write("t.txt", source);
   const RunResult r = RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path());
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   const std::string back = dir.Read("new.tlk");
   const int32_t delta = int32_t(new_text.size()) - int32_t(old_text.size());
   ASSERT_EQ(back.size(), table.size() + size_t(int64_t(delta)));
@@ -180,13 +180,13 @@ TEST(ExactForm, ThePlainRulesReadTheSameEntriesFromIt) {
   for (const auto& path : tables) {
     TempDir dir;
     dir.Write("t.tlk", ReadFileBytes(path));
-    ASSERT_EQ(RunPiped(SPILL, {"t.tlk", "plain.txt"}, dir.Path()).exit_code, 0);
-    ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "exact.txt"}, dir.Path()).exit_code, 0);
+    ASSERT_EQ(RunPiped(SPILL, {"t.tlk", "plain.txt"}, dir.Path()).ExitCode, 0);
+    ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "exact.txt"}, dir.Path()).ExitCode, 0);
     std::string exact = dir.Read("exact.txt");
     exact.replace(0, exact.find('\n'), "@tlk");
     dir.Write("exact.txt", exact);
-    ASSERT_EQ(RunPiped(BIND, {"plain.txt", "plain.tlk"}, dir.Path()).exit_code, 0);
-    ASSERT_EQ(RunPiped(BIND, {"exact.txt", "exact.tlk"}, dir.Path()).exit_code, 0);
+    ASSERT_EQ(RunPiped(BIND, {"plain.txt", "plain.tlk"}, dir.Path()).ExitCode, 0);
+    ASSERT_EQ(RunPiped(BIND, {"exact.txt", "exact.tlk"}, dir.Path()).ExitCode, 0);
     const std::string plain = dir.Read("plain.tlk"), read = dir.Read("exact.tlk");
     const int32_t count = TlkBuilder::Get(plain, 12), more = TlkBuilder::Get(read, 12);
     ASSERT_GE(more, count) << path.filename();
@@ -201,14 +201,14 @@ TEST(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
   TempDir dir;
   const RunResult alone = RunPiped(SPILL, {"--exact"}, dir.Path());
   const RunResult none = RunPiped(SPILL, {}, dir.Path());
-  EXPECT_EQ(alone.exit_code, 0);
-  EXPECT_EQ(alone.out, none.out);
+  EXPECT_EQ(alone.ExitCode, 0);
+  EXPECT_EQ(alone.Out, none.Out);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
   dir.Write("t.tlk", TlkBuilder().Add("Hi").Bytes());
   // Behind the input it is the output's name.
-  EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--exact"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--exact"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(dir.Read("--exact").substr(0, 5), "@tlk\n");
-  EXPECT_EQ(RunPiped(SPILL, {"--exact", "t.tlk"}, dir.Path()).exit_code, 0);
+  EXPECT_EQ(RunPiped(SPILL, {"--exact", "t.tlk"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 1\n");
 }
 
@@ -228,14 +228,14 @@ TEST(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
     TempDir dir;
     dir.Write("s.txt", std::string(c.first) + "@language 4\n\n@0\nHi\n@end\n");
     const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
-    EXPECT_EQ(r.exit_code, c.code) << c.first << r.out;
+    EXPECT_EQ(r.ExitCode, c.code) << c.first << r.Out;
     if (std::string(c.table) == "exact") {
       EXPECT_EQ(dir.Read("s.tlk"), TlkBuilder().Language(4).Add("Hi").Bytes()) << c.first;
     } else if (std::string(c.table) == "plain") {
       EXPECT_EQ(dir.Read("s.tlk"), TlkBuilder().Add("Hi").Bytes()) << c.first;
     } else {
       EXPECT_FALSE(dir.Exists("s.tlk")) << c.first;
-      EXPECT_NE(r.err.find("qwelbind: s.txt:1: "), std::string::npos) << r.err;
+      EXPECT_NE(r.Err.find("qwelbind: s.txt:1: "), std::string::npos) << r.Err;
     }
   }
 }
@@ -260,12 +260,12 @@ TEST(ExactForm, SourceErrorsNameTheirLine) {
     TempDir dir;
     dir.Write("s.txt", head + c.rest);
     const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
-    EXPECT_EQ(r.exit_code, 1) << c.rest;
-    EXPECT_NE(r.err.find("qwelbind: " + c.err), std::string::npos) << r.err;
-    const auto rows = RenderScreen(r.out);
+    EXPECT_EQ(r.ExitCode, 1) << c.rest;
+    EXPECT_NE(r.Err.find("qwelbind: " + c.err), std::string::npos) << r.Err;
+    const auto rows = RenderScreen(r.Out);
     EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.find(":Error! ") == 2; }),
               rows.end())
-        << ScreenText(r.out);
+        << ScreenText(r.Out);
     // Entry 0 and its text are out.
     const std::string out = dir.Read("s.tlk");
     ASSERT_GE(out.size(), 60u) << c.rest;
@@ -277,17 +277,17 @@ TEST(ExactForm, ShowsTheRunAsThePlainFormDoes) {
   TempDir dir;
   dir.Write("d.tlk", TlkBuilder().Language(7).Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes());
   const RunResult spill = RunOnPty(SPILL, {"--exact", "d.tlk"}, dir.Path());
-  EXPECT_EQ(spill.exit_code, 0);
+  EXPECT_EQ(spill.ExitCode, 0);
   const RunResult bind = RunPiped(BIND, {"d.txt", "back.tlk"}, dir.Path());
-  EXPECT_EQ(bind.exit_code, 0);
-  EXPECT_EQ(ScreenText(bind.out),
+  EXPECT_EQ(bind.ExitCode, 0);
+  EXPECT_EQ(ScreenText(bind.Out),
             "QwelBind: TLK compiler, ASCII to TLK utility\nCompiles source text into a TLK V3.0 talk table.\n"
             "Input: d.txt\nOutput: back.tlk\n  -= HEADER =-\n  Format: TLK V3.0\n  Language ID: 7\n"
             "  String Count: 3\n  Entries offset: 0x0000008C\nStarting Compilation.\nString in process:\n"
             " 1:        100 %\nDone.\n\n");
   EXPECT_EQ(dir.Read("back.tlk"), dir.Read("d.tlk"));
-  const auto rows = RenderScreen(spill.out, true);
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end()) << ScreenText(spill.out, true);
+  const auto rows = RenderScreen(spill.Out, true);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end()) << ScreenText(spill.Out, true);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // The rows seen, without the empty ones below the last line end.
 std::vector<std::string> Rows(const RunResult& r, bool pty = false) {
-  std::string out = r.out;
+  std::string out = r.Out;
   // A terminal echoes Ctrl-C as the control byte itself (its ^C echo is off).
   out.erase(std::remove(out.begin(), out.end(), '\x03'), out.end());
   std::vector<std::string> rows = RenderScreen(out, pty);
@@ -51,7 +51,7 @@ bool IsReport(const std::string& row, int code) {
 
 // The run ended with the report of `code` on a row of its own, the last one.
 void ExpectReportLast(const RunResult& r, int code, const std::string& what) {
-  EXPECT_EQ(r.exit_code, code) << what << "\n" << Joined(Rows(r)) << r.err;
+  EXPECT_EQ(r.ExitCode, code) << what << "\n" << Joined(Rows(r)) << r.Err;
   const auto rows = Rows(r);
   ASSERT_FALSE(rows.empty()) << what;
   EXPECT_TRUE(IsReport(rows.back(), code)) << what << ": the last row is\n" << rows.back();
@@ -60,7 +60,7 @@ void ExpectReportLast(const RunResult& r, int code, const std::string& what) {
 // Exit code 0, or the report of `code` as the last row.
 void ExpectSuccessOrReportLast(const RunResult& r, int code, const std::string& what) {
   if (code == 0) {
-    EXPECT_EQ(r.exit_code, 0) << what << r.out;
+    EXPECT_EQ(r.ExitCode, 0) << what << r.Out;
   } else {
     ExpectReportLast(r, code, what);
   }
@@ -116,29 +116,29 @@ void ExpectEntriesWritten(const std::string& part, const std::string& full, int3
 // the right to; without it the test that needs one is skipped.
 class Mount {
  public:
-  Mount(const std::string& at, const std::string& options) : at_(at) {
+  Mount(const std::string& at, const std::string& options) : Place(at) {
     fs::create_directories(at);
-    mounted_ = ::mount("qwel-test", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    if (!mounted_) why_ = std::strerror(errno);
+    Active = ::mount("qwel-test", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    if (!Active) Reason = std::strerror(errno);
   }
   ~Mount() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    if (Active) ::umount2(Place.c_str(), MNT_DETACH);
   }
   Mount(const Mount&) = delete;
   Mount& operator=(const Mount&) = delete;
-  bool Mounted() const { return mounted_; }
-  const std::string& Why() const { return why_; }
+  bool Mounted() const { return Active; }
+  const std::string& Why() const { return Reason; }
   // Every file on it becomes one that nobody, root included, can open for writing.
   bool MakeReadOnly() {
-    if (::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0) return true;
-    why_ = std::strerror(errno);
+    if (::mount(nullptr, Place.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0) return true;
+    Reason = std::strerror(errno);
     return false;
   }
 
  private:
-  std::string at_;
-  bool mounted_ = false;
-  std::string why_;
+  std::string Place;
+  bool Active = false;
+  std::string Reason;
 };
 
 // A table of `count` entries whose bytes are mostly holes: every entry is
@@ -159,17 +159,17 @@ void WriteSparseTable(const std::string& path, int32_t count, int32_t every = 0,
 
 // One program, with the inputs of a small run that works.
 struct Program {
-  const char* name;
-  std::string path;
-  std::vector<std::pair<std::string, std::string>> inputs;  // name, bytes
-  std::function<std::vector<std::string>(const std::string& in_dir, const std::string& output)> args;
+  const char* Name;
+  std::string Path;
+  std::vector<std::pair<std::string, std::string>> Inputs;  // name, bytes
+  std::function<std::vector<std::string>(const std::string& in_dir, const std::string& output)> Args;
   // When the inputs stand on a read-only file system: the exit code and the
   // program's own row (none for a run that succeeds).
-  int read_only_input_code;
-  std::string read_only_input_row;
+  int ReadOnlyInputCode;
+  std::string ReadOnlyInputRow;
 
   void WriteInputs(const TempDir& dir, const std::string& sub = "") const {
-    for (const auto& [file, bytes] : inputs) dir.Write(sub.empty() ? file : sub + "/" + file, bytes);
+    for (const auto& [file, bytes] : Inputs) dir.Write(sub.empty() ? file : sub + "/" + file, bytes);
   }
 };
 
@@ -208,17 +208,17 @@ TEST(Faults, OutputsThatCannotBeWrittenOrCreated) {
     TempDir dir;
     p.WriteInputs(dir);
     fs::create_directory(dir.File("adir"));
-    const RunResult good = RunPiped(p.path, p.args("", "good.out"), dir.Path());
-    ASSERT_EQ(good.exit_code, 0) << p.name << good.out;
+    const RunResult good = RunPiped(p.Path, p.Args("", "good.out"), dir.Path());
+    ASSERT_EQ(good.ExitCode, 0) << p.Name << good.Out;
     fs::remove(dir.File("good.out"));
     const struct {
       const char* output;
       int code;
     } cases[] = {{"/dev/full", 101}, {"missing/o.out", 3}, {"adir", 5}};
     for (const auto& c : cases) {
-      const std::string what = std::string(p.name) + " " + c.output;
+      const std::string what = std::string(p.Name) + " " + c.output;
       const Kept kept(dir);
-      const RunResult r = RunPiped(p.path, p.args("", c.output), dir.Path(), "y\n");
+      const RunResult r = RunPiped(p.Path, p.Args("", c.output), dir.Path(), "y\n");
       ExpectReportLast(r, c.code, what);
       std::string rows = Joined(Rows(good));
       ReplaceAll(rows, "good.out", c.output);
@@ -226,7 +226,7 @@ TEST(Faults, OutputsThatCannotBeWrittenOrCreated) {
       for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
         want.push_back(rows.substr(at, end - at));
       ExpectRowsOfAGoodRunUpToTheReport(r, want, what);
-      EXPECT_NE(r.err.find(c.output), std::string::npos) << what << ": stderr names the file: " << r.err;
+      EXPECT_NE(r.Err.find(c.output), std::string::npos) << what << ": stderr names the file: " << r.Err;
       EXPECT_EQ(kept.Changes(), "") << what;
     }
   }
@@ -240,10 +240,10 @@ TEST(Faults, ConsoleReaderThatHasGone) {
     TempDir dir;
     p.WriteInputs(dir);
     const Kept kept(dir);
-    const RunResult r = RunIntoClosedPipe(p.path, p.args("", "o.out"), dir.Path());
-    EXPECT_EQ(r.exit_code, 101) << p.name << ": " << r.err;
-    EXPECT_NE(r.err.find("cannot write to standard output: Broken pipe"), std::string::npos) << p.name << ": " << r.err;
-    EXPECT_EQ(kept.Changes(), "") << p.name << ": stopped at the banner, before any output";
+    const RunResult r = RunIntoClosedPipe(p.Path, p.Args("", "o.out"), dir.Path());
+    EXPECT_EQ(r.ExitCode, 101) << p.Name << ": " << r.Err;
+    EXPECT_NE(r.Err.find("cannot write to standard output: Broken pipe"), std::string::npos) << p.Name << ": " << r.Err;
+    EXPECT_EQ(kept.Changes(), "") << p.Name << ": stopped at the banner, before any output";
   }
 }
 
@@ -259,27 +259,27 @@ TEST(Faults, ADiskThatFillsUpMidRun) {
   }
   const std::string table = b.Bytes();
   for (Program p : Programs()) {
-    for (auto& [name, bytes] : p.inputs) bytes = name == "in.txt" ? source : name == "low.tlk" ? TlkBuilder().Bytes() : table;
+    for (auto& [name, bytes] : p.Inputs) bytes = name == "in.txt" ? source : name == "low.tlk" ? TlkBuilder().Bytes() : table;
     TempDir dir;
     p.WriteInputs(dir);
-    const RunResult good = RunPiped(p.path, p.args("", "good.out"), dir.Path());
-    ASSERT_EQ(good.exit_code, 0) << p.name << good.out;
+    const RunResult good = RunPiped(p.Path, p.Args("", "good.out"), dir.Path());
+    ASSERT_EQ(good.ExitCode, 0) << p.Name << good.Out;
     const std::string full = dir.Read("good.out");
-    ASSERT_GT(full.size(), 64u << 10) << p.name;
+    ASSERT_GT(full.size(), 64u << 10) << p.Name;
     Mount small(dir.File("small"), "size=16k,mode=0777");
     if (!small.Mounted()) GTEST_SKIP() << "cannot mount a small file system: " << small.Why();
     const Kept kept(dir);
-    const RunResult r = RunPiped(p.path, p.args("", "small/o.out"), dir.Path());
-    ExpectReportLast(r, 101, p.name);
-    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << p.name << ": " << r.err;
+    const RunResult r = RunPiped(p.Path, p.Args("", "small/o.out"), dir.Path());
+    ExpectReportLast(r, 101, p.Name);
+    EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << p.Name << ": " << r.Err;
     const std::string part = dir.Read("small/o.out");
-    EXPECT_GT(part.size(), 0u) << p.name;
-    if (std::string(p.name) == "qwelroll" || std::string(p.name) == "qwelspill") {
-      EXPECT_TRUE(part == full.substr(0, part.size())) << p.name << ": the text written is the complete one's beginning";
+    EXPECT_GT(part.size(), 0u) << p.Name;
+    if (std::string(p.Name) == "qwelroll" || std::string(p.Name) == "qwelspill") {
+      EXPECT_TRUE(part == full.substr(0, part.size())) << p.Name << ": the text written is the complete one's beginning";
     } else {
-      ExpectPartOfTable(part, full, p.name);
+      ExpectPartOfTable(part, full, p.Name);
     }
-    EXPECT_EQ(kept.Changes({"small/o.out"}), "") << p.name;
+    EXPECT_EQ(kept.Changes({"small/o.out"}), "") << p.Name;
   }
 }
 
@@ -295,26 +295,26 @@ TEST(Faults, ReadOnlyFileSystem) {
     p.WriteInputs(dir, "ro");
     dir.Write("ro/old.out", "old output");
     if (!ro.MakeReadOnly()) GTEST_SKIP() << "cannot make a file system read-only here: " << ro.Why();
-    const std::string name = p.name;
+    const std::string name = p.Name;
     {
       const Kept kept(dir);
-      const RunResult r = RunPiped(p.path, p.args("ro", "o.out"), dir.Path(), "y\n");
-      EXPECT_EQ(r.exit_code, p.read_only_input_code) << name << "\n" << Joined(Rows(r)) << r.err;
-      if (p.read_only_input_code == 0) {
+      const RunResult r = RunPiped(p.Path, p.Args("ro", "o.out"), dir.Path(), "y\n");
+      EXPECT_EQ(r.ExitCode, p.ReadOnlyInputCode) << name << "\n" << Joined(Rows(r)) << r.Err;
+      if (p.ReadOnlyInputCode == 0) {
         EXPECT_EQ(kept.Changes({"o.out"}), "") << name;
-        const RunResult again = RunPiped(p.path, p.args("", "again.out"), dir.Path());
+        const RunResult again = RunPiped(p.Path, p.Args("", "again.out"), dir.Path());
         EXPECT_EQ(dir.Read("o.out"), dir.Read("again.out")) << name << ": as from a writable place";
       } else {
-        EXPECT_EQ(Rows(r).back(), p.read_only_input_row) << name;
-        EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << name << ": " << r.err;
+        EXPECT_EQ(Rows(r).back(), p.ReadOnlyInputRow) << name;
+        EXPECT_NE(r.Err.find("Read-only file system"), std::string::npos) << name << ": " << r.Err;
         EXPECT_EQ(kept.Changes(), "") << name;
       }
     }
     for (const char* output : {"ro/new.out", "ro/old.out"}) {
       const Kept kept(dir);
-      const RunResult r = RunPiped(p.path, p.args("", output), dir.Path(), "y\n");
+      const RunResult r = RunPiped(p.Path, p.Args("", output), dir.Path(), "y\n");
       ExpectReportLast(r, 5, name + " " + output);
-      EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << name << ": " << r.err;
+      EXPECT_NE(r.Err.find("Read-only file system"), std::string::npos) << name << ": " << r.Err;
       EXPECT_EQ(kept.Changes(), "") << name << " " << output;
     }
   }
@@ -326,30 +326,30 @@ TEST(Faults, ReadOnlyFileSystem) {
 // of millions of entries, so that the run is long and the files are quick
 // to make.
 struct Interrupted {
-  RunResult r;
-  std::vector<std::string> rows;
-  int shown = -1;  // the last figure on the progress row before ^C
+  RunResult Run;
+  std::vector<std::string> Rows;
+  int Shown = -1;  // the last figure on the progress row before ^C
 };
 
 Interrupted Interrupt(const std::string& exe, const std::vector<std::string>& args, const TempDir& dir,
                       const std::string& progress_label) {
   Interrupted i;
-  i.r = RunOnPty(exe, args, dir.Path(), {{progress_label, ""}, {" %", "\x03"}}, 120);
-  i.rows = Rows(i.r, true);
-  EXPECT_FALSE(i.r.timed_out);
-  EXPECT_EQ(i.r.exit_code, 255) << Joined(i.rows);
-  EXPECT_EQ(i.r.echoctl_after, i.r.echoctl_before) << "terminal modes restored";
-  EXPECT_TRUE(i.r.icanon_after);
-  EXPECT_TRUE(i.r.echo_after);
-  if (i.rows.empty()) {
+  i.Run = RunOnPty(exe, args, dir.Path(), {{progress_label, ""}, {" %", "\x03"}}, 120);
+  i.Rows = Rows(i.Run, true);
+  EXPECT_FALSE(i.Run.TimedOut);
+  EXPECT_EQ(i.Run.ExitCode, 255) << Joined(i.Rows);
+  EXPECT_EQ(i.Run.EchoctlAfter, i.Run.EchoctlBefore) << "terminal modes restored";
+  EXPECT_TRUE(i.Run.IcanonAfter);
+  EXPECT_TRUE(i.Run.EchoAfter);
+  if (i.Rows.empty()) {
     ADD_FAILURE() << "nothing on the screen";
     return i;
   }
   std::smatch m;
-  const std::string last = i.rows.back();
-  if (std::regex_search(last, m, std::regex("([0-9 ]{3}) %\\^C$"))) i.shown = std::stoi(m[1].str());
-  EXPECT_GE(i.shown, 0) << "the progress row ends in the figure and ^C: " << last;
-  EXPECT_LT(i.shown, 99) << "the run was stopped in its middle";
+  const std::string last = i.Rows.back();
+  if (std::regex_search(last, m, std::regex("([0-9 ]{3}) %\\^C$"))) i.Shown = std::stoi(m[1].str());
+  EXPECT_GE(i.Shown, 0) << "the progress row ends in the figure and ^C: " << last;
+  EXPECT_LT(i.Shown, 99) << "the run was stopped in its middle";
   return i;
 }
 
@@ -360,10 +360,10 @@ TEST(FaultsCtrlC, ListerKeepsTheLinesListedWhole) {
   WriteSparseTable(dir.File("big.tlk"), N);
   const Kept kept(dir);
   const Interrupted i = Interrupt(QWELROLL_PATH, {"big.tlk", "big.tab"}, dir, "Progress:");
-  ASSERT_GE(i.shown, 0);
+  ASSERT_GE(i.Shown, 0);
   // The figure after the one shown is drawn, and the stop noticed, right
   // after the line of the entry that reaches it.
-  const int64_t lines = int64_t(N) / 100 * (i.shown + 1);
+  const int64_t lines = int64_t(N) / 100 * (i.Shown + 1);
   const std::string listing = dir.Read("big.tab");
   std::string want = "ID\tFlags\tOffset\tSize\tSound\tLength\r\n";
   want.reserve(static_cast<size_t>(lines) * 32);
@@ -382,10 +382,10 @@ TEST(FaultsCtrlC, ConverterKeepsTheBlocksWrittenWhole) {
   WriteSparseTable(dir.File("big.tlk"), N, EVERY, entry);
   const Kept kept(dir);
   const Interrupted i = Interrupt(QWELSPILL_PATH, {"big.tlk", "big.txt"}, dir, "Progress:");
-  ASSERT_GE(i.shown, 0);
+  ASSERT_GE(i.Shown, 0);
   // The figure is drawn before an entry is looked at: the entries below the
   // one that reaches the next figure are written.
-  const int64_t done = int64_t(N) / 100 * (i.shown + 1) - 1;
+  const int64_t done = int64_t(N) / 100 * (i.Shown + 1) - 1;
   std::string want = "@tlk\n;Header: TLK V3.0, lang 0, 50000000 entries, ofs 0x77359414\n";
   for (int64_t k = 0; k < done; k += EVERY) want += "\n@" + std::to_string(k) + "\n@sound snd\n\n@end\n";
   EXPECT_EQ(dir.Read("big.txt"), want);
@@ -402,7 +402,7 @@ TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
   dir.Write("big.txt", source);
   const Kept kept(dir);
   const Interrupted i = Interrupt(QWELBIND_PATH, {"big.txt", "big.tlk"}, dir, "String in process:");
-  ASSERT_GE(i.shown, 0);
+  ASSERT_GE(i.Shown, 0);
   const std::string table = dir.Read("big.tlk");
   const int32_t count = (BLOCKS - 1) * EVERY + 1;
   std::string header = TlkBuilder().Bytes();
@@ -414,7 +414,7 @@ TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
   EXPECT_EQ(table.size(), 20 + 40 * entries) << "whole entries";
   // The stop is noticed where the row is drawn: right behind a block.
   EXPECT_EQ((entries - 1) % EVERY, 0u) << entries;
-  EXPECT_GE(entries, static_cast<size_t>(count) / 100 * static_cast<size_t>(i.shown));
+  EXPECT_GE(entries, static_cast<size_t>(count) / 100 * static_cast<size_t>(i.Shown));
   EXPECT_EQ(table.find_first_not_of('\0', 20), std::string::npos) << "blank entries only";
   EXPECT_EQ(kept.Changes({"big.tlk"}), "");
 }
@@ -429,9 +429,9 @@ TEST(FaultsCtrlC, MixerKeepsTheEntriesCopied) {
   WriteSparseTable(dir.File("up.tlk"), N);
   const Kept kept(dir);
   const Interrupted i = Interrupt(QWELFUSE_PATH, {"low.tlk", "up.tlk", "out.tlk"}, dir, " Progress:");
-  ASSERT_GE(i.shown, 0);
+  ASSERT_GE(i.Shown, 0);
   // The figure for an entry is drawn after the entry before it is copied.
-  const int64_t copied = int64_t(N) / 100 * (i.shown + 1) - 1;
+  const int64_t copied = int64_t(N) / 100 * (i.Shown + 1) - 1;
   const std::string table = dir.Read("out.tlk");
   std::string header = TlkBuilder().Bytes();
   TlkBuilder::Put(header, 12, N);
@@ -455,15 +455,15 @@ RunResult ShrinkWhileRunning(const std::string& exe, const std::vector<std::stri
                                 }}},
                                120);
   const auto rows = Rows(r, true);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.exit_code, 100) << Joined(rows) << r.err;
+  EXPECT_FALSE(r.TimedOut);
+  EXPECT_EQ(r.ExitCode, 100) << Joined(rows) << r.Err;
   EXPECT_TRUE(!rows.empty() && rows.back().find("Runtime error 100 at ") != std::string::npos) << Joined(rows);
   // A lost page is caught where it is touched, a window set up after the
   // cut finds the table shorter: either way the reason is on stderr.
-  EXPECT_TRUE(r.err.find("cut short while it was") != std::string::npos ||
-              r.err.find("the file ends before byte") != std::string::npos)
-      << r.err;
-  EXPECT_TRUE(r.echo_after && r.icanon_after);
+  EXPECT_TRUE(r.Err.find("cut short while it was") != std::string::npos ||
+              r.Err.find("the file ends before byte") != std::string::npos)
+      << r.Err;
+  EXPECT_TRUE(r.EchoAfter && r.IcanonAfter);
   return r;
 }
 
@@ -512,9 +512,9 @@ TEST(FaultsShrunk, CompilerStopsWith100AndKeepsTheEntriesWritten) {
 // exit code 0 or 100, and how many pieces are whole when it stops (-1: no
 // output is made).
 struct TableCut {
-  size_t cut;
-  int code;
-  int pieces;
+  size_t Cut;
+  int Code;
+  int Pieces;
 };
 
 // Runs `exe` on each cut of `table` (as cut.tlk, output cut.<extension>):
@@ -526,22 +526,22 @@ void ExpectCutsKeepWholePieces(const char* exe, const std::string& table, const 
   const std::string output = "cut." + extension;
   for (const auto& c : cuts) {
     TempDir dir;
-    dir.Write("cut.tlk", table.substr(0, c.cut));
+    dir.Write("cut.tlk", table.substr(0, c.Cut));
     const Kept kept(dir);
     const RunResult r = RunPiped(exe, {"cut.tlk"}, dir.Path());
-    const std::string what = "cut at " + std::to_string(c.cut);
-    ExpectSuccessOrReportLast(r, c.code, what);
-    if (c.pieces < 0) {
+    const std::string what = "cut at " + std::to_string(c.Cut);
+    ExpectSuccessOrReportLast(r, c.Code, what);
+    if (c.Pieces < 0) {
       EXPECT_EQ(kept.Changes(), "") << what;
       continue;
     }
     std::string want = head;
-    for (int k = 0; k < c.pieces; ++k) want += piece[static_cast<size_t>(k)];
-    if (c.code == 0) want += tail;
+    for (int k = 0; k < c.Pieces; ++k) want += piece[static_cast<size_t>(k)];
+    if (c.Code == 0) want += tail;
     EXPECT_EQ(dir.Read(output), want) << what;
     EXPECT_EQ(kept.Changes({output}), "") << what;
-    if (c.code) {
-      EXPECT_NE(r.err.find("cut.tlk"), std::string::npos) << what << ": " << r.err;
+    if (c.Code) {
+      EXPECT_NE(r.Err.find("cut.tlk"), std::string::npos) << what << ": " << r.Err;
     }
   }
 }
@@ -580,7 +580,7 @@ TEST(FaultsCutShort, MixerStopsAtTheFirstEntryOrTextItNeeds) {
   TempDir good_dir;
   good_dir.Write("low.tlk", lower);
   good_dir.Write("up.tlk", upper);
-  ASSERT_EQ(RunPiped(QWELFUSE_PATH, {"low.tlk", "up.tlk", "out.tlk"}, good_dir.Path()).exit_code, 0);
+  ASSERT_EQ(RunPiped(QWELFUSE_PATH, {"low.tlk", "up.tlk", "out.tlk"}, good_dir.Path()).ExitCode, 0);
   const std::string full = good_dir.Read("out.tlk");
   const struct {
     bool cut_lower;
@@ -648,7 +648,7 @@ TEST(FaultsCutShort, CompilerTakesACutSourceAsAShorterOne) {
     dir.Write("cut.txt", source.substr(0, c.cut));
     const Kept kept(dir);
     const RunResult r = RunPiped(QWELBIND_PATH, {"cut.txt"}, dir.Path(), "\n");
-    EXPECT_EQ(r.exit_code, c.code) << c.what << "\n" << Joined(Rows(r));
+    EXPECT_EQ(r.ExitCode, c.code) << c.what << "\n" << Joined(Rows(r));
     const auto rows = Rows(r);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(), c.row) << c.what << "\n" << Joined(rows);

@@ -38,7 +38,7 @@ std::string Summary(const std::string& input, size_t size, int count, const std:
 
 TEST(Lister, ListsEveryEntryAndShowsTheRun) {
   const RunResult r = RunOnTheTable(ROLL, "d.tab", EXAMPLE_LISTING);
-  EXPECT_EQ(ScreenText(r.out),
+  EXPECT_EQ(ScreenText(r.Out),
             ScreenText("* * *\r\n\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C", "d.tab") +
                        "Progress:  100 %\r\nDone.\r\n"));
 }
@@ -72,7 +72,7 @@ TEST(Lister, ListsFieldsAsTheyStand) {
   dir.Write("t.tlk", b.Bytes());
   const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"t.tlk", "out.txt", "ignored"}, dir.Path());
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(kept.Changes({"out.txt"}), "");
   EXPECT_EQ(dir.Read("out.txt"),
             "ID\tFlags\tOffset\tSize\tSound\tLength\r\n"
@@ -87,8 +87,8 @@ TEST(Lister, ListsFieldsAsTheyStand) {
 TEST(Lister, UsageWithoutArguments) {
   TempDir dir;
   const RunResult r = RunPiped(ROLL, {}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "* * *\r\nPrint: QWELROLL dialog.tlk [output.tab]\r\n");
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, "* * *\r\nPrint: QWELROLL dialog.tlk [output.tab]\r\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
@@ -103,10 +103,10 @@ TEST(Lister, DefaultOutputNameIsTheBaseNameWithTab) {
     dir.Write(c.input, ExampleTable());
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {c.input}, dir.Path());
-    EXPECT_EQ(r.exit_code, 0) << c.input;
+    EXPECT_EQ(r.ExitCode, 0) << c.input;
     EXPECT_TRUE(dir.Exists(c.output)) << c.input << " -> " << c.output;
     EXPECT_EQ(kept.Changes({c.output}), "") << c.input;
-    EXPECT_NE(r.out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos);
+    EXPECT_NE(r.Out.find(std::string("Output: ") + c.output + "\r\n"), std::string::npos);
   }
 }
 
@@ -116,10 +116,10 @@ TEST(Lister, EmptyAndNegativeCountsListOnlyTheColumnNames) {
     dir.Write("e.tlk", TlkBuilder().Count(count).Bytes());
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"e.tlk"}, dir.Path());
-    EXPECT_EQ(r.exit_code, 0) << count;
+    EXPECT_EQ(r.ExitCode, 0) << count;
     EXPECT_EQ(kept.Changes({"e.tab"}), "");
     EXPECT_EQ(dir.Read("e.tab"), "ID\tFlags\tOffset\tSize\tSound\tLength\r\n");
-    EXPECT_NE(r.out.find("Run...\r\nProgress:   0 %\r\nDone.\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.Out.find("Run...\r\nProgress:   0 %\r\nDone.\r\n"), std::string::npos) << r.Out;
   }
 }
 
@@ -134,8 +134,8 @@ TEST(Lister, RefusesAForeignHeaderWithoutAsking) {
     dir.Write("bad.tab", "keep");
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"bad.tlk"}, dir.Path(), "y\n");
-    EXPECT_EQ(r.exit_code, 1) << c.type << c.version;
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(r.ExitCode, 1) << c.type << c.version;
+    EXPECT_EQ(r.Out,
               "* * *\r\n Error in \"bad.tlk\" file header!\r\n"
               " This is not BioWare's TLK 3.0 file or file is corrupted.\r\n");
     EXPECT_EQ(kept.Changes(), "") << "the table and the old listing are left as they were";
@@ -151,7 +151,7 @@ TEST(Lister, InputThatCannotBeOpened) {
 
 TEST(Lister, ReadOnlyTableCountsAsNotOpened) {
   const RunResult r = RunOnReadOnlyTable(ROLL);
-  EXPECT_NE(r.out.find("Error. Unable to open file \"ro.tlk\""), std::string::npos);
+  EXPECT_NE(r.Out.find("Error. Unable to open file \"ro.tlk\""), std::string::npos);
 }
 
 TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
@@ -162,9 +162,9 @@ TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
     dir.Write("s.tlk", table.substr(0, 19));
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"s.tlk"}, dir.Path());
-    EXPECT_EQ(r.exit_code, 100);
-    EXPECT_EQ(ScreenText(r.out).substr(0, 6), "* * *\n");
-    EXPECT_NE(r.out.find("* * *\r\nRuntime error 100 at "), std::string::npos) << r.out;
+    EXPECT_EQ(r.ExitCode, 100);
+    EXPECT_EQ(ScreenText(r.Out).substr(0, 6), "* * *\n");
+    EXPECT_NE(r.Out.find("* * *\r\nRuntime error 100 at "), std::string::npos) << r.Out;
     EXPECT_EQ(kept.Changes(), "") << "no listing is made";
   }
   {
@@ -172,15 +172,15 @@ TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
     dir.Write("s.tlk", table.substr(0, 110));
     const Kept kept(dir);
     const RunResult r = RunPiped(ROLL, {"s.tlk"}, dir.Path());
-    EXPECT_EQ(r.exit_code, 100);
+    EXPECT_EQ(r.ExitCode, 100);
     EXPECT_EQ(kept.Changes({"s.tab"}), "");
     const std::string listing = EXAMPLE_LISTING;
     EXPECT_EQ(dir.Read("s.tab"), listing.substr(0, listing.find("2\t7")));
-    const auto rows = RenderScreen(r.out);
+    const auto rows = RenderScreen(r.Out);
     ASSERT_GE(rows.size(), 3u);
     EXPECT_EQ(rows[rows.size() - 3], "Progress:   67 %");
     EXPECT_EQ(rows[rows.size() - 2].substr(0, 21), "Runtime error 100 at ");
-    EXPECT_NE(r.err.find("s.tlk"), std::string::npos);
+    EXPECT_NE(r.Err.find("s.tlk"), std::string::npos);
   }
 }
 
@@ -189,9 +189,9 @@ TEST(Lister, CountsThatOverflowStopWith215) {
   dir.Write("m.tlk", TlkBuilder().Count(std::numeric_limits<int32_t>::min()).Bytes());
   const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"m.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 215);
+  EXPECT_EQ(r.ExitCode, 215);
   EXPECT_EQ(kept.Changes({"m.tab"}), "");
-  EXPECT_NE(r.out.find("  Entries Offset: 0x00000014\r\nRuntime error 215 at "), std::string::npos) << r.out;
+  EXPECT_NE(r.Out.find("  Entries Offset: 0x00000014\r\nRuntime error 215 at "), std::string::npos) << r.Out;
 }
 
 TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
@@ -202,7 +202,7 @@ TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
   dir.Write("n.tlk", TlkBuilder().Add("a").AddEntry(e).Bytes());
   const Kept kept(dir);
   const RunResult r = RunPiped(ROLL, {"n.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 207);
+  EXPECT_EQ(r.ExitCode, 207);
   EXPECT_EQ(kept.Changes({"n.tab"}), "");
   EXPECT_EQ(dir.Read("n.tab"), "ID\tFlags\tOffset\tSize\tSound\tLength\r\n0\t1\t00000000\t    1\t***\t0.000000\r\n");
 }
@@ -219,7 +219,7 @@ TEST(Lister, OverwriteQuestionOnAPipe) {
 
 TEST(Lister, EndOfInputDeclinesTheQuestion) {
   const RunResult r = RunDecliningAtEndOfInput(ROLL, "qwelroll", "tab", "old");
-  EXPECT_EQ(r.out, "* * *\r\nWarning!\r\nFile \"x.tab\" already exist. Overwrite it? (y/n)>\r\n");
+  EXPECT_EQ(r.Out, "* * *\r\nWarning!\r\nFile \"x.tab\" already exist. Overwrite it? (y/n)>\r\n");
 }
 
 TEST(Lister, TranscriptOfAnAnsweredQuestion) {
@@ -233,9 +233,9 @@ TEST(Lister, TranscriptOfAnAnsweredQuestion) {
 
 TEST(Lister, OutputThatIsTheInputIsRefused) {
   ExpectEachSpellingOfTheInputRefused(ROLL, [](const RunResult& r, const std::string& out) {
-    EXPECT_NE(r.out.find(std::string("Error. Output file \"") + out + "\" is the input file.\r\n"), std::string::npos)
-        << r.out;
-    EXPECT_EQ(r.out.find("Overwrite"), std::string::npos) << "no question is asked";
+    EXPECT_NE(r.Out.find(std::string("Error. Output file \"") + out + "\" is the input file.\r\n"), std::string::npos)
+        << r.Out;
+    EXPECT_EQ(r.Out.find("Overwrite"), std::string::npos) << "no question is asked";
   });
 }
 
@@ -247,10 +247,10 @@ TEST(Lister, OverwriteQuestionOnATerminal) {
     WriteTableAndOldOutput(dir, "d.tab", "old");
     const Kept kept(dir);
     const RunResult r = RunOnPty(ROLL, {"d.tlk"}, dir.Path(), {{"(y/n)>", "q\r"}, {"q\r\n", yes ? "y\r" : "n\r"}});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(kept.Changes(yes ? std::vector<std::string>{"d.tab"} : std::vector<std::string>{}), "");
-    EXPECT_FALSE(r.timed_out);
-    const auto rows = RenderScreen(r.out, true);
+    EXPECT_FALSE(r.TimedOut);
+    const auto rows = RenderScreen(r.Out, true);
     ASSERT_GE(rows.size(), 4u);
     EXPECT_EQ(rows[2], "File \"d.tab\" already exist. Overwrite it? (y/n)>q");
     EXPECT_EQ(rows[3], yes ? "y" : "n");
@@ -258,11 +258,11 @@ TEST(Lister, OverwriteQuestionOnATerminal) {
     if (yes) {
       EXPECT_EQ(rows[4], "");
       EXPECT_EQ(rows[5], "Input: d.tlk");
-      EXPECT_NE(std::find(rows.begin(), rows.end(), "Progress:  100 %"), rows.end()) << ScreenText(r.out, true);
+      EXPECT_NE(std::find(rows.begin(), rows.end(), "Progress:  100 %"), rows.end()) << ScreenText(r.Out, true);
     }
-    EXPECT_EQ(r.echoctl_after, r.echoctl_before) << "terminal modes restored";
-    EXPECT_TRUE(r.icanon_after);
-    EXPECT_TRUE(r.echo_after);
+    EXPECT_EQ(r.EchoctlAfter, r.EchoctlBefore) << "terminal modes restored";
+    EXPECT_TRUE(r.IcanonAfter);
+    EXPECT_TRUE(r.EchoAfter);
   }
 }
 

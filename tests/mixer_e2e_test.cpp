@@ -81,7 +81,7 @@ std::string Rows(const std::vector<std::string>& rows) {
 
 // The rows seen, without the empty one below the last line end.
 std::vector<std::string> Seen(const RunResult& r, bool pty = false) {
-  std::vector<std::string> rows = RenderScreen(r.out, pty);
+  std::vector<std::string> rows = RenderScreen(r.Out, pty);
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   return rows;
 }
@@ -99,38 +99,38 @@ std::string Replaced12() {
 }
 
 struct Dir {
-  TempDir dir;
+  TempDir Temp;
   Dir() {
-    dir.Write("low.tlk", MixLower());
-    dir.Write("up.tlk", MixUpper());
+    Temp.Write("low.tlk", MixLower());
+    Temp.Write("up.tlk", MixUpper());
   }
   void InputsUnchanged() const {
-    EXPECT_EQ(dir.Read("low.tlk"), MixLower()) << "the lower table is only read";
-    EXPECT_EQ(dir.Read("up.tlk"), MixUpper()) << "the upper table is only read";
+    EXPECT_EQ(Temp.Read("low.tlk"), MixLower()) << "the lower table is only read";
+    EXPECT_EQ(Temp.Read("up.tlk"), MixUpper()) << "the upper table is only read";
   }
 };
 
 TEST(Mixer, UpdatesOnAPipe) {
   Dir d;
-  const RunResult r = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(d.dir.Read("out.tlk"), Updated());
+  const RunResult r = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(d.Temp.Read("out.tlk"), Updated());
   d.InputsUnchanged();
   EXPECT_EQ(Screen(r), Rows(Join({BANNER, Inputs("low.tlk", MixLower(), "up.tlk", MixUpper()),
                                   {"Output: out.tlk", " Concatenating files", " Progress: 100 %"}, CLOSING})));
   // The figure is redrawn from column 12 with backspaces, never escape sequences.
-  EXPECT_NE(r.out.find(" Progress:  25 %\b\b\b\b\b 50 %"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.Out.find(" Progress:  25 %\b\b\b\b\b 50 %"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.Err, "");
 }
 
 TEST(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
   Dir d;
-  d.dir.Write("Mixed0.tlk", "taken");
-  const RunResult r = RunPiped(FUSE, {"low.tlk", "-r1:2", "up.tlk"}, d.dir.Path());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(d.dir.Read("Mixed1.tlk"), Replaced12());
-  EXPECT_EQ(d.dir.Read("Mixed0.tlk"), "taken");
+  d.Temp.Write("Mixed0.tlk", "taken");
+  const RunResult r = RunPiped(FUSE, {"low.tlk", "-r1:2", "up.tlk"}, d.Temp.Path());
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(d.Temp.Read("Mixed1.tlk"), Replaced12());
+  EXPECT_EQ(d.Temp.Read("Mixed0.tlk"), "taken");
   d.InputsUnchanged();
   EXPECT_EQ(Screen(r), Rows(Join({BANNER, Inputs("low.tlk", MixLower(), "up.tlk", MixUpper()),
                                   {"Output: Mixed1.tlk", " Replacing strings from 1 to 2", " Progress: 100 %"},
@@ -139,10 +139,10 @@ TEST(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
 
 TEST(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
   Dir d;
-  const std::string low = d.dir.File("low.tlk"), up = d.dir.File("up.tlk"), out = d.dir.File("out.tlk");
+  const std::string low = d.Temp.File("low.tlk"), up = d.Temp.File("up.tlk"), out = d.Temp.File("out.tlk");
   const RunResult r = RunPiped(FUSE, {low, up, "/R$1:+2", out}, "/");
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(d.dir.Read("out.tlk"), Replaced12());
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(d.Temp.Read("out.tlk"), Replaced12());
   d.InputsUnchanged();
   EXPECT_NE(Screen(r).find("  Name: " + low + "\n"), std::string::npos);
   EXPECT_NE(Screen(r).find("Output: " + out + "\n Replacing strings from 1 to 2\n"), std::string::npos);
@@ -150,37 +150,37 @@ TEST(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
 
 TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
   Dir d;
-  d.dir.Write("out.tlk", "old");
-  const RunResult r = RunOnPty(FUSE, {"-U", "low.tlk", "up.tlk", "out.tlk"}, d.dir.Path(),
+  d.Temp.Write("out.tlk", "old");
+  const RunResult r = RunOnPty(FUSE, {"-U", "low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path(),
                                {{"Overwrite it? (Y/N)", "xy"}, {"Done. Press any key...", "q"}});
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(d.dir.Read("out.tlk"), Updated());
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(d.Temp.Read("out.tlk"), Updated());
   d.InputsUnchanged();
   EXPECT_EQ(Screen(r, true), Rows(Join({BANNER, Inputs("low.tlk", MixLower(), "up.tlk", MixUpper()),
                                         {"Output: out.tlk", "File \"out.tlk\" already exist. Overwrite it? (Y/N) Y",
                                          " Concatenating files", " Progress: 100 %"},
                                         CLOSING})));
   // A key pressed as soon as a prompt is seen must never be echoed.
-  EXPECT_EQ(r.echo_when_seen, std::vector<bool>({false, false}));
-  EXPECT_TRUE(r.echo_after && r.icanon_after) << "the terminal is left as it was found";
+  EXPECT_EQ(r.EchoWhenSeen, std::vector<bool>({false, false}));
+  EXPECT_TRUE(r.EchoAfter && r.IcanonAfter) << "the terminal is left as it was found";
 }
 
 TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
   Dir d;
-  d.dir.Write("out.tlk", "keep me");
-  const RunResult pty = RunOnPty(FUSE, {"-R0:1", "low.tlk", "up.tlk", "out.tlk"}, d.dir.Path(),
+  d.Temp.Write("out.tlk", "keep me");
+  const RunResult pty = RunOnPty(FUSE, {"-R0:1", "low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path(),
                                  {{"Overwrite it? (Y/N)", "n"}});
-  EXPECT_EQ(pty.exit_code, 0) << pty.out;
-  EXPECT_EQ(d.dir.Read("out.tlk"), "keep me");
+  EXPECT_EQ(pty.ExitCode, 0) << pty.Out;
+  EXPECT_EQ(d.Temp.Read("out.tlk"), "keep me");
   const auto rows = Seen(pty, true);
   EXPECT_EQ(rows.back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N") << "nothing after the answer";
   // Without a terminal the end of input is the answer N.
-  const RunResult piped = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
-  EXPECT_EQ(piped.exit_code, 0);
-  EXPECT_EQ(d.dir.Read("out.tlk"), "keep me");
+  const RunResult piped = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
+  EXPECT_EQ(piped.ExitCode, 0);
+  EXPECT_EQ(d.Temp.Read("out.tlk"), "keep me");
   EXPECT_EQ(Seen(piped).back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N");
-  EXPECT_EQ(piped.err, "qwelfuse: no answer; 'out.tlk' left unchanged\n");
-  EXPECT_EQ(pty.err, "") << "an answered question says nothing more";
+  EXPECT_EQ(piped.Err, "qwelfuse: no answer; 'out.tlk' left unchanged\n");
+  EXPECT_EQ(pty.Err, "") << "an answered question says nothing more";
   d.InputsUnchanged();
 }
 
@@ -192,12 +192,12 @@ TEST(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
   const Kept kept(dir);
   for (const auto& args : cases) {
     const RunResult r = RunPiped(FUSE, args, dir.Path());
-    EXPECT_EQ(r.exit_code, 1) << args.size();
+    EXPECT_EQ(r.ExitCode, 1) << args.size();
     EXPECT_EQ(Screen(r), Rows(Join({BANNER, USAGE}))) << args.size();
     EXPECT_EQ(kept.Changes(), "") << args.size();
   }
   const RunResult pty = RunOnPty(FUSE, {}, dir.Path(), {{"Press any key...", " "}});
-  EXPECT_EQ(pty.exit_code, 1);
+  EXPECT_EQ(pty.ExitCode, 1);
   EXPECT_EQ(Screen(pty, true), Rows(Join({BANNER, USAGE})));
   EXPECT_EQ(kept.Changes(), "") << "no Mixed0.tlk";
 }
@@ -218,7 +218,7 @@ TEST(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
   };
   for (const auto& c : cases) {
     const RunResult r = RunPiped(FUSE, c.args, dir.Path());
-    EXPECT_EQ(r.exit_code, 1) << c.row;
+    EXPECT_EQ(r.ExitCode, 1) << c.row;
     EXPECT_EQ(Screen(r), Rows(Join({BANNER, {c.row}}))) << c.row;
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << c.row;
   }
@@ -226,31 +226,31 @@ TEST(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
 
 TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
   Dir d;
-  d.dir.Write("bad.tlk", "TLKXV3.0" + std::string(12, '\0'));
-  d.dir.Write("short.tlk", "TLK V3.0");
-  const Kept kept(d.dir);
+  d.Temp.Write("bad.tlk", "TLKXV3.0" + std::string(12, '\0'));
+  d.Temp.Write("short.tlk", "TLK V3.0");
+  const Kept kept(d.Temp);
   {
-    const RunResult r = RunPiped(FUSE, {"none.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
-    EXPECT_EQ(r.exit_code, 1);
+    const RunResult r = RunPiped(FUSE, {"none.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
+    EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(Screen(r), Rows(Join({BANNER, {"Lower File:", "ERROR! Can not open the file \"none.tlk\"."}})));
-    EXPECT_NE(r.err.find("none.tlk"), std::string::npos) << "the reason goes to standard error";
+    EXPECT_NE(r.Err.find("none.tlk"), std::string::npos) << "the reason goes to standard error";
   }
   {
-    const RunResult r = RunPiped(FUSE, {"low.tlk", "none.tlk", "out.tlk"}, d.dir.Path());
-    EXPECT_EQ(r.exit_code, 1);
+    const RunResult r = RunPiped(FUSE, {"low.tlk", "none.tlk", "out.tlk"}, d.Temp.Path());
+    EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(Screen(r), Rows(Join({BANNER, {"Lower File:"}, Summary("low.tlk", MixLower()),
                                     {"Upper File:", "ERROR! Can not open the file \"none.tlk\"."}})));
   }
   {
-    const RunResult r = RunPiped(FUSE, {"bad.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
-    EXPECT_EQ(r.exit_code, 1);
+    const RunResult r = RunPiped(FUSE, {"bad.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
+    EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(Screen(r), Rows(Join({BANNER, {"Lower File:", "ERROR! Bad format or corrupted file."}})));
   }
   {
-    const RunResult r = RunPiped(FUSE, {"low.tlk", "short.tlk", "out.tlk"}, d.dir.Path());
-    EXPECT_EQ(r.exit_code, 100);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\r\nUpper File:\r\nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
-        << r.out;
+    const RunResult r = RunPiped(FUSE, {"low.tlk", "short.tlk", "out.tlk"}, d.Temp.Path());
+    EXPECT_EQ(r.ExitCode, 100);
+    EXPECT_TRUE(std::regex_search(r.Out, std::regex("\r\nUpper File:\r\nRuntime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
+        << r.Out;
   }
   EXPECT_EQ(kept.Changes(), "") << "every input as it was, no output";
   d.InputsUnchanged();
@@ -258,19 +258,19 @@ TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
 
 TEST(Mixer, AReadOnlyInputCountsAsOneThatCannotBeOpened) {
   Dir d;
-  chmod(d.dir.Path().c_str(), 0777);
-  chmod(d.dir.File("low.tlk").c_str(), 0666);
-  chmod(d.dir.File("up.tlk").c_str(), 0444);
-  const RunResult r = RunPipedUnprivileged(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
-  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  chmod(d.Temp.Path().c_str(), 0777);
+  chmod(d.Temp.File("low.tlk").c_str(), 0666);
+  chmod(d.Temp.File("up.tlk").c_str(), 0444);
+  const RunResult r = RunPipedUnprivileged(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
+  EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
   EXPECT_EQ(Seen(r).back(), "ERROR! Can not open the file \"up.tlk\".");
-  EXPECT_FALSE(d.dir.Exists("out.tlk"));
+  EXPECT_FALSE(d.Temp.Exists("out.tlk"));
   d.InputsUnchanged();
 }
 
 TEST(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
   Dir d;
-  ASSERT_EQ(link(d.dir.File("up.tlk").c_str(), d.dir.File("hard.tlk").c_str()), 0);
+  ASSERT_EQ(link(d.Temp.File("up.tlk").c_str(), d.Temp.File("hard.tlk").c_str()), 0);
   const struct {
     std::vector<std::string> args;
     const char* output;
@@ -280,8 +280,8 @@ TEST(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
       {{"low.tlk", "low.tlk", "low.tlk"}, "low.tlk"},
   };
   for (const auto& c : cases) {
-    const RunResult r = RunPiped(FUSE, c.args, d.dir.Path(), "y");
-    EXPECT_EQ(r.exit_code, 1) << c.output;
+    const RunResult r = RunPiped(FUSE, c.args, d.Temp.Path(), "y");
+    EXPECT_EQ(r.ExitCode, 1) << c.output;
     const auto rows = Seen(r);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[rows.size() - 2], std::string("Output: ") + c.output);
@@ -305,44 +305,44 @@ TEST(Mixer, ModeErrorsStandOnTheProgressRowAndLeaveAnEmptyOutput) {
        " Progress: Unable to copy string. Index out of range."},
   };
   for (const auto& c : cases) {
-    std::filesystem::remove(d.dir.File("out.tlk"));
-    const RunResult r = RunPiped(FUSE, c.args, d.dir.Path());
-    EXPECT_EQ(r.exit_code, 1) << c.mode_row;
+    std::filesystem::remove(d.Temp.File("out.tlk"));
+    const RunResult r = RunPiped(FUSE, c.args, d.Temp.Path());
+    EXPECT_EQ(r.ExitCode, 1) << c.mode_row;
     const auto rows = Seen(r);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[rows.size() - 2], c.mode_row);
     EXPECT_EQ(rows.back(), c.progress_row);
-    EXPECT_EQ(d.dir.Read("out.tlk"), "") << c.mode_row;
+    EXPECT_EQ(d.Temp.Read("out.tlk"), "") << c.mode_row;
     d.InputsUnchanged();
   }
 }
 
 TEST(Mixer, ReplaceWithCountZeroShowsTheEmptyRange) {
   Dir d;
-  const RunResult r = RunPiped(FUSE, {"-R2:0", "low.tlk", "up.tlk", "out.tlk"}, d.dir.Path());
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const RunResult r = RunPiped(FUSE, {"-R2:0", "low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
+  EXPECT_EQ(r.ExitCode, 0) << r.Out;
   EXPECT_NE(Screen(r).find("\n Replacing strings from 2 to 1\n"), std::string::npos) << Screen(r);
-  EXPECT_EQ(d.dir.Read("out.tlk"), MixLower());
+  EXPECT_EQ(d.Temp.Read("out.tlk"), MixLower());
   d.InputsUnchanged();
 }
 
 // Texts of a table by index, read the way every reader reads them.
 struct Decoded {
-  int32_t count = 0, language = 0;
-  std::vector<std::string> texts, sounds;
-  std::vector<int32_t> flags;
+  int32_t Count = 0, Language = 0;
+  std::vector<std::string> Texts, Sounds;
+  std::vector<int32_t> Flags;
 };
 Decoded Decode(const std::string& b) {
   Decoded d;
-  d.language = TlkBuilder::Get(b, 8);
-  d.count = TlkBuilder::Get(b, 12);
+  d.Language = TlkBuilder::Get(b, 8);
+  d.Count = TlkBuilder::Get(b, 12);
   const int32_t eo = TlkBuilder::Get(b, 16);
-  for (int32_t i = 0; i < d.count; ++i) {
+  for (int32_t i = 0; i < d.Count; ++i) {
     const size_t at = 20 + 40 * static_cast<size_t>(i);
     const int32_t off = TlkBuilder::Get(b, at + 28), size = TlkBuilder::Get(b, at + 32);
-    d.texts.push_back(size ? b.substr(static_cast<size_t>(eo + off), static_cast<size_t>(size)) : "");
-    d.sounds.push_back(b.substr(at + 4, 16).c_str());
-    d.flags.push_back(TlkBuilder::Get(b, at));
+    d.Texts.push_back(size ? b.substr(static_cast<size_t>(eo + off), static_cast<size_t>(size)) : "");
+    d.Sounds.push_back(b.substr(at + 4, 16).c_str());
+    d.Flags.push_back(TlkBuilder::Get(b, at));
   }
   return d;
 }
@@ -379,30 +379,30 @@ TEST(Mixer, MixesTheCorpusTables) {
       const RunResult rr = RunPiped(FUSE, replace_args, dir.Path());
       EXPECT_EQ(dir.Read(low), lb) << label;
       EXPECT_EQ(dir.Read(up), ub) << label;
-      if (u.count < l.count) {
-        EXPECT_EQ(r.exit_code, 1) << label;
+      if (u.Count < l.Count) {
+        EXPECT_EQ(r.ExitCode, 1) << label;
       } else {
-        ASSERT_EQ(r.exit_code, 0) << label << r.out;
+        ASSERT_EQ(r.ExitCode, 0) << label << r.Out;
         const std::string ob = dir.Read("out.tlk");
         const Decoded o = Decode(ob);
-        EXPECT_EQ(o.count, u.count) << label;
-        EXPECT_EQ(o.language, u.language) << label;
-        EXPECT_EQ(TlkBuilder::Get(ob, 16), 20 + 40 * u.count) << label;
-        for (int32_t i = 0; i < o.count; ++i) {
+        EXPECT_EQ(o.Count, u.Count) << label;
+        EXPECT_EQ(o.Language, u.Language) << label;
+        EXPECT_EQ(TlkBuilder::Get(ob, 16), 20 + 40 * u.Count) << label;
+        for (int32_t i = 0; i < o.Count; ++i) {
           const auto k = static_cast<size_t>(i);
-          const bool from_lower = i < l.count && !l.texts[k].empty();
-          EXPECT_EQ(o.texts[k], from_lower ? l.texts[k] : u.texts[k]) << label << " entry " << i;
-          EXPECT_EQ(o.sounds[k], from_lower ? l.sounds[k] : u.sounds[k]) << label << " entry " << i;
-          EXPECT_EQ(o.flags[k], (o.texts[k].empty() ? 0 : 1) | (o.sounds[k].empty() ? 0 : 6)) << label << " " << i;
+          const bool from_lower = i < l.Count && !l.Texts[k].empty();
+          EXPECT_EQ(o.Texts[k], from_lower ? l.Texts[k] : u.Texts[k]) << label << " entry " << i;
+          EXPECT_EQ(o.Sounds[k], from_lower ? l.Sounds[k] : u.Sounds[k]) << label << " entry " << i;
+          EXPECT_EQ(o.Flags[k], (o.Texts[k].empty() ? 0 : 1) | (o.Sounds[k].empty() ? 0 : 6)) << label << " " << i;
         }
         ExpectPacked(ob, label);
       }
-      ASSERT_EQ(rr.exit_code, 0) << label << rr.out;
+      ASSERT_EQ(rr.ExitCode, 0) << label << rr.Out;
       const Decoded o = Decode(dir.Read("rep.tlk"));
-      EXPECT_EQ(o.count, std::max(l.count, 4)) << label;
-      for (int32_t i = 0; i < o.count; ++i) {
+      EXPECT_EQ(o.Count, std::max(l.Count, 4)) << label;
+      for (int32_t i = 0; i < o.Count; ++i) {
         const auto k = static_cast<size_t>(i);
-        EXPECT_EQ(o.texts[k], i >= 1 && i < 4 ? u.texts[k] : l.texts[k]) << label << " entry " << i;
+        EXPECT_EQ(o.Texts[k], i >= 1 && i < 4 ? u.Texts[k] : l.Texts[k]) << label << " entry " << i;
       }
       ExpectPacked(dir.Read("rep.tlk"), label + " replaced");
     }

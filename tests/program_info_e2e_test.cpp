@@ -10,9 +10,9 @@
 namespace {
 
 struct Program {
-  const char* name;
-  const char* path;
-  const char* usage;
+  const char* Name;
+  const char* Path;
+  const char* Usage;
 };
 
 std::vector<Program> Programs() {
@@ -35,23 +35,23 @@ std::vector<Program> Programs() {
 TEST(ProgramInfo, HelpAndVersionAnswerAndExitZero) {
   for (const Program& p : Programs()) {
     TempDir dir;
-    const RunResult version = RunPiped(p.path, {"--version"}, dir.Path());
-    EXPECT_EQ(version.exit_code, 0) << p.name;
-    EXPECT_EQ(version.out, std::string(p.name) + " " + QWEL_VERSION + "\r\n");
-    const RunResult help = RunPiped(p.path, {"--help"}, dir.Path());
-    EXPECT_EQ(help.exit_code, 0) << p.name;
-    EXPECT_EQ(help.out.substr(0, std::string(p.usage).size()), p.usage) << p.name;
-    EXPECT_NE(help.out.find("--version  show the version and exit\r\n"), std::string::npos) << p.name;
-    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << p.name << ": no file is touched";
+    const RunResult version = RunPiped(p.Path, {"--version"}, dir.Path());
+    EXPECT_EQ(version.ExitCode, 0) << p.Name;
+    EXPECT_EQ(version.Out, std::string(p.Name) + " " + QWEL_VERSION + "\r\n");
+    const RunResult help = RunPiped(p.Path, {"--help"}, dir.Path());
+    EXPECT_EQ(help.ExitCode, 0) << p.Name;
+    EXPECT_EQ(help.Out.substr(0, std::string(p.Usage).size()), p.Usage) << p.Name;
+    EXPECT_NE(help.Out.find("--version  show the version and exit\r\n"), std::string::npos) << p.Name;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << p.Name << ": no file is touched";
   }
 }
 
 TEST(ProgramInfo, WithMoreArgumentsTheWordsAreNamesAsBefore) {
   for (const Program& p : Programs()) {
     TempDir dir;
-    const RunResult r = RunPiped(p.path, {"--help", "x.tlk"}, dir.Path());
-    EXPECT_NE(r.exit_code, 0) << p.name << ": --help is a file name here";
-    EXPECT_EQ(r.out.find("--version  show"), std::string::npos) << p.name;
+    const RunResult r = RunPiped(p.Path, {"--help", "x.tlk"}, dir.Path());
+    EXPECT_NE(r.ExitCode, 0) << p.Name << ": --help is a file name here";
+    EXPECT_EQ(r.Out.find("--version  show"), std::string::npos) << p.Name;
   }
 }
 

@@ -1,3 +1,4 @@
+// Starting a built program on pipes or a pseudo-terminal, and the directories the tests run in.
 #include "support/e2e_run.h"
 
 #include <fcntl.h>
@@ -86,7 +87,7 @@ void Collect(pid_t pid, int out_fd, int err_fd, int in_fd, std::string input, do
           in_fd = -1;
         }
       } else if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
-        std::string& into = p.fd == err_fd ? r.err : r.out;
+        std::string& into = p.fd == err_fd ? r.Err : r.Out;
         if (!ReadSome(p.fd, into) && !(p.revents & POLLIN)) {
           if (p.fd == out_fd && pty_master < 0) {
             close(out_fd);
@@ -101,14 +102,14 @@ void Collect(pid_t pid, int out_fd, int err_fd, int in_fd, std::string input, do
     if (steps) {
       while (step < steps->size()) {
         const PtyStep& s = (*steps)[step];
-        const size_t at = r.out.find(s.wait_for, search_from);
+        const size_t at = r.Out.find(s.WaitFor, search_from);
         if (at == std::string::npos) break;
-        search_from = at + s.wait_for.size();
+        search_from = at + s.WaitFor.size();
         termios now{};
         tcgetattr(pty_master, &now);
-        r.echo_when_seen.push_back(now.c_lflag & ECHO);
-        if (!s.send.empty() && write(pty_master, s.send.data(), s.send.size()) < 0) break;
-        if (s.then) s.then();
+        r.EchoWhenSeen.push_back(now.c_lflag & ECHO);
+        if (!s.Send.empty() && write(pty_master, s.Send.data(), s.Send.size()) < 0) break;
+        if (s.Then) s.Then();
         ++step;
       }
     }
@@ -116,23 +117,23 @@ void Collect(pid_t pid, int out_fd, int err_fd, int in_fd, std::string input, do
     if (exited) {
       // Drain what is left, then stop.
       if (pty_master >= 0) {
-        while (ReadSome(pty_master, r.out)) {
+        while (ReadSome(pty_master, r.Out)) {
         }
         out_fd = -1;
       }
       if (out_fd < 0 && err_fd < 0) break;
-      if (out_fd >= 0 && !ReadSome(out_fd, r.out)) {
+      if (out_fd >= 0 && !ReadSome(out_fd, r.Out)) {
         close(out_fd);
         out_fd = -1;
       }
-      if (err_fd >= 0 && !ReadSome(err_fd, r.err)) {
+      if (err_fd >= 0 && !ReadSome(err_fd, r.Err)) {
         close(err_fd);
         err_fd = -1;
       }
       continue;
     }
     if (Clock::now() > deadline) {
-      r.timed_out = true;
+      r.TimedOut = true;
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       exited = true;
@@ -142,7 +143,7 @@ void Collect(pid_t pid, int out_fd, int err_fd, int in_fd, std::string input, do
     }
   }
   if (in_fd >= 0) close(in_fd);
-  r.exit_code = DecodeStatus(status);
+  r.ExitCode = DecodeStatus(status);
 }
 
 }  // namespace
@@ -188,22 +189,22 @@ class ReachableCopy {
   explicit ReachableCopy(const std::string& exe) {
     char tmpl[] = "/tmp/qwel-exe-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-    dir_ = tmpl;
-    chmod(dir_.c_str(), 0755);
-    path_ = dir_ + "/" + std::filesystem::path(exe).filename().string();
-    std::filesystem::copy_file(exe, path_);
-    chmod(path_.c_str(), 0755);
+    Folder = tmpl;
+    chmod(Folder.c_str(), 0755);
+    Copy = Folder + "/" + std::filesystem::path(exe).filename().string();
+    std::filesystem::copy_file(exe, Copy);
+    chmod(Copy.c_str(), 0755);
   }
   ~ReachableCopy() {
     std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    std::filesystem::remove_all(Folder, ec);
   }
   ReachableCopy(const ReachableCopy&) = delete;
   ReachableCopy& operator=(const ReachableCopy&) = delete;
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return Copy; }
 
  private:
-  std::string dir_, path_;
+  std::string Folder, Copy;
 };
 
 }  // namespace
@@ -269,7 +270,7 @@ RunResult RunOnPty(const std::string& exe, const std::vector<std::string>& args,
   termios before{};
   tcgetattr(slave, &before);
   RunResult r;
-  r.echoctl_before = before.c_lflag & ECHOCTL;
+  r.EchoctlBefore = before.c_lflag & ECHOCTL;
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -286,9 +287,9 @@ RunResult RunOnPty(const std::string& exe, const std::vector<std::string>& args,
   Collect(pid, master, err[0], -1, "", timeout_s, r, master, &steps);
   termios after{};
   tcgetattr(slave, &after);
-  r.echoctl_after = after.c_lflag & ECHOCTL;
-  r.icanon_after = after.c_lflag & ICANON;
-  r.echo_after = after.c_lflag & ECHO;
+  r.EchoctlAfter = after.c_lflag & ECHOCTL;
+  r.IcanonAfter = after.c_lflag & ICANON;
+  r.EchoAfter = after.c_lflag & ECHO;
   close(master);
   close(slave);
   return r;
@@ -297,12 +298,12 @@ RunResult RunOnPty(const std::string& exe, const std::vector<std::string>& args,
 TempDir::TempDir() {
   char tmpl[] = "/tmp/qwel-test-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  path_ = tmpl;
-  chmod(path_.c_str(), 0777);  // reachable by the unprivileged user of permission tests
+  Root = tmpl;
+  chmod(Root.c_str(), 0777);  // reachable by the unprivileged user of permission tests
 }
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(Root, ec);
 }
 void TempDir::Write(const std::string& name, const std::string& bytes) const { WriteFileBytes(File(name), bytes); }
 std::string TempDir::Read(const std::string& name) const { return ReadFileBytes(File(name)); }
@@ -380,25 +381,25 @@ std::string Difference(const std::string& was, const std::string& now) {
 
 }  // namespace
 
-Kept::Kept(const TempDir& dir) : root_(dir.Path()), files_(Files(dir.Path())) {}
+Kept::Kept(const TempDir& dir) : Root(dir.Path()), Snapshot(Files(dir.Path())) {}
 
 std::string Kept::Changes(const std::vector<std::string>& outputs) const {
-  const auto now = Files(root_);
+  const auto now = Files(Root);
   const auto output = [&](const std::string& name) {
     return std::find(outputs.begin(), outputs.end(), name) != outputs.end();
   };
   std::string changes;
   size_t i = 0, j = 0;
-  while (i < files_.size() || j < now.size()) {
-    if (j == now.size() || (i < files_.size() && files_[i].first < now[j].first)) {
-      if (!output(files_[i].first)) changes += files_[i].first + ": gone\n";
+  while (i < Snapshot.size() || j < now.size()) {
+    if (j == now.size() || (i < Snapshot.size() && Snapshot[i].first < now[j].first)) {
+      if (!output(Snapshot[i].first)) changes += Snapshot[i].first + ": gone\n";
       ++i;
-    } else if (i == files_.size() || now[j].first < files_[i].first) {
+    } else if (i == Snapshot.size() || now[j].first < Snapshot[i].first) {
       if (!output(now[j].first)) changes += now[j].first + ": new\n";
       ++j;
     } else {
-      if (files_[i].second != now[j].second && !output(now[j].first))
-        changes += now[j].first + ": " + Difference(files_[i].second, now[j].second) + "\n";
+      if (Snapshot[i].second != now[j].second && !output(now[j].first))
+        changes += now[j].first + ": " + Difference(Snapshot[i].second, now[j].second) + "\n";
       ++i;
       ++j;
     }
@@ -443,12 +444,12 @@ void ExpectOutputsThatCannotBeMade(const std::string& exe, const std::vector<std
     std::vector<std::string> args = args_before_output;
     args.push_back(c.output);
     const RunResult r = RunPiped(exe, args, dir.Path(), "y\n");
-    EXPECT_EQ(r.exit_code, c.code) << c.output;
+    EXPECT_EQ(r.ExitCode, c.code) << c.output;
     EXPECT_EQ(kept.Changes(), "") << c.output;
     char want[32];
     std::snprintf(want, sizeof want, "Runtime error %03d at ", c.code);
-    EXPECT_NE(r.out.find(want), std::string::npos) << c.output << ": " << r.out;
-    EXPECT_NE(r.err.find(c.output), std::string::npos) << r.err;
+    EXPECT_NE(r.Out.find(want), std::string::npos) << c.output << ": " << r.Out;
+    EXPECT_NE(r.Err.find(c.output), std::string::npos) << r.Err;
   }
 }
 
@@ -458,9 +459,9 @@ void ExpectInputsThatCannotBeOpened(const std::string& exe, const std::string& o
   for (const char* name : {"missing.tlk", "adir", "no/such/dir.tlk"}) {
     const Kept kept(dir);
     const RunResult r = RunPiped(exe, {name, output}, dir.Path());
-    EXPECT_EQ(r.exit_code, 1) << name;
-    EXPECT_EQ(r.out, screen(name)) << name;
-    EXPECT_NE(r.err.find(name), std::string::npos) << "stderr names the file: " << r.err;
+    EXPECT_EQ(r.ExitCode, 1) << name;
+    EXPECT_EQ(r.Out, screen(name)) << name;
+    EXPECT_NE(r.Err.find(name), std::string::npos) << "stderr names the file: " << r.Err;
     EXPECT_EQ(kept.Changes(), "") << name;
   }
 }

@@ -8,15 +8,15 @@
 #include <vector>
 
 struct RunResult {
-  int exit_code = -1;     // the exit code, or 128 + signal when killed
-  bool timed_out = false;
-  std::string out;        // standard output as written (on a pty: as the terminal passed it)
-  std::string err;        // standard error
-  bool echoctl_before = false;  // pty only: the terminal's flags before and after the run
-  bool echoctl_after = false;
-  bool icanon_after = false;
-  bool echo_after = false;
-  std::vector<bool> echo_when_seen;  // pty only: the echo flag as each step's text appeared
+  int ExitCode = -1;     // the exit code, or 128 + signal when killed
+  bool TimedOut = false;
+  std::string Out;        // standard output as written (on a pty: as the terminal passed it)
+  std::string Err;        // standard error
+  bool EchoctlBefore = false;  // pty only: the terminal's flags before and after the run
+  bool EchoctlAfter = false;
+  bool IcanonAfter = false;
+  bool EchoAfter = false;
+  std::vector<bool> EchoWhenSeen;  // pty only: the echo flag as each step's text appeared
 };
 
 // Standard input is a pipe holding `input` (then closed); stdout and stderr are pipes.
@@ -39,9 +39,9 @@ RunResult RunIntoClosedPipe(const std::string& exe, const std::vector<std::strin
 // (after what earlier steps waited for), the keys `send` are typed and
 // `then` is done.
 struct PtyStep {
-  std::string wait_for;
-  std::string send;
-  std::function<void()> then = nullptr;  // done after the keys, while the program runs on
+  std::string WaitFor;
+  std::string Send;
+  std::function<void()> Then = nullptr;  // done after the keys, while the program runs on
 };
 // Standard input and output are a pseudo-terminal (80x25); stderr a pipe.
 RunResult RunOnPty(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
@@ -54,14 +54,14 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return Root; }
+  std::string File(const std::string& name) const { return Root + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
 
  private:
-  std::string path_;
+  std::string Root;
 };
 
 // Every file under a directory as it stood when this was made, so that a
@@ -75,8 +75,8 @@ class Kept {
   std::string Changes(const std::vector<std::string>& outputs = {}) const;
 
  private:
-  std::string root_;
-  std::vector<std::pair<std::string, std::string>> files_;  // name, contents (a digest when large)
+  std::string Root;
+  std::vector<std::pair<std::string, std::string>> Snapshot;  // name, contents (a digest when large)
 };
 
 // The talk tables (*.tlk) of the shared corpus, sorted; none when it is

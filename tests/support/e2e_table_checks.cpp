@@ -17,12 +17,12 @@ RunResult RunOnTheTable(const std::string& exe, const std::string& output, const
   dir.Write("d.tlk", ExampleTable());
   const Kept kept(dir);
   const RunResult r = RunPiped(exe, {"d.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(dir.Read(output), want);
   EXPECT_EQ(kept.Changes({output}), "") << "the input is only read";
-  EXPECT_NE(r.out.find("Progress:   0 %\b\b\b\b 33 %\b\b\b\b\b 67 %"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.Out.find("Progress:   0 %\b\b\b\b 33 %\b\b\b\b\b 67 %"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.Err, "");
   return r;
 }
 
@@ -38,7 +38,7 @@ void RunOnEachCorpusTable(
     dir.Write("c.tlk", table);
     const Kept kept(dir);
     const RunResult r = RunPiped(exe, {"c.tlk"}, dir.Path());
-    ASSERT_EQ(r.exit_code, 0) << path << r.out << r.err;
+    ASSERT_EQ(r.ExitCode, 0) << path << r.Out << r.Err;
     EXPECT_EQ(kept.Changes({output}), "") << path;
     check(table, dir.Read(output), path.filename().string());
   }
@@ -51,7 +51,7 @@ void ExpectEachSpellingOfTheInputRefused(const std::string& exe,
   for (const std::string& out : OtherSpellings(dir, "t.tlk")) {
     const Kept kept(dir);
     const RunResult r = RunPiped(exe, {"t.tlk", out}, dir.Path(), "y\n");
-    EXPECT_EQ(r.exit_code, 1) << out;
+    EXPECT_EQ(r.ExitCode, 1) << out;
     check(r, out);
     EXPECT_EQ(kept.Changes(), "") << out;
   }
@@ -69,9 +69,9 @@ RunResult RunOnReadOnlyTable(const std::string& exe) {
   chmod(dir.File("ro.tlk").c_str(), 0444);
   const Kept kept(dir);
   const RunResult r = RunPipedUnprivileged(exe, {"ro.tlk"}, dir.Path());
-  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_EQ(r.ExitCode, 1) << r.Out;
   EXPECT_EQ(kept.Changes(), "");
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_NE(r.Err.find("Permission denied"), std::string::npos) << r.Err;
   return r;
 }
 
@@ -82,9 +82,9 @@ RunResult RunDecliningAtEndOfInput(const std::string& exe, const std::string& pr
   WriteTableAndOldOutput(dir, output, old);
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(exe, {"d.tlk", output}, dir.Path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(kept.Changes(), "");
-  EXPECT_EQ(r.err, program + ": no answer; '" + output + "' left unchanged\n");
+  EXPECT_EQ(r.Err, program + ": no answer; '" + output + "' left unchanged\n");
   return r;
 }
 
@@ -93,7 +93,7 @@ void ExpectRunWithClosedStreams(const std::string& exe, const std::string& outpu
   dir.Write("d.tlk", ExampleTable());
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(exe, {"d.tlk"}, dir.Path(), true);
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(kept.Changes({output}), "");
   EXPECT_EQ(dir.Read(output), want) << "the table never becomes standard output";
 }
@@ -105,16 +105,16 @@ void ExpectOverwriteAnswersOnAPipe(const std::string& exe, const std::vector<Ove
     TempDir dir;
     WriteTableAndOldOutput(dir, output, old);
     const Kept kept(dir);
-    const RunResult r = RunPiped(exe, {"d.tlk"}, dir.Path(), c.answer);
-    EXPECT_EQ(r.exit_code, 0) << c.answer;
-    EXPECT_EQ(dir.Read(output), c.overwritten ? want : old) << c.answer;
-    EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{output} : std::vector<std::string>{}), "")
-        << c.answer;
-    EXPECT_EQ(r.out.substr(0, question.size()), question);
-    if (c.overwritten) {
-      EXPECT_NE(r.out.find("Done."), std::string::npos);
+    const RunResult r = RunPiped(exe, {"d.tlk"}, dir.Path(), c.Answer);
+    EXPECT_EQ(r.ExitCode, 0) << c.Answer;
+    EXPECT_EQ(dir.Read(output), c.Overwritten ? want : old) << c.Answer;
+    EXPECT_EQ(kept.Changes(c.Overwritten ? std::vector<std::string>{output} : std::vector<std::string>{}), "")
+        << c.Answer;
+    EXPECT_EQ(r.Out.substr(0, question.size()), question);
+    if (c.Overwritten) {
+      EXPECT_NE(r.Out.find("Done."), std::string::npos);
     } else {
-      EXPECT_EQ(r.out.find(next_row), std::string::npos) << "nothing follows a declined question";
+      EXPECT_EQ(r.Out.find(next_row), std::string::npos) << "nothing follows a declined question";
     }
   }
 }
@@ -126,5 +126,5 @@ std::vector<std::string> RowsOfAnAnsweredQuestion(const std::string& exe, const 
   const Kept kept(dir);
   const RunResult r = RunPiped(exe, {"d.tlk"}, dir.Path(), "x\nY\n");
   EXPECT_EQ(kept.Changes({output}), "");
-  return RenderScreen(r.out);
+  return RenderScreen(r.Out);
 }

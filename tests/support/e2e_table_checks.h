@@ -54,8 +54,8 @@ void ExpectRunWithClosedStreams(const std::string& exe, const std::string& outpu
 
 // One answer line of the overwrite question on a pipe, and whether it is a yes.
 struct OverwriteAnswer {
-  const char* answer;
-  bool overwritten;
+  const char* Answer;
+  bool Overwritten;
 };
 // For each answer in turn, d.tlk with an existing `output` holding `old`:
 // exit code 0; the console begins with `question`; after a yes the output is

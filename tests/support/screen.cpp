@@ -1,3 +1,4 @@
+// Console bytes rendered into rows, as a terminal shows them.
 #include "support/screen.h"
 
 std::vector<std::string> RenderScreen(const std::string& raw, bool onlcr) {

@@ -16,23 +16,23 @@ class TempFile {
     const int fd = mkstemp(tmpl);
     if (fd < 0) throw std::runtime_error("mkstemp");
     close(fd);
-    path_ = tmpl;
+    Location = tmpl;
     Write(bytes);
   }
-  ~TempFile() { unlink(path_.c_str()); }
+  ~TempFile() { unlink(Location.c_str()); }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return Location; }
   void Write(const std::string& bytes) const {
-    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(bytes.data(),
+    std::ofstream(Location, std::ios::binary | std::ios::trunc).write(bytes.data(),
                                                                    static_cast<std::streamsize>(bytes.size()));
   }
   std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(Location, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
  private:
-  std::string path_;
+  std::string Location;
 };

@@ -19,7 +19,7 @@ struct TestEntry {
 
 class TlkBuilder {
  public:
-  TlkBuilder& Language(int32_t id) { language_ = id; return *this; }
+  TlkBuilder& Language(int32_t id) { LanguageId = id; return *this; }
   // Adds an entry with Flags derived as the writers do.
   TlkBuilder& Add(const std::string& text, const std::string& sound = "", float length = 0.0f) {
     TestEntry e;
@@ -27,29 +27,29 @@ class TlkBuilder {
     e.sound = sound;
     e.length = length;
     e.flags = (text.empty() ? 0 : 1) | (sound.empty() ? 0 : 6);
-    entries_.push_back(e);
+    Entries.push_back(e);
     return *this;
   }
-  TlkBuilder& AddEntry(const TestEntry& e) { entries_.push_back(e); return *this; }
-  TlkBuilder& AddBlank() { entries_.push_back(TestEntry{}); return *this; }
+  TlkBuilder& AddEntry(const TestEntry& e) { Entries.push_back(e); return *this; }
+  TlkBuilder& AddBlank() { Entries.push_back(TestEntry{}); return *this; }
   // Overrides the header fields that are otherwise computed.
-  TlkBuilder& Count(int32_t n) { count_ = n; has_count_ = true; return *this; }
-  TlkBuilder& EntriesOffset(int32_t v) { offset_ = v; has_offset_ = true; return *this; }
-  TlkBuilder& Type(const std::string& t) { type_ = t; return *this; }
-  TlkBuilder& Version(const std::string& v) { version_ = v; return *this; }
-  TestEntry& Entry(size_t i) { return entries_[i]; }
+  TlkBuilder& Count(int32_t n) { StringCount = n; HasCount = true; return *this; }
+  TlkBuilder& EntriesOffset(int32_t v) { Offset = v; HasOffset = true; return *this; }
+  TlkBuilder& Type(const std::string& t) { FileType = t; return *this; }
+  TlkBuilder& Version(const std::string& v) { FileVersion = v; return *this; }
+  TestEntry& Entry(size_t i) { return Entries[i]; }
 
   std::string Bytes() const {
-    const int32_t n = static_cast<int32_t>(entries_.size());
-    const int32_t entries_offset = has_offset_ ? offset_ : 20 + 40 * n;
+    const int32_t n = static_cast<int32_t>(Entries.size());
+    const int32_t entries_offset = HasOffset ? Offset : 20 + 40 * n;
     std::string out(20, '\0');
-    std::memcpy(&out[0], type_.data(), 4);
-    std::memcpy(&out[4], version_.data(), 4);
-    Put(out, 8, language_);
-    Put(out, 12, has_count_ ? count_ : n);
+    std::memcpy(&out[0], FileType.data(), 4);
+    std::memcpy(&out[4], FileVersion.data(), 4);
+    Put(out, 8, LanguageId);
+    Put(out, 12, HasCount ? StringCount : n);
     Put(out, 16, entries_offset);
     std::string texts;
-    for (const auto& e : entries_) {
+    for (const auto& e : Entries) {
       std::string rec(40, '\0');
       Put(rec, 0, e.flags);
       std::memcpy(&rec[4], e.sound.data(), std::min<size_t>(e.sound.size(), 16));
@@ -85,9 +85,9 @@ class TlkBuilder {
   }
 
  private:
-  std::vector<TestEntry> entries_;
-  int32_t language_ = 0;
-  int32_t count_ = 0, offset_ = 0;
-  bool has_count_ = false, has_offset_ = false;
-  std::string type_ = "TLK ", version_ = "V3.0";
+  std::vector<TestEntry> Entries;
+  int32_t LanguageId = 0;
+  int32_t StringCount = 0, Offset = 0;
+  bool HasCount = false, HasOffset = false;
+  std::string FileType = "TLK ", FileVersion = "V3.0";
 };
