@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t EXACT_ENTRY_BUFFER = 1 << 19;
 constexpr size_t EXACT_TEXT_BUFFER = 1 << 19;
-constexpr int EXACT_INDEX_COLUMN = 2;
 // The source bytes a block read in one pass may span.
 constexpr size_t EXACT_QUICK_LOOK = 1 << 16;
 
@@ -63,13 +62,7 @@ struct SourceError {
   std::string What;
 };
 
-void DrawRowIndex(const ExactCompilation& c) {
-  ConsoleMoveToColumn(EXACT_INDEX_COLUMN);
-  std::string s;
-  AppendInt(s, c.RowIndex);
-  s += ':';
-  ConsoleWrite(s);
-}
+void DrawRowIndex(const ExactCompilation& c) { DrawCompileRowIndex(c.RowIndex); }
 
 // The index goes on the row only where the percentage is about to change.
 void ShowBlockProgress(ExactCompilation& c) {
@@ -79,10 +72,7 @@ void ShowBlockProgress(ExactCompilation& c) {
   c.RedrawAt = NextProgressChange(c.NextIndex + 1, c.H.StringCount, LastShownPercentage());
 }
 
-void WriteEntry(ExactCompilation& c, const TlkEntry& e) {
-  EncodeEntry(e, reinterpret_cast<uint8_t*>(c.Entries.Reserve(TLK_ENTRY_SIZE)));
-  c.Entries.Commit(TLK_ENTRY_SIZE);
-}
+void WriteEntry(ExactCompilation& c, const TlkEntry& e) { PutCompiledEntry(c.Entries, e); }
 
 void WriteBlanksUpTo(ExactCompilation& c, int32_t n) {
   for (; c.NextIndex < n; ++c.NextIndex) WriteEntry(c, BlankEntry);

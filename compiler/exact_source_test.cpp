@@ -75,6 +75,18 @@ TEST(ExactSource, TheFirstLineTellsTheForm) {
   }
 }
 
+// ReadExactHeader on "@tlk exact 1" and `body`; `name` gets the source's name.
+bool HeaderOf(const std::string& body, TlkHeader& h, std::string* name = nullptr) {
+  TempFile f("@tlk exact 1\n" + body);
+  if (name) *name = f.Path();
+  BinFile b;
+  if (!OpenReadOnly(b, f.Path())) return false;
+  int64_t from = -1;
+  const bool ok = ReadExactHeader(b, h, from);
+  CloseFile(b);
+  return ok;
+}
+
 TEST(ExactSource, TheHeaderFromItsLinesAndTheLastIndex) {
   const struct {
     std::string body;
@@ -88,16 +100,11 @@ TEST(ExactSource, TheHeaderFromItsLinesAndTheLastIndex) {
       {"\n@0\n@@5 is text\n\n@end\n\n@data\n@@9\n@end\n", 0, 1, 60},
   };
   for (const auto& c : cases) {
-    TempFile f("@tlk exact 1\n" + c.body);
-    BinFile b;
-    ASSERT_TRUE(OpenReadOnly(b, f.Path()));
     TlkHeader h{};
-    int64_t from = -1;
-    ASSERT_TRUE(ReadExactHeader(b, h, from)) << c.body;
+    ASSERT_TRUE(HeaderOf(c.body, h)) << c.body;
     EXPECT_EQ(h.LanguageId, c.language) << c.body;
     EXPECT_EQ(h.StringCount, c.count) << c.body;
     EXPECT_EQ(h.EntriesOffset, c.offset) << c.body;
-    CloseFile(b);
   }
 }
 
@@ -112,14 +119,10 @@ TEST(ExactSource, HeaderLinesThatDoNotReadStopWithTheirLine) {
   };
   for (const auto& c : cases) {
     FakeConsoleReset();
-    TempFile f("@tlk exact 1\n" + c.body);
-    BinFile b;
-    ASSERT_TRUE(OpenReadOnly(b, f.Path()));
     TlkHeader h{};
-    int64_t from = -1;
-    EXPECT_FALSE(ReadExactHeader(b, h, from)) << c.body;
-    EXPECT_NE(FakeConsoleDiagnostics().find(f.Path() + c.err), std::string::npos) << FakeConsoleDiagnostics();
-    CloseFile(b);
+    std::string name;
+    EXPECT_FALSE(HeaderOf(c.body, h, &name)) << c.body;
+    EXPECT_NE(FakeConsoleDiagnostics().find(name + c.err), std::string::npos) << FakeConsoleDiagnostics();
   }
 }
 
