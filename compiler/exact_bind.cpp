@@ -14,6 +14,8 @@
 #include "common/source_text.h"
 #include "compiler/exact_source.h"
 #include "compiler/hole_set.h"
+#include "compiler/source_scanner.h"
+#include "compiler/source_words.h"
 
 namespace {
 
@@ -401,9 +403,10 @@ bool QuickBlock(ExactCompilation& c) {
     if (i + 1 >= n) return false;
     if (p[i] != SOURCE_DIRECTIVE) break;
     const size_t w = i + 1;
-    const void* lf = std::memchr(p + w, '\n', n - w);
-    if (!lf) return false;
-    const size_t eol = static_cast<size_t>(static_cast<const char*>(lf) - p);
+    // Directive lines are short: eight bytes a step, no call. A CR is left
+    // to the general steps.
+    const size_t eol = ScanLineEnd(reinterpret_cast<const uint8_t*>(p), w, n);
+    if (eol >= n || p[eol] != '\n') return false;
     if (word_is(w, SOURCE_WORD_END) && w + SOURCE_WORD_END.size() == eol) {
       ended = true;
       text = i;
@@ -413,12 +416,23 @@ bool QuickBlock(ExactCompilation& c) {
     if (word_is(w, SOURCE_WORD_SOUND) && p[w + SOURCE_WORD_SOUND.size()] == ' ') {
       const size_t a = w + SOURCE_WORD_SOUND.size() + 1;
       const std::string_view name(p + a, eol - a);
-      if (name.empty() || name.size() > TLK_RESREF_SIZE || name.find_first_of(" \t\r") != std::string_view::npos)
-        return false;
+      if (name.empty() || name.size() > TLK_RESREF_SIZE) return false;
+      for (const char ch : name)
+        if (ScanIsBlank(static_cast<uint8_t>(ch))) return false;
+      std::memset(e.SoundResRef, 0, TLK_RESREF_SIZE);
       std::memcpy(e.SoundResRef, name.data(), name.size());
     } else if (word_is(w, SOURCE_WORD_LENG) && p[w + SOURCE_WORD_LENG.size()] == ' ') {
-      const size_t a = w + SOURCE_WORD_LENG.size() + 1;
-      if (!ReadLengWord(std::string_view(p + a, eol - a), e.SoundLength)) return false;
+      // The plain form's reading of the number, with its shortcut for the
+      // usual forms, where it reads what the general steps read: a number
+      // that begins and ends with a digit (a sign only in front) and is not
+      // zero (which no "@leng" line says).
+      size_t a = w + SOURCE_WORD_LENG.size() + 1;
+      while (a < eol && p[a] == ' ') ++a;
+      const std::string_view word(p + a, eol - a);
+      const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+      if (word.size() < 2 || !digit(word.back()) || !(digit(word[0]) || (word[0] == '-' && digit(word[1]))))
+        return false;
+      if (!ReadSoundLength(word, e.SoundLength) || e.SoundLength == 0.0f) return false;
     } else {
       return false;
     }
