@@ -59,6 +59,17 @@ class Context:
     def out(self, name):
         return os.path.join(self.data, name)
 
+    def against_copy(self, name, program, make_input, output, limit, max_rss_mib=16):
+        """The case `program INPUT OUTPUT` against a copy of INPUT, made by make_input() (only when
+        the program is built: otherwise no case and no input)."""
+        exe = self.exe(program)
+        if not exe:
+            return []
+        source, out = make_input(), self.out(output)
+        copy = self.out("copy" + os.path.splitext(source)[1])
+        return [Case(name, [exe, source, out], ["cp", "--reflink=never", source, copy],
+                     remove=[out, copy], limit=limit, max_rss_mib=max_rss_mib)]
+
     def _generated(self, name, opts):
         path = os.path.join(self.data, name)
         if not os.path.exists(path):

@@ -2,10 +2,4 @@
 
 
 def cases(ctx, Case):
-    exe = ctx.exe("qwelroll")
-    if not exe:
-        return []
-    table = ctx.table()
-    out = ctx.out("list.tab")
-    return [Case("qwelroll list", [exe, table, out], ["cp", "--reflink=never", table, ctx.out("copy.tlk")],
-                 remove=[out, ctx.out("copy.tlk")], limit=1.0)]
+    return ctx.against_copy("qwelroll list", "qwelroll", ctx.table, "list.tab", limit=1.0)

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int FUZZ_SPARE_FDS = 8;  // the descriptors a run may leave for the next run to close
-
 int OpenDescriptors() {
   DIR* d = opendir("/proc/self/fd");
   if (!d) return 0;
@@ -60,8 +58,8 @@ void FuzzWriteFile(const std::string& name, const uint8_t* data, size_t size) {
 void FuzzRemove(const std::string& name) { unlink(FuzzPath(name).c_str()); }
 
 int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes) {
-  static const int fds_at_start = OpenDescriptors();
-  if (OpenDescriptors() > fds_at_start + FUZZ_SPARE_FDS) Fail("descriptors are left open from run to run");
+  // Files close themselves when their run record goes, also at a stop.
+  const int fds_before = OpenDescriptors();
   FakeConsoleReset();
   int code;
   try {
@@ -75,5 +73,6 @@ int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes) {
     std::fprintf(stderr, "fuzz: exit code %d\n%s\n", code, FakeConsoleOutput().c_str());
     Fail("an exit code this program never gives");
   }
+  if (OpenDescriptors() > fds_before) Fail("a run left a descriptor open");
   return code;
 }

@@ -18,5 +18,5 @@ void FuzzRemove(const std::string& name);
 // Runs a program's run function with the fake console, fresh for each run:
 // an exit code, or the code of the stop it ended with. Aborts when a stop
 // comes without the run-time error report, when the code is none of
-// `codes`, or when the runs keep descriptors open.
+// `codes`, or when the run, stopped or not, leaves a descriptor open.
 int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes);
