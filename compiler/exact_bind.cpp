@@ -464,7 +464,16 @@ bool QuickBlock(ExactCompilation& c) {
   WriteBlanksUpTo(c, index);
   e.StringSize = static_cast<int32_t>(size);
   if (size != 0) {
-    const int64_t at = Place(c, int64_t{c.H.EntriesOffset} + c.Cursor, p + text, size, false) - c.H.EntriesOffset;
+    const int64_t want = int64_t{c.H.EntriesOffset} + c.Cursor;
+    int64_t at;
+    // The usual place: right behind everything, where the texts' buffer is.
+    if (want == c.End && c.Texts.Position() == want && want + static_cast<int64_t>(size) <= INT32_MAX) {
+      c.Texts.Append(p + text, size);
+      c.End += static_cast<int64_t>(size);
+      at = want - c.H.EntriesOffset;
+    } else {
+      at = Place(c, want, p + text, size, false) - c.H.EntriesOffset;
+    }
     if (at < INT32_MIN || at > INT32_MAX) PlaceOverflows(at);
     e.StringOffset = static_cast<int32_t>(at);
     c.Cursor = at + e.StringSize;

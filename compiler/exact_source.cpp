@@ -51,11 +51,7 @@ void RowError(const std::string& what) { ConsoleRow("Error! " + what + "."); }
 ExactLines::ExactLines(const BinFile& source, int64_t from)
     : View(source, EXACT_SOURCE_VIEW, true, ViewReading::InOrder), SourceSize(FileSize(source)), At(from) {}
 
-const char* ExactLines::Bytes(int64_t pos, size_t n) {
-  const uint8_t* p = View.Bytes(pos, n);
-  if (!p) RunErrorWhy(RTE_READ, "the source text was cut short while it was being read");
-  return reinterpret_cast<const char*>(p);
-}
+void ExactLines::CutShort() { RunErrorWhy(RTE_READ, "the source text was cut short while it was being read"); }
 
 bool ExactLines::Peek(Line& line) {
   if (At >= SourceSize) return false;

@@ -30,14 +30,20 @@ class ExactLines {
   int64_t Pos() const { return At; }
   void SetPos(int64_t pos) { At = pos; }
   int64_t Size() const { return SourceSize; }
-  // n bytes at pos, valid until the next call on the lines.
-  const char* Bytes(int64_t pos, size_t n);
+  // n bytes at pos, valid until the next call on the lines; 100 when the
+  // source has been cut short.
+  const char* Bytes(int64_t pos, size_t n) {
+    const uint8_t* p = View.Bytes(pos, n);
+    if (!p) CutShort();
+    return reinterpret_cast<const char*>(p);
+  }
   // From pos, the first line that begins with one '@' (not two): its
   // position, or Size() when there is none. `doubled` tells whether a line
   // that begins with "@@" was passed on the way.
   int64_t NextMarkLine(int64_t pos, bool& doubled);
 
  private:
+  [[noreturn]] static void CutShort();
   FileView View;
   int64_t SourceSize;
   int64_t At;
