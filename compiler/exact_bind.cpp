@@ -80,8 +80,6 @@ void WriteBlanksUpTo(ExactCompilation& c, int32_t n) {
   for (; c.NextIndex < n; ++c.NextIndex) WriteEntry(c, BlankEntry);
 }
 
-// The header's table lies first; texts recorded inside it (only tables
-// made elsewhere have them) must not win over its entries.
 void CloseOutput(ExactCompilation& c) {
   c.Texts.Flush();
   c.Entries.Flush();
@@ -133,6 +131,7 @@ bool Fits(ExactCompilation& c, int64_t at, const char* bytes, size_t n) {
 
 // [from, to) is taken: out of the holes with it.
 void Fill(ExactCompilation& c, int64_t from, int64_t to) {
+  if (from >= to) return;
   HoleSet::Pos p = c.Holes.FirstEndingBehind(from);
   while (!c.Holes.AtEnd(p) && c.Holes.At(p).Start < to) {
     HoleSet::Hole& h = c.Holes.At(p);
@@ -170,10 +169,11 @@ int64_t Place(ExactCompilation& c, int64_t want, const char* bytes, size_t n, bo
     c.End = want + len;
     return want;
   }
-  // Inside the header or the entry table: as recorded, the entries win.
+  // Inside the header or the entry table (only tables made elsewhere have
+  // texts there): as recorded, since the bytes there are the entries' own.
   const bool in_table = want >= 0 && want < c.TableEnd;
   if (in_table || (want >= 0 && Fits(c, want, bytes, n))) {
-    if (!in_table) Fill(c, want, std::min(want + len, c.End));
+    Fill(c, std::max(want, c.TableEnd), std::min(want + len, c.End));
     WriteAtPlace(c, want, bytes, n);
     c.End = std::max(c.End, want + len);
     return want;

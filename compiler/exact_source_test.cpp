@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "common/common_routines.h"
+#include "common/exact_form.h"
+#include "common/source_text.h"
+#include "compiler/source_words.h"
 #include "common/tlk_format.h"
 #include "compiler/exact_bind.h"
 #include "support/fake_console.h"
@@ -165,6 +169,29 @@ TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
   ASSERT_EQ(tables[0].size(), 20u + 40 * 9 + data.size());
   EXPECT_EQ(tables[0].substr(20 + 40 * 9), data);
   EXPECT_EQ(TlkBuilderGet(tables[0], 20 + 40 * 3 + 28), 21);
+}
+
+}  // namespace
+
+namespace {
+
+// The one-pass reading takes "@leng" numbers with the plain form's reader,
+// the general steps with the exact form's: on every text that the writer
+// gives they agree to the bit.
+TEST(ExactLeng, BothReadingsOfTheWrittenNumberAgree) {
+  std::mt19937 rnd(11);
+  for (int k = 0; k < 200000; ++k) {
+    const float x = FloatFromBits(static_cast<uint32_t>(rnd()));
+    if (!LengReadsBack(x)) continue;
+    char buf[SOURCE_LENG_MAX];
+    std::string_view word(buf, LengText(buf, x));
+    while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
+    float plain = 0.0f, exact = 0.0f;
+    ASSERT_TRUE(ReadLengWord(word, exact)) << word;
+    ASSERT_TRUE(ReadSoundLength(word, plain)) << word;
+    ASSERT_EQ(FloatBits(plain), FloatBits(exact)) << word;
+    ASSERT_EQ(FloatBits(exact), FloatBits(x)) << word;
+  }
 }
 
 }  // namespace
