@@ -171,6 +171,46 @@ TEST(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
   }
 }
 
+// Edits by hand: a block appended behind the last one grows the table, a
+// removed block leaves an all-zero entry, and a text edited where its
+// place was shared goes behind the others rather than over the one it
+// shared with.
+TEST(ExactForm, HandEditsGiveWhatTheBlocksSay) {
+  TestEntry shared_again;
+  shared_again.flags = 1;
+  shared_again.raw_place = true;  // the bytes of entry 0
+  shared_again.offset = 0;
+  shared_again.size = 4;
+  TestEntry moved = shared_again;
+  moved.offset = 4;
+  moved.size = 5;  // its bytes are added behind the table below
+  const struct {
+    std::string table;
+    std::string from, to;
+    std::string want;
+  } cases[] = {
+      {TlkBuilder().Add("Hello").Add("World").Bytes(), ";end of file", ";end of file\n\n@2\nNew\n@end\n",
+       TlkBuilder().Add("Hello").Add("World").Add("New").Bytes()},
+      {TlkBuilder().Add("A").Add("B").Add("C").Bytes(), "\n@1\nB\n@end\n", "",
+       TlkBuilder().Add("A").AddBlank().Add("C").Bytes()},
+      {TlkBuilder().Add("Same").AddEntry(shared_again).Bytes(), "@offset 0\nSame", "@offset 0\nOther",
+       TlkBuilder().Add("Same").AddEntry(moved).Bytes() + "Other"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("t.tlk", c.table);
+    ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
+    std::string source = dir.Read("t.txt");
+    const size_t at = source.find(c.from);
+    ASSERT_NE(at, std::string::npos) << source;
+    source.replace(at, c.from.size(), c.to);
+    dir.Write("t.txt", source);
+    const RunResult r = RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(dir.Read("new.tlk"), c.want) << c.to;
+  }
+}
+
 // Read by the plain rules (its first line made plain), an exact source
 // gives the entries that the plain form gives; blocks of entries with
 // neither text nor sound name may add empty entries behind them.
