@@ -41,6 +41,7 @@ void OutBuffer::AppendSlow(const void* data, size_t n, SourceLoc loc) {
     }
   }
   std::memcpy(Buf.get() + Used, p, n);
+  CheckNotedFault();
   Used += n;
 }
 
@@ -65,6 +66,7 @@ void OutBuffer::HandOver(size_t n, SourceLoc loc) {
 }
 
 void OutBuffer::Flush(SourceLoc loc) {
+  CheckNotedFault();
   WaitForWrite(loc);
   if (Used == 0) return;
   Failed = true;

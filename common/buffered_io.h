@@ -31,6 +31,7 @@ class OutBuffer {
     // Most pieces fit behind what the buffer holds: a copy, no call.
     if (Used + n <= Size && FullAt == SIZE_MAX) {
       std::memcpy(Buf.get() + Used, data, n);
+      CheckNotedFault();  // bytes copied from pages lost meanwhile are zeros: never kept
       Used += n;
       return;
     }
@@ -44,6 +45,7 @@ class OutBuffer {
     return reinterpret_cast<char*>(Buf.get() + Used);
   }
   void Commit(size_t n, SourceLoc loc = SourceLoc::current()) {
+    CheckNotedFault();
     Used += n;
     if (Used >= FullAt) WriteFull(loc);
   }

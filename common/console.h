@@ -6,10 +6,15 @@
 
 #include "common/console_core.h"
 
-// Prepares the process: closed descriptors 0-2 reopened on /dev/null,
-// SIGPIPE ignored, Ctrl-C noted, the terminal's echo of control characters
-// off, and the console's part of a stop installed (the row ended before a
-// line on standard error, the terminal restored at the end).
+// Prepares the process: missing standard streams stand on the null device;
+// a write to a pipe without reader or past the file size limit fails
+// instead of ending the process; Ctrl-C and the other stopping signals are
+// noted, for the next console call or at once in a wait; the terminal's
+// echo of control characters is off while the program holds the terminal
+// in the foreground (its modes go back while it is stopped); and the
+// console's part of a stop is installed (the row ended before a line on
+// standard error, the terminal restored at the end, the process ended by
+// the signal that stopped it).
 void ConsoleStart();
 
 // Text at the cursor, visible at once. Bytes are written as given; CR moves

@@ -1,8 +1,9 @@
-// The console on a Linux terminal or pipe.
+// The console on a Linux terminal or pipe: the terminal's modes, job control and the stopping signals.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,23 +17,31 @@
 
 namespace {
 
-volatile sig_atomic_t g_interrupted = 0;
+// Set by the signal handlers, acted on by the console calls.
+volatile sig_atomic_t g_interrupted = 0;   // Ctrl-C
+volatile sig_atomic_t g_stop_signal = 0;   // SIGTERM, SIGHUP or SIGQUIT: the run ends by it
+volatile sig_atomic_t g_continued = 0;     // SIGCONT since the last look
+volatile sig_atomic_t g_stopped = 0;       // stopped by Ctrl-Z: the row is drawn again on continuing
+volatile sig_atomic_t g_applied = 0;       // the terminal holds our modes, not the ones found at start
+
+enum class TermMode { Run, Key };
 
 struct ConsoleState {
   bool InTty = false;
+  bool OutTty = false;
   bool OutTtyOnlcr = false;   // the terminal turns LF into CR LF
   bool ErrOnScreen = false;   // standard error shows on the terminal of standard output
+  bool Gone = false;          // the terminal has hung up: nothing more is written there
   int TermFd = -1;            // the terminal whose modes we change
-  bool ModesChanged = false;
-  bool KeyMode = false;  // standard input is without echo and line editing
-  termios Saved{};       // as found at start
-  termios RunMode{};     // Saved, without the echo of control characters
+  bool RunDiffers = false;    // the run mode is not the mode found at start
+  TermMode Want = TermMode::Run;
+  termios Saved{};    // as found at start
+  termios RunMode{};  // Saved, without the echo of control characters
+  termios KeyMode{};  // RunMode, without echo and line editing
   ConsoleCursor Cursor;
   ConsoleLineInput Input;
 };
 ConsoleState g;
-
-void OnInterrupt(int) { g_interrupted = 1; }
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -46,17 +55,114 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-void CheckInterrupt() {
+// Only the foreground process group may change the terminal's modes; a
+// change from the background would stop the program (SIGTTOU).
+bool Foreground() { return g.TermFd >= 0 && tcgetpgrp(g.TermFd) == getpgrp(); }
+
+// The mode the program wants, set where it may be set now; a program in
+// the background sets it when it is continued in the foreground.
+void Apply() {
+  if (!Foreground()) return;
+  if (g.Want == TermMode::Key) {
+    tcsetattr(g.TermFd, TCSANOW, &g.KeyMode);  // TCSANOW: a key already typed stays pending
+  } else if (g.RunDiffers || g_applied) {
+    tcsetattr(g.TermFd, TCSANOW, &g.RunMode);
+  } else {
+    return;
+  }
+  g_applied = 1;
+}
+
+void Want(TermMode mode) {
+  if (g.Want == mode) return;  // a key prompt has set it already
+  g.Want = mode;
+  Apply();
+}
+
+// Gives the terminal back its modes; also from the background, where the
+// change is allowed once SIGTTOU cannot stop it.
+void Restore() {
+  if (!g_applied) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  tcsetattr(g.TermFd, TCSANOW, &g.Saved);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  g_applied = 0;
+}
+
+void OnInterrupt(int) { g_interrupted = 1; }
+void OnStopSignal(int sig) { g_stop_signal = sig; }
+void OnContinue(int) { g_continued = 1; }
+
+// Ctrl-Z: the shell gets the terminal as it was, then the program stops
+// as it would without a handler. Everything here may run in a handler.
+void OnTerminalStop(int) {
+  const int saved_errno = errno;
+  if (g_applied) {
+    tcsetattr(g.TermFd, TCSANOW, &g.Saved);
+    g_applied = 0;
+  }
+  g_stopped = 1;
+  struct sigaction dfl {}, ours {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  raise(SIGTSTP);  // pending while this handler runs; it stops the process when unblocked
+  pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+  // Continued.
+  pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_continued = 1;
+  errno = saved_errno;
+}
+
+void Catch(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a signal ends a blocking read, and the console looks why
+  sigaction(sig, &sa, nullptr);
+}
+
+// Continued in the foreground: the modes set again, and after Ctrl-Z the
+// current row drawn again on a fresh row, the cursor where it was.
+void Resume() {
+  if (!g_continued) return;
+  g_continued = 0;
+  if (!Foreground()) return;
+  Apply();
+  if (!g_stopped) return;
+  g_stopped = 0;
+  if (!g.OutTty) return;
+  const int column = g.Cursor.Column();
+  const std::string row = g.Cursor.Row();
+  ConsoleEmergencyWrite("\r\n" + row);
+  ConsoleEmergencyWrite(g.Cursor.MoveText(column));
+}
+
+// SIGTERM, SIGHUP, SIGQUIT: the stop of Ctrl-C without its ^C, and the
+// process then ends by the signal. After a hangup the terminal is gone.
+[[noreturn]] void StopBySignal() {
+  const int sig = g_stop_signal;
+  if (sig == SIGHUP) g.Gone = true;
+  if (g.Cursor.Column() > 1) ConsoleEmergencyWrite("\r\n");
+  StopProgram(128 + sig);
+}
+
+// What the signals have asked for, at a console call or an interrupted wait.
+void CheckSignals() {
+  CheckNotedFault();
+  Resume();
+  if (g_stop_signal) StopBySignal();
   if (!g_interrupted) return;
   g_interrupted = 0;
   ConsoleEmergencyWrite("^C\r\n");
   StopProgram(EXIT_INTERRUPTED);
-}
-
-void Restore() {
-  if (g.ModesChanged) tcsetattr(g.TermFd, TCSANOW, &g.Saved);
-  // A failed prompt write stops the program between the key mode and the key.
-  if (g.KeyMode) tcsetattr(0, TCSANOW, &g.Saved);
 }
 
 // A line on standard error that shows on the same screen starts on a row
@@ -67,6 +173,15 @@ void EndRowForDiagnostic() {
 
 void Terminate(int code) {
   Restore();
+  if (const int sig = g_stop_signal) {
+    // The default action, so that the parent sees the signal.
+    signal(sig, SIG_DFL);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+    raise(sig);
+  }
   PlatformExit(code);
 }
 
@@ -76,34 +191,31 @@ bool SameTerminal(int a, int b) {
   return isatty(a) == 1 && isatty(b) == 1 && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
-void SetKeyMode() {
-  if (g.KeyMode) return;  // a key prompt has set it already
-  termios raw = g.RunMode;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(0, TCSANOW, &raw);  // TCSANOW: a key already typed stays pending
-  g.KeyMode = true;
-}
-void SetRunMode() {
-  g.KeyMode = false;
-  if (g.ModesChanged) tcsetattr(g.TermFd, TCSANOW, &g.RunMode);
-  else if (g.InTty) tcsetattr(0, TCSANOW, &g.Saved);
+// A terminal that has hung up ends its reads at once, before the SIGHUP
+// that its shell passes on has arrived: the run ends as by that signal,
+// not as at the end of typed input.
+void CheckHangUp(short revents) {
+  if (!(revents & POLLHUP)) return;
+  if (!g_stop_signal) g_stop_signal = SIGHUP;
+  StopBySignal();
 }
 
 // One byte of standard input; CONSOLE_EOF at its end (or a read error).
-// Ctrl-C ends a wait at once: the read is not restarted.
+// A stopping signal ends a wait at once: the read is not restarted.
 int ReadByte() {
   for (;;) {
     unsigned char c;
     const ssize_t n = ::read(0, &c, 1);
     if (n == 1) return c;
-    if (n == 0) return CONSOLE_EOF;
-    if (errno != EINTR) return CONSOLE_EOF;
-    if (g_interrupted) {
-      SetRunMode();
-      CheckInterrupt();
+    if (n < 0 && errno == EINTR) {
+      CheckSignals();
+      continue;
     }
+    if (g.InTty) {
+      pollfd p{0, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) CheckHangUp(p.revents);
+    }
+    return CONSOLE_EOF;
   }
 }
 
@@ -131,16 +243,16 @@ void ConsoleStart() {
     }
   }
   signal(SIGPIPE, SIG_IGN);
-  struct sigaction sa {};
-  sa.sa_handler = OnInterrupt;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: Ctrl-C ends a blocking read
-  sigaction(SIGINT, &sa, nullptr);
+  // A write past the file size limit fails (EFBIG) and is reported like a full disk.
+  signal(SIGXFSZ, SIG_IGN);
+  Catch(SIGINT, OnInterrupt);
+  for (const int sig : {SIGTERM, SIGHUP, SIGQUIT}) Catch(sig, OnStopSignal);
+  Catch(SIGCONT, OnContinue);
 
   g.InTty = isatty(0) == 1;
+  g.OutTty = isatty(1) == 1;
   termios t{};
-  if (isatty(1) == 1 && tcgetattr(1, &t) == 0)
-    g.OutTtyOnlcr = (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
+  if (g.OutTty && tcgetattr(1, &t) == 0) g.OutTtyOnlcr = (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
   for (int fd = 0; fd <= 2; ++fd) {
     if (isatty(fd) == 1 && tcgetattr(fd, &g.Saved) == 0) {
       g.TermFd = fd;
@@ -149,12 +261,17 @@ void ConsoleStart() {
   }
   if (g.TermFd >= 0) {
     g.RunMode = g.Saved;
+    // We write ^C ourselves; the terminal's own echo would show it twice.
     if (g.Saved.c_lflag & ECHOCTL) {
-      // We write ^C ourselves; the terminal's own echo would show it twice.
       g.RunMode.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-      if (tcsetattr(g.TermFd, TCSANOW, &g.RunMode) == 0) g.ModesChanged = true;
+      g.RunDiffers = true;
     }
-    if (!g.ModesChanged && g.InTty) tcgetattr(0, &g.RunMode);
+    g.KeyMode = g.RunMode;
+    g.KeyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    g.KeyMode.c_cc[VMIN] = 1;
+    g.KeyMode.c_cc[VTIME] = 0;
+    Catch(SIGTSTP, OnTerminalStop);
+    Apply();
   }
   g.ErrOnScreen = SameTerminal(1, 2);
   StopHooks hooks;
@@ -165,11 +282,16 @@ void ConsoleStart() {
 }
 
 void ConsoleWrite(std::string_view text) {
-  CheckInterrupt();
+  CheckSignals();
+  if (g.Gone) return;
   const std::string out = g.Cursor.Track(text, g.OutTtyOnlcr);
   if (!WriteAll(1, out)) {
-    // No report row: it would go where the write has just failed.
     const int err = errno;
+    // A terminal that has hung up fails the writes, often before its
+    // SIGHUP arrives: the run ends by the hangup, not as a failed write.
+    if (!g_stop_signal && err == EIO && g.OutTty) g_stop_signal = SIGHUP;
+    if (g_stop_signal) StopBySignal();
+    // No report row: it would go where the write has just failed.
     Diagnose(std::string("cannot write to standard output: ") + std::strerror(err));
     StopProgram(RTE_WRITE);
   }
@@ -182,12 +304,12 @@ int ConsoleColumn() { return g.Cursor.Column(); }
 void ConsoleMoveToColumn(int column) { ConsoleWrite(g.Cursor.MoveText(column)); }
 
 int ConsoleReadLineChar() {
-  CheckInterrupt();
+  CheckSignals();
   return g.Input.NextChar(ReadLine);
 }
 
 bool ConsoleReadLine(std::string& line) {
-  CheckInterrupt();
+  CheckSignals();
   g.Input.Drop();
   return ReadLine(line);
 }
@@ -198,39 +320,38 @@ void ConsoleWaitLine() {
 }
 
 void ConsoleKeyPrompt(std::string_view prompt) {
-  CheckInterrupt();
+  CheckSignals();
   // The key read or wait that follows keeps this mode and restores the run mode after.
-  if (g.InTty) SetKeyMode();
+  if (g.InTty) Want(TermMode::Key);
   ConsoleWrite(prompt);
 }
 
 int ConsoleReadKey() {
-  CheckInterrupt();
+  CheckSignals();
   if (!g.InTty) return ReadByte();
-  SetKeyMode();
+  Want(TermMode::Key);
   const int c = ReadByte();
-  SetRunMode();
+  Want(TermMode::Run);
   return c;
 }
 
 void ConsoleWaitKey() {
-  CheckInterrupt();
+  CheckSignals();
   if (!g.InTty) return;
-  SetKeyMode();
+  Want(TermMode::Key);
   for (;;) {
     pollfd p{0, POLLIN, 0};
     const int n = ::poll(&p, 1, -1);
+    if (n > 0) CheckHangUp(p.revents);
     if (n > 0) break;
     if (n < 0 && errno != EINTR) break;
-    if (g_interrupted) {
-      SetRunMode();
-      CheckInterrupt();
-    }
+    CheckSignals();
   }
-  SetRunMode();
+  Want(TermMode::Run);
 }
 
 void ConsoleEmergencyWrite(std::string_view text) {
+  if (g.Gone) return;
   const std::string out = g.Cursor.Track(text, g.OutTtyOnlcr);
   WriteAll(1, out);
 }

@@ -29,8 +29,8 @@ std::string ReadPath(const std::string& path) {
 // A talk table in a temporary file, open as a TlkFile.
 class Table {
  public:
+  // The TlkFile closes its file when it goes, after the views that read it.
   explicit Table(const std::string& bytes) : Temp(bytes) { Open(); }
-  ~Table() { CloseFile(Tlk.File); }
   void Open() { EXPECT_TRUE(OpenReadWrite(Tlk.File, Temp.Path())); }
   // What the file holds once the buffers are written out.
   std::string Bytes() {

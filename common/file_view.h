@@ -38,8 +38,10 @@ class FileView {
   // the file, at its size when the view was made, ends before pos + n. A
   // run at or ahead of the window, or close behind the last run read on its
   // own, moves the window there; any other run is read on its own. A read
-  // error is 100.
+  // error is 100, and so is a file cut short under an earlier read of
+  // mapped bytes.
   const uint8_t* Bytes(int64_t pos, size_t n, SourceLoc loc = SourceLoc::current()) {
+    CheckNotedFault();  // pages lost under an earlier read stop the run first
     if (pos >= Start && pos + static_cast<int64_t>(n) <= End) return Data + (pos - Start);
     return Fetch(pos, n, loc);
   }

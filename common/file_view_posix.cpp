@@ -5,31 +5,76 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/file_view.h"
 
 namespace {
 
 // A mapped file that shrinks under the program raises SIGBUS at the next
-// touch of a lost page. The fault strikes inside a plain read of mapped
-// bytes (a copy, a search, a decode), never inside the allocator or a
-// buffer's bookkeeping, so the usual report and stop are safe to run from
-// the handler: the output written so far is kept, and the run ends with the
-// code of a short read.
+// touch of a lost page. The handler does only what is safe there: it puts
+// zero pages over the rest of that mapping, so that the read in progress
+// finishes on zeros, and notes the fault; the check before anything built
+// from those bytes is kept (the next view read, output append or console
+// call) then stops the run with the code of a short read, the output kept
+// as far as written. Only the main thread touches mapped bytes and maps or
+// unmaps the windows listed here, so the handler sees the list whole.
+constexpr int VIEW_MAPPINGS_MAX = 32;
+struct Mapped {
+  uintptr_t At;
+  size_t Length;  // 0: a free place
+};
+Mapped g_mapped[VIEW_MAPPINGS_MAX];
+uintptr_t g_page = 4096;
 SourceLoc g_mapped_at;
 bool g_handler_set = false;
 
-void OnBusError(int) {
-  RunErrorWhy(RTE_READ, "the input file was cut short while it was being read", g_mapped_at);
+void OnBusError(int, siginfo_t* info, void*) {
+  const auto a = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (const Mapped& m : g_mapped) {
+    if (m.Length == 0 || a < m.At || a >= m.At + m.Length) continue;
+    const uintptr_t page = a - (a - m.At) % g_page;
+    void* const at = reinterpret_cast<void*>(page);
+    if (::mmap(at, m.At + m.Length - page, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == at) {
+      g_fault_noted = 1;
+      return;
+    }
+    break;
+  }
+  // Not a view's page, or no zero pages to put there: the fault ends the
+  // process as it would without the handler, when the access runs again.
+  signal(SIGBUS, SIG_DFL);
 }
+
+void StopForLostBytes() { RunErrorWhy(RTE_READ, "the input file was cut short while it was being read", g_mapped_at); }
 
 void CatchBusErrors() {
   if (g_handler_set) return;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page > 0) g_page = static_cast<uintptr_t>(page);
+  SetNotedFaultStop(StopForLostBytes);
   struct sigaction sa {};
-  sa.sa_handler = OnBusError;
+  sa.sa_sigaction = OnBusError;
+  sa.sa_flags = SA_SIGINFO;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGBUS, &sa, nullptr);
   g_handler_set = true;
+}
+
+// A window the main thread is about to read; unlisted, a lost page of it
+// ends the process.
+void List(void* at, size_t length) {
+  for (Mapped& m : g_mapped) {
+    if (m.Length == 0) {
+      m.At = reinterpret_cast<uintptr_t>(at);
+      m.Length = length;
+      return;
+    }
+  }
+}
+void Unlist(void* at) {
+  for (Mapped& m : g_mapped)
+    if (m.Length != 0 && m.At == reinterpret_cast<uintptr_t>(at)) m.Length = 0;
 }
 
 int64_t PageSize() {
@@ -49,7 +94,10 @@ FileView::~FileView() {
 }
 
 void FileView::Unmap() {
-  if (Map) ::munmap(Map, MapLength);
+  if (Map) {
+    Unlist(Map);
+    ::munmap(Map, MapLength);
+  }
   Map = nullptr;
   MapLength = 0;
 }
@@ -71,6 +119,8 @@ bool FileView::TakeAhead(int64_t pos, size_t n) {
   End = ahead_end;
   Data = static_cast<const uint8_t*>(Map);
   Ahead = {};
+  List(Map, MapLength);
+  if (left) Unlist(left);  // the background job gives it back
   PrepareAhead(left, left_length);
   return true;
 }
@@ -132,6 +182,7 @@ void FileView::Slide(int64_t pos, size_t n, SourceLoc loc) {
     if (m != MAP_FAILED) {
       g_mapped_at = loc;
       CatchBusErrors();
+      List(m, length);
       Map = m;
       MapLength = length;
       Data = static_cast<const uint8_t*>(m);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/buffered_io.h"
+#include "common/console.h"
 #include "support/fake_console.h"
 #include "support/temp_file.h"
 
@@ -77,5 +79,34 @@ TEST_P(FileViewTest, HasNothingPastTheEndOfTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MappedOrRead, FileViewTest, ::testing::Bool());
+
+// A mapped file cut short under the view: the touch of a lost page reads
+// zeros instead of ending the process, and the next read through the view
+// (or output kept, or console call) stops the run with 100; output bytes
+// copied from the lost pages are never kept.
+TEST(FileViewCutShort, ReadsZerosThenStopsWith100BeforeTheBytesAreKept) {
+  const std::string data(256 * 1024, 'x');
+  TempFile t(data), out_file;
+  BinFile f, out;
+  ASSERT_TRUE(OpenReadOnly(f, t.Path()));
+  ASSERT_TRUE(OpenReadWrite(out, out_file.Path()));
+  FakeConsoleReset();
+  {
+    FileView v(f, WINDOW, true, ViewReading::Jumping);
+    const uint8_t* p = v.Bytes(0, 30000);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(v.Mapped(p));
+    OutBuffer kept(out, 0, 1 << 16);
+    kept.Append(p, 10);
+    ASSERT_EQ(truncate(t.Path().c_str(), 4096), 0);
+    EXPECT_EQ(p[20000], 0) << "a lost page reads as zero";
+    EXPECT_EQ(StopCode([&] { kept.Append(p + 16384, 100); }), 100);
+  }
+  EXPECT_NE(FakeConsoleDiagnostics().find("the input file was cut short while it was being read"), std::string::npos)
+      << FakeConsoleDiagnostics();
+  EXPECT_EQ(out_file.Read(), std::string(10, 'x')) << "what was appended before the loss, and nothing after";
+  FakeConsoleReset();
+  EXPECT_EQ(StopCode([] { ConsoleWrite("next"); }), -1) << "the fault is stopped for once";
+}
 
 }  // namespace

@@ -18,12 +18,24 @@ std::vector<StopFlush>& Flushers() {
 
 const char* g_program = "qwel";
 StopHooks g_hooks;
+void (*g_noted_fault_stop)() = nullptr;
 
 }  // namespace
+
+volatile std::sig_atomic_t g_fault_noted = 0;
+
+void SetNotedFaultStop(void (*stop)()) { g_noted_fault_stop = stop; }
+
+void StopForNotedFault() {
+  g_fault_noted = 0;  // the report's own console calls check it too
+  if (g_noted_fault_stop) g_noted_fault_stop();
+  StopProgram(RTE_READ);
+}
 
 void SetProgramName(const char* name) { g_program = name; }
 
 void Diagnose(const std::string& text) {
+  CheckNotedFault();  // a program's own complaint may come from lost bytes
   if (g_hooks.EndRow) g_hooks.EndRow();
   std::string line = g_program;
   line += ": ";

@@ -2,6 +2,7 @@
 // lines it writes to standard error, and the end of the process.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,19 @@ void UnregisterStopFlush(void* self);
 // Ends the run: the registered outputs are written out, then the terminate
 // hook ends the process with `code`.
 [[noreturn]] void StopProgram(int code);
+
+// A fault that a signal handler can only note (a mapped file cut short
+// under the program): the handler sets the flag, and the stop for it runs
+// on the normal path at the next check, before anything built from the
+// lost bytes is kept. The checks sit in the console calls, the output
+// buffers and the file views.
+extern volatile std::sig_atomic_t g_fault_noted;
+// The stop for a noted fault (a run-time error report).
+void SetNotedFaultStop(void (*stop)());
+[[noreturn]] void StopForNotedFault();
+inline void CheckNotedFault() {
+  if (g_fault_noted) StopForNotedFault();
+}
 
 // What the console (or the test console in its place) adds to a stop.
 struct StopHooks {

@@ -37,17 +37,6 @@ const bool g_broken_pipes_fail_writes = [] {
   return true;
 }();
 
-[[noreturn]] void ExecChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
-  signal(SIGPIPE, SIG_DFL);
-  if (chdir(cwd.c_str()) != 0) _exit(126);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(exe.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(exe.c_str(), argv.data());
-  _exit(127);
-}
-
 int DecodeStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -470,4 +459,15 @@ std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& n
   std::filesystem::create_hard_link(dir.File(name), dir.File("hard.tlk"));
   std::filesystem::create_symlink(name, dir.File("soft.tlk"));
   return {name, "./" + name, "hard.tlk", "soft.tlk"};
+}
+
+void ExecChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd) {
+  signal(SIGPIPE, SIG_DFL);
+  if (chdir(cwd.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(exe.c_str(), argv.data());
+  _exit(127);
 }

@@ -102,6 +102,11 @@ void ExpectInputsThatCannotBeOpened(const std::string& exe, const std::string& o
 // "soft.tlk").
 std::vector<std::string> OtherSpellings(const TempDir& dir, const std::string& name);
 
+// In a forked child: SIGPIPE back to its default, into `cwd`, then the
+// program; exit code 126 when the directory is not there, 127 when the
+// program cannot be started.
+[[noreturn]] void ExecChild(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool RunningAsRoot();

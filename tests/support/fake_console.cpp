@@ -46,7 +46,10 @@ const std::string& FakeConsoleDiagnostics() { return f.Err; }
 void FakeConsoleInput(const std::string& bytes) { f.In += bytes; }
 
 void ConsoleStart() {}
-void ConsoleWrite(std::string_view text) { f.Out += f.Cursor.Track(text, false); }
+void ConsoleWrite(std::string_view text) {
+  CheckNotedFault();  // as the terminal's console does before every call
+  f.Out += f.Cursor.Track(text, false);
+}
 void ConsoleKeyPrompt(std::string_view prompt) { ConsoleWrite(prompt); }
 void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
 void ConsoleBareLineFeed() { ConsoleWrite("\n"); }
