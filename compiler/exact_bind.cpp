@@ -203,7 +203,8 @@ bool ReadBody(ExactCompilation& c, int64_t from, bool escaped, std::string_view&
     return false;
   }
   if (!SameWord(word, SOURCE_WORD_END) || !rest.empty()) {
-    err = {mark, "@" + std::string(word) + " cannot stand inside a text (a text line that begins with @ is written @@)"};
+    err = {mark,
+           "@" + std::string(word) + " cannot stand inside a text (a text line that begins with @ is written @@)"};
     return false;
   }
   // The line end before the end line is the form's, not the text's.

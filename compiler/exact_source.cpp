@@ -246,7 +246,8 @@ bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from) 
     std::string_view word, rest;
     SplitDirective(line.Bytes, word, rest);
     int32_t last = 0;
-    if (!ReadExactIndex(word, last)) return fail(line, "the index " + std::string(word) + " is not a number of 32 bits");
+    if (!ReadExactIndex(word, last))
+      return fail(line, "the index " + std::string(word) + " is not a number of 32 bits");
     // A block appended by hand behind the count grows the table.
     if (!has_count || last >= count) count = AddChecked(last, 1);
   }

@@ -12,7 +12,8 @@ HoleSet::Pos HoleSet::FirstEndingBehind(int64_t at) const {
   const auto chunk = std::partition_point(Chunks.begin(), Chunks.end(),
                                           [at](const std::vector<Hole>& c) { return int64_t{c.back().End} <= at; });
   if (chunk == Chunks.end()) return {Chunks.size(), 0};
-  const auto hole = std::partition_point(chunk->begin(), chunk->end(), [at](const Hole& h) { return int64_t{h.End} <= at; });
+  const auto hole =
+      std::partition_point(chunk->begin(), chunk->end(), [at](const Hole& h) { return int64_t{h.End} <= at; });
   return {static_cast<size_t>(chunk - Chunks.begin()), static_cast<size_t>(hole - chunk->begin())};
 }
 

@@ -1,8 +1,6 @@
 // The walk over a talk table that writes its exact source text, the bytes between its texts included.
 #include "converter/exact_spill.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -19,6 +17,10 @@
 #include "common/table_input.h"
 #include "converter/text_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The bytes of one "@data" block taken from the file at a time.
@@ -30,6 +32,8 @@ constexpr size_t EXACT_HEAD_MAX = 512;
 constexpr size_t EXACT_BLOCK_MAX = EXACT_HEAD_MAX + 2 * size_t(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
 
 }  // namespace
+
+#if defined(__SSE2__)
 
 size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
   const __m128i zero = _mm_setzero_si128();
@@ -80,6 +84,18 @@ size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
   }
   return n;
 }
+
+#else
+
+size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
+  const void* nul = std::memchr(src, 0, n);
+  const size_t k = nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : n;
+  std::memcpy(dst, src, k);
+  mark = std::memchr(src, SOURCE_DIRECTIVE, k) != nullptr;
+  return k;
+}
+
+#endif
 
 namespace {
 
@@ -154,7 +170,10 @@ int32_t LastWrittenEntry(const BinFile& input, const TlkHeader& h, int64_t file_
 
 struct ExactWriter {
   ExactWriter(const BinFile& in, const TlkHeader& hdr, const BinFile& output, size_t window)
-      : Input(in), H(hdr), Out(output, 0, SPILL_WRITE_BUFFER, EXACT_BLOCK_MAX), Data(in, window, true, ViewReading::Jumping) {}
+      : Input(in),
+        H(hdr),
+        Out(output, 0, SPILL_WRITE_BUFFER, EXACT_BLOCK_MAX),
+        Data(in, window, true, ViewReading::Jumping) {}
 
   const BinFile& Input;
   const TlkHeader& H;

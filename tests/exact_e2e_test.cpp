@@ -111,9 +111,15 @@ TEST(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
   TestEntry crlf;
   crlf.flags = 1;
   crlf.text = "Two\r\nlines ending in CR\r";
-  const std::string table =
-      TlkBuilder().Language(2).Add("Hello\n").AddEntry(odd).AddEntry(crlf).Add("\n\nLast", "vs_y", 1.5f).AddBlank().Bytes() +
-      std::string("\0\0", 2);
+  const std::string table = TlkBuilder()
+                                .Language(2)
+                                .Add("Hello\n")
+                                .AddEntry(odd)
+                                .AddEntry(crlf)
+                                .Add("\n\nLast", "vs_y", 1.5f)
+                                .AddBlank()
+                                .Bytes() +
+                            std::string("\0\0", 2);
   std::string source;
   EXPECT_EQ(ThereAndBack(table, "odd", &source), table);
   EXPECT_EQ(source,
