@@ -35,8 +35,8 @@ std::string ThereAndBack(const std::string& table, const std::string& what, std:
   return dir.Exists("back.tlk") ? dir.Read("back.tlk") : std::string();
 }
 
-void ExpectSameBytes(const std::string& table, const std::string& what) {
-  const std::string back = ThereAndBack(table, what);
+void ExpectSameBytes(const std::string& table, const std::string& what, std::string* source = nullptr) {
+  const std::string back = ThereAndBack(table, what, source);
   if (back == table) return;
   size_t at = 0;
   while (at < std::min(back.size(), table.size()) && back[at] == table[at]) ++at;
@@ -73,15 +73,24 @@ TEST(ExactForm, GeneratedTablesComeBackByteForByte) {
 TEST(ExactForm, MessyTablesComeBackByteForByte) {
   if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
   const char* layouts[] = {"packed", "gapped", "shared", "reversed", "shuffled", "early", "empty"};
+  std::string sources;
   for (const char* layout : layouts) {
     for (const char* seed : {"1", "2", "3"}) {
       TempDir dir;
       const std::string entries = std::string(seed) == "3" ? "400" : "60";
       ASSERT_EQ(RunPiped(PYTHON, {MESSY, "--layout", layout, "--seed", seed, "--entries", entries, "m.tlk"},
                          dir.Path()).ExitCode, 0);
-      ExpectSameBytes(dir.Read("m.tlk"), std::string(layout) + " seed " + seed);
+      std::string source;
+      ExpectSameBytes(dir.Read("m.tlk"), std::string(layout) + " seed " + seed, &source);
+      sources += source;
     }
   }
+  // The tables need every extra line of the form, and its escapes.
+  for (const char* line : {"\n@language ", "\n@count ", "\n@entriesoffset ", "\n@flags ", "\n@volume ",
+                           "\n@pitch ", "\n@resref ", "\n@lengbits 7FC", "\n@lengbits 800", "\n@lengbits 7F8",
+                           "\n@offset -", "\n@offset ", "\n@escaped\n", "\n@data\n", "\n@data ", "\n@@",
+                           "\\0", "\\r\n@end", "\r\n\n@end", "\n\n\n@end"})
+    EXPECT_NE(sources.find(line), std::string::npos) << "no messy table needs " << line;
 }
 
 TEST(ExactForm, TablesWithoutTextOrEntriesComeBack) {
