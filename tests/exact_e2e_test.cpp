@@ -93,6 +93,12 @@ TEST(ExactForm, MessyTablesComeBackByteForByte) {
     EXPECT_NE(sources.find(line), std::string::npos) << "no messy table needs " << line;
 }
 
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string s;
+  for (size_t k = 0; k < times; ++k) s += piece;
+  return s;
+}
+
 TEST(ExactForm, TablesWithoutTextOrEntriesComeBack) {
   TestEntry length_only;
   length_only.length = 2.5f;
@@ -104,6 +110,9 @@ TEST(ExactForm, TablesWithoutTextOrEntriesComeBack) {
       TlkBuilder().AddBlank().AddBlank().Bytes(),
       TlkBuilder().AddEntry(length_only).AddBlank().AddEntry(flags_only).AddBlank().Bytes(),
       TlkBuilder().Count(-3).EntriesOffset(-1).Bytes(),
+      // Blocks far beyond the plain form's window, escapes included.
+      TlkBuilder().Add(std::string(65534, '\0')).Add(Repeat("@\n", 65534 / 2)).Bytes(),
+      TlkBuilder().Add(std::string(60000, 'x') + "\n@\n").Add("next").Bytes(),
   };
   for (const std::string& t : tables) ExpectSameBytes(t, "table of " + std::to_string(t.size()) + " bytes");
 }
