@@ -99,7 +99,7 @@ std::string Repeat(const std::string& piece, size_t times) {
   return s;
 }
 
-TEST(ExactForm, TablesWithoutTextOrEntriesComeBack) {
+TEST(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
   TestEntry length_only;
   length_only.length = 2.5f;
   TestEntry flags_only;
