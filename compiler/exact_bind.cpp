@@ -97,7 +97,15 @@ int Stop(ExactCompilation& c, const SourceError& err, const std::string& row) {
 
 int StopOnError(ExactCompilation& c, const SourceError& err) { return Stop(c, err, "Error! " + err.What + "."); }
 
+// Behind the buffered bytes the buffer moves on; a place below them (a
+// hole, or bytes that already are these) is written on its own, so that
+// the buffer goes on where the texts continue. Holes never lie inside the
+// buffered run: a hole is made by moving the buffer past it.
 void WriteAtPlace(ExactCompilation& c, int64_t at, const char* bytes, size_t n) {
+  if (at < c.Texts.Position()) {
+    WriteAt(c.Output, at, bytes, n);
+    return;
+  }
   if (c.Texts.Position() != at) c.Texts.MoveTo(at);
   c.Texts.Append(bytes, n);
 }
