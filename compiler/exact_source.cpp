@@ -177,7 +177,8 @@ namespace {
 // digit. Texts and "@data" bytes never begin a line so (their '@' lines
 // are doubled). False when there is none behind `from`.
 bool LastIndexLine(const BinFile& source, int64_t from, int64_t size, int64_t& at) {
-  std::vector<char> buf(EXACT_TAIL_BLOCK + 1);
+  // The block, the byte before it and the byte behind it.
+  std::vector<char> buf(EXACT_TAIL_BLOCK + 2);
   int64_t end = size;
   while (end > from) {
     const int64_t start = std::max(from, end - static_cast<int64_t>(EXACT_TAIL_BLOCK));

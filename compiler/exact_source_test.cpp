@@ -112,6 +112,22 @@ TEST(ExactSource, TheHeaderFromItsLinesAndTheLastIndex) {
   }
 }
 
+// The last index line is found from the end in blocks: wherever a block
+// boundary falls, before its '@', on it or behind it.
+TEST(ExactSource, TheLastIndexLineAcrossTheBackwardBlocks) {
+  const size_t block = 1 << 16;
+  for (const size_t behind : {block - 2, block - 1, block, block + 1, block + 2}) {
+    // From the '@' of "@7" to the end of the file: `behind` bytes.
+    std::string tail = "@7\n@end\n";
+    tail += ";" + std::string(behind - tail.size() - 3, 'x') + "\n";
+    tail += ";";
+    ASSERT_EQ(tail.size(), behind);
+    TlkHeader h{};
+    ASSERT_TRUE(HeaderOf("\n@0\n" + std::string(2 * block, 'y') + "\n@end\n\n" + tail, h)) << behind;
+    EXPECT_EQ(h.StringCount, 8) << behind;
+  }
+}
+
 TEST(ExactSource, HeaderLinesThatDoNotReadStopWithTheirLine) {
   const struct {
     std::string body;
