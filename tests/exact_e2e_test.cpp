@@ -101,9 +101,9 @@ std::string Repeat(const std::string& piece, size_t times) {
 
 TEST(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
   TestEntry length_only;
-  length_only.length = 2.5f;
+  length_only.Length = 2.5f;
   TestEntry flags_only;
-  flags_only.flags = 7;
+  flags_only.Flags = 7;
   const std::string tables[] = {
       TlkBuilder().Bytes(),
       TlkBuilder().Language(3).Bytes() + std::string("\0\0pad", 5),
@@ -120,15 +120,15 @@ TEST(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
 // Each extra line as it is written, in a table that needs all of them.
 TEST(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
   TestEntry odd;
-  odd.flags = 1;
-  odd.sound = std::string("vs_x\0b", 6);
-  odd.volume = 3;
-  odd.pitch = -4;
-  odd.text = std::string("@end\n\0", 6);
-  odd.length = -0.0f;
+  odd.Flags = 1;
+  odd.Sound = std::string("vs_x\0b", 6);
+  odd.Volume = 3;
+  odd.Pitch = -4;
+  odd.Text = std::string("@end\n\0", 6);
+  odd.Length = -0.0f;
   TestEntry crlf;
-  crlf.flags = 1;
-  crlf.text = "Two\r\nlines ending in CR\r";
+  crlf.Flags = 1;
+  crlf.Text = "Two\r\nlines ending in CR\r";
   const std::string table = TlkBuilder()
                                 .Language(2)
                                 .Add("Hello\n")
@@ -201,13 +201,13 @@ TEST(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
 // shared with.
 TEST(ExactForm, HandEditsGiveWhatTheBlocksSay) {
   TestEntry shared_again;
-  shared_again.flags = 1;
-  shared_again.raw_place = true;  // the bytes of entry 0
-  shared_again.offset = 0;
-  shared_again.size = 4;
+  shared_again.Flags = 1;
+  shared_again.RawPlace = true;  // the bytes of entry 0
+  shared_again.Offset = 0;
+  shared_again.Size = 4;
   TestEntry moved = shared_again;
-  moved.offset = 4;
-  moved.size = 5;  // its bytes are added behind the table below
+  moved.Offset = 4;
+  moved.Size = 5;  // its bytes are added behind the table below
   const struct {
     std::string table;
     std::string from, to;
