@@ -200,10 +200,36 @@ void CheckHangUp(short revents) {
   StopBySignal();
 }
 
+// Waits until standard input has a byte, its end or a hangup to report;
+// returns the poll's events. The signals that end or change the run are
+// blocked from the look at their flags to the wait, which takes them again
+// atomically (ppoll): one that arrives just before the wait still ends it,
+// instead of being noted while the program sleeps on.
+short WaitForInput() {
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP}) sigaddset(&block, sig);
+  for (;;) {
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    if (g_interrupted || g_stop_signal || g_continued) {
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      CheckSignals();  // returns only when the run goes on
+      continue;
+    }
+    pollfd p{0, POLLIN, 0};
+    const int n = ::ppoll(&p, 1, nullptr, &old);
+    const int err = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (n > 0) return p.revents;
+    if (n < 0 && err != EINTR) return POLLERR;  // the read that follows tells
+  }
+}
+
 // One byte of standard input; CONSOLE_EOF at its end (or a read error).
 // A stopping signal ends a wait at once: the read is not restarted.
 int ReadByte() {
   for (;;) {
+    WaitForInput();
     unsigned char c;
     const ssize_t n = ::read(0, &c, 1);
     if (n == 1) return c;
@@ -341,14 +367,7 @@ void ConsoleWaitKey() {
   CheckSignals();
   if (!g.InTty) return;
   Want(TermMode::Key);
-  for (;;) {
-    pollfd p{0, POLLIN, 0};
-    const int n = ::poll(&p, 1, -1);
-    if (n > 0) CheckHangUp(p.revents);
-    if (n > 0) break;
-    if (n < 0 && errno != EINTR) break;
-    CheckSignals();
-  }
+  CheckHangUp(WaitForInput());
   Want(TermMode::Run);
 }
 

@@ -54,17 +54,17 @@ struct Destination : Table {
 
 TestEntry Entry(const std::string& text, const std::string& sound = "", int32_t flags = 0) {
   TestEntry e;
-  e.text = text;
-  e.sound = sound;
-  e.flags = flags;
+  e.Text = text;
+  e.Sound = sound;
+  e.Flags = flags;
   return e;
 }
 
 // The entry as a copy writes it: Flags from what it holds, text packed.
 TestEntry Derived(TestEntry e) {
-  if (e.raw_place && e.size == 0) e.text.clear();
-  e.flags = (e.text.empty() ? 0 : FLAG_TEXT) | (e.sound.empty() ? 0 : FLAG_SOUND | FLAG_LENGTH);
-  e.raw_place = false;
+  if (e.RawPlace && e.Size == 0) e.Text.clear();
+  e.Flags = (e.Text.empty() ? 0 : FLAG_TEXT) | (e.Sound.empty() ? 0 : FLAG_SOUND | FLAG_LENGTH);
+  e.RawPlace = false;
   return e;
 }
 
@@ -82,16 +82,16 @@ std::string TextsReversed(const std::vector<TestEntry>& es, int32_t gap) {
   std::vector<int32_t> at(es.size());
   for (size_t k = es.size(); k-- > 0;) {
     at[k] = static_cast<int32_t>(blob.size());
-    blob += es[k].text;
+    blob += es[k].Text;
   }
   TlkBuilder b;
   b.EntriesOffset(TLK_HEADER_SIZE + TLK_ENTRY_SIZE * n + gap);
   for (size_t k = 0; k < es.size(); ++k) {
     TestEntry e = es[k];
-    e.raw_place = true;
-    e.offset = e.text.empty() ? 0 : at[k];
-    e.size = static_cast<int32_t>(e.text.size());
-    e.text.clear();
+    e.RawPlace = true;
+    e.Offset = e.Text.empty() ? 0 : at[k];
+    e.Size = static_cast<int32_t>(e.Text.size());
+    e.Text.clear();
     b.AddEntry(e);
   }
   return b.Bytes() + blob;
@@ -100,10 +100,10 @@ std::string TextsReversed(const std::vector<TestEntry>& es, int32_t gap) {
 std::vector<TestEntry> Mixed() {
   std::vector<TestEntry> es = {Entry("A"), Entry("", "snd_b", FLAG_TEXT), Entry("Line\r\nbreak", "vs_c", 0),
                                Entry("", "", 7), Entry("tail")};
-  es[2].volume = 3;
-  es[2].pitch = -4;
-  es[2].length = 2.5f;
-  es[1].length = 1.25f;  // a length without a text is kept too
+  es[2].Volume = 3;
+  es[2].Pitch = -4;
+  es[2].Length = 2.5f;
+  es[1].Length = 1.25f;  // a length without a text is kept too
   return es;
 }
 
@@ -111,8 +111,8 @@ TEST(CopyEntryRange, RecomputesFlagsRepacksTextsAndKeepsTheOtherFields) {
   FakeConsoleReset();
   std::vector<TestEntry> claims = {Entry("x", "", 0), Entry("", "", FLAG_TEXT), Entry("", "s", 0),
                                    Entry("yz", "snd", FLAG_SOUND)};
-  claims[1].raw_place = true;  // claims a text, but its size is 0
-  claims[1].offset = 77;
+  claims[1].RawPlace = true;  // claims a text, but its size is 0
+  claims[1].Offset = 77;
   const struct {
     const char* what;
     std::vector<TestEntry> entries;
@@ -177,8 +177,8 @@ TEST(CopyEntryRange, PiecesLayOutTheTextsAsOneCallDoes) {
 TEST(CopyEntryRange, FindsTheEndOfTheNearestLowerTextInAFileItDidNotWrite) {
   FakeConsoleReset();
   TestEntry odd = Entry("");
-  odd.raw_place = true;
-  odd.offset = 5;  // no text, yet an offset: where a search that ends at entry 0 puts the text
+  odd.RawPlace = true;
+  odd.Offset = 5;  // no text, yet an offset: where a search that ends at entry 0 puts the text
   const struct {
     const char* what;
     std::vector<TestEntry> below;  // already in the destination
@@ -251,8 +251,8 @@ TEST(CopyEntryRange, KeepsTextsUpTo65535BytesAndStopsWith201BeyondBeforeWritingT
   }
   for (const int32_t size : {65536, -1, INT_MIN}) {
     TestEntry bad = Entry("", "snd");
-    bad.raw_place = true;
-    bad.size = size;
+    bad.RawPlace = true;
+    bad.Size = size;
     Table src(TlkBuilder().Add("a").AddEntry(bad).Bytes() + std::string(70000, 'z'));
     Destination dst(2);
     EXPECT_EQ(StopCode([&] { CopyEntryRange(src.Tlk, dst.Tlk, 0, 2); }), RTE_RANGE) << size;
@@ -348,13 +348,13 @@ TEST(CopyPreferringText, EqualsEntryByEntryCopiesFromEitherTable) {
   Destination one(3000), each(3000);
   CopyPreferringText(lower.Tlk, upper.Tlk, one.Tlk, 0, 3000);
   for (int32_t i = 0; i < 3000; ++i) {
-    const bool has_text = !low[static_cast<size_t>(i)].text.empty();
+    const bool has_text = !low[static_cast<size_t>(i)].Text.empty();
     CopyEntryRange(has_text ? lower.Tlk : upper.Tlk, each.Tlk, i, 1);
   }
   const std::string a = one.Bytes();
   EXPECT_EQ(a, each.Bytes());
   std::vector<TestEntry> mixed;
-  for (size_t i = 0; i < low.size(); ++i) mixed.push_back(low[i].text.empty() ? up[i] : low[i]);
+  for (size_t i = 0; i < low.size(); ++i) mixed.push_back(low[i].Text.empty() ? up[i] : low[i]);
   EXPECT_EQ(a, Packed(mixed));
 }
 

@@ -9,6 +9,8 @@
 #include "common/source_text.h"
 #include "common/table_input.h"
 #include "compiler/count_discovery.h"
+#include "compiler/exact_bind.h"
+#include "compiler/exact_source.h"
 
 // The steps that only RunCompiler takes.
 namespace {
@@ -50,6 +52,26 @@ bool FirstLineAccepted(const BindRun& run) {
   return true;
 }
 
+// For an exact source (by its first line): the header from its header
+// lines. False for a plain source, which then needs CountFound, and after
+// an error in those lines (reported there), with `code` 1.
+bool ExactHeaderFound(BindRun& run, int& code) {
+  code = 0;
+  switch (FirstLineForm(run.Source)) {
+    case SourceForm::Plain:
+      return false;
+    case SourceForm::UnknownVersion:
+      ConsoleRow("Error! The exact form of this source is of a version this program does not know.");
+      ReportSourceError(run.Source, 0, "only version 1 of the exact form is known");
+      code = 1;
+      return false;
+    case SourceForm::Exact:
+      break;
+  }
+  if (!ReadExactHeader(run.Source, run.Header, run.ExactBlocks)) code = 1;
+  return code == 0;
+}
+
 void CreateOutput(BindRun& run) { CreateFile(run.Output, run.OutputName); }
 
 // Written once, here: the compilation writes entries and texts only.
@@ -63,7 +85,9 @@ void WriteHeader(const BindRun& run) {
 int CompileAll(BindRun& run, const CompileOptions& options) {
   ConsoleRow("Starting Compilation.");
   ConsoleRow("String in process:");
-  const int code = CompileStrings(run.Source, run.Output, run.Header, options);
+  const int code = run.ExactBlocks >= 0
+                       ? CompileExactStrings(run.Source, run.Output, run.Header, run.ExactBlocks, options)
+                       : CompileStrings(run.Source, run.Output, run.Header, options);
   if (code != 0) return code;
   ConsoleRow("\r\nDone.");
   return 0;
@@ -136,7 +160,9 @@ int RunCompiler(const CommandLine& args, const CompileOptions& options) {
   if (OutputIsSource(run)) return ErrorExit(run, 2);
   if (!MayOverwrite(run)) return 0;
   if (!FirstLineAccepted(run)) return ErrorExit(run, 3);
-  if (!CountFound(run)) return ErrorExit(run, 4);
+  int exact_refused = 0;
+  if (!ExactHeaderFound(run, exact_refused) && (exact_refused != 0 || !CountFound(run)))
+    return exact_refused != 0 ? exact_refused : ErrorExit(run, 4);
   CreateOutput(run);
   ShowHeader(run);
   WriteHeader(run);

@@ -16,6 +16,7 @@ struct BindRun {
   BinFile Source;  // read only; the first line, the count and the blocks come from it
   BinFile Output;
   TlkHeader Header{};
+  int64_t ExactBlocks = -1;  // where an exact source's blocks begin; -1 for the plain form
 };
 
 // The steps that tests take one by one; RunCompiler takes them all.

@@ -59,21 +59,9 @@ int64_t NextRedraw(int32_t from, int32_t count) { return NextProgressChange(from
 // The index on the progress row. Drawn for every block it would cost more
 // than the compilation; drawn only before the percentage changes, before a
 // message on the row and after the last block, the row ends the same.
-void DrawRowIndex(const Compilation& c) {
-  ConsoleMoveToColumn(COMPILE_INDEX_COLUMN);
-  std::string s;
-  AppendInt(s, c.RowIndex);
-  s += ':';
-  ConsoleWrite(s);
-}
+void DrawRowIndex(const Compilation& c) { DrawCompileRowIndex(c.RowIndex); }
 
-void WriteEntry(Compilation& c, const TlkEntry& e) {
-  // Field by field: the entry has just been written so, and loads of the
-  // same widths take the values straight from those stores, where wide
-  // loads across several of them would wait for all to reach the cache.
-  EncodeEntryByFields(e, reinterpret_cast<uint8_t*>(c.Entries.Reserve(TLK_ENTRY_SIZE)));
-  c.Entries.Commit(TLK_ENTRY_SIZE);
-}
+void WriteEntry(Compilation& c, const TlkEntry& e) { PutCompiledEntry(c.Entries, e); }
 
 // BlankEntry for every index from NextIndex up to n - 1.
 void WriteBlanksUpTo(Compilation& c, int32_t n) {
@@ -362,4 +350,20 @@ int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h, const C
   if (any) DrawRowIndex(c);
   CloseOutput(c);
   return 0;
+}
+
+void DrawCompileRowIndex(int32_t index) {
+  ConsoleMoveToColumn(COMPILE_INDEX_COLUMN);
+  std::string s;
+  AppendInt(s, index);
+  s += ':';
+  ConsoleWrite(s);
+}
+
+void PutCompiledEntry(OutBuffer& entries, const TlkEntry& e) {
+  // Field by field: the entry has just been written so, and loads of the
+  // same widths take the values straight from those stores, where wide
+  // loads across several of them would wait for all to reach the cache.
+  EncodeEntryByFields(e, reinterpret_cast<uint8_t*>(entries.Reserve(TLK_ENTRY_SIZE)));
+  entries.Commit(TLK_ENTRY_SIZE);
 }

@@ -49,10 +49,10 @@ Compiled Compile(const std::string& blocks, int32_t count, const CompileOptions&
 
 TestEntry Entry(const std::string& text, const std::string& sound = "", float length = 0.0f, int32_t flags = -1) {
   TestEntry e;
-  e.text = text;
-  e.sound = sound;
-  e.length = length;
-  e.flags = flags >= 0 ? flags : (text.empty() ? 0 : 1) | (sound.empty() ? 0 : 6);
+  e.Text = text;
+  e.Sound = sound;
+  e.Length = length;
+  e.Flags = flags >= 0 ? flags : (text.empty() ? 0 : 1) | (sound.empty() ? 0 : 6);
   return e;
 }
 
@@ -258,7 +258,7 @@ BigSource MakeBigSource() {
     b.Blocks += text + brk + "@end" + brk;
     TestEntry e = Entry(text, sound);
     // std::to_string writes six decimals; the compiler reads their nearest single.
-    e.length = length != 0.0f ? std::strtof(std::to_string(length).c_str(), nullptr) : 0.0f;
+    e.Length = length != 0.0f ? std::strtof(std::to_string(length).c_str(), nullptr) : 0.0f;
     b.Entries.push_back(e);
     ++index;
   }

@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/output_checks.h"
 #include "common/table_input.h"
+#include "converter/exact_spill.h"
 #include "converter/spill.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct SpillRun {
   BinFile Input;
   BinFile Output;
   TlkHeader Header{};
+  bool Exact = false;  // the exact form, which keeps every byte of the table
 };
 
 int ShowUsage() {
@@ -75,15 +77,21 @@ int Finish(SpillRun& run) {
 int RunConverter(const CommandLine& args) {
   SpillRun run;
   ConsoleRow("* * *");
-  if (args.Count() == 0) return ShowUsage();
-  run.InputName = args.Get(1);
-  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.InputName) + ".txt";
+  // The option counts only as the first argument; alone it names no table.
+  run.Exact = args.Get(1) == CONVERTER_EXACT_OPTION;
+  const int first = run.Exact ? 2 : 1;
+  if (args.Count() < first) return ShowUsage();
+  run.InputName = args.Get(first);
+  run.OutputName = args.Count() > first ? args.Get(first + 1) : DefaultBaseName(run.InputName) + ".txt";
   if (!OpenInput(run)) return 1;
   if (const int refused = HeaderRefusal(run)) return refused;
   ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
   if (!MayOverwrite(run)) return 0;
   StartOutput(run);
-  WriteSourceText(run.Input, run.Header, run.Output);
+  if (run.Exact)
+    WriteExactSourceText(run.Input, run.Header, run.Output);
+  else
+    WriteSourceText(run.Input, run.Header, run.Output);
   return Finish(run);
 }

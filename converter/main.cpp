@@ -4,8 +4,11 @@
 
 int main(int argc, char** argv) {
   return ProgramMain(argc, argv,
-                     {"qwelspill", "Turns a talk table into editable source text", "dialog.tlk [outfile]",
+                     {"qwelspill", "Turns a talk table into editable source text", "[--exact] dialog.tlk [outfile]",
                       "The source text goes to outfile, or to the input's base name with .txt;\n"
-                      "qwelbind compiles it back into a talk table.\n"},
+                      "qwelbind compiles it back into a talk table.\n"
+                      "\n"
+                      "--exact    write the exact form, from which qwelbind makes the very same\n"
+                      "           table again, byte for byte (first argument only)\n"},
                      RunConverter);
 }

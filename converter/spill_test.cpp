@@ -53,9 +53,9 @@ TEST(WriteSourceText, WritesOnlyTheFramingForTablesWithoutBlocks) {
   EXPECT_EQ(Spill(TlkBuilder().Bytes()).Text,
             std::string("@tlk\n;Header: TLK V3.0, lang 0, 0 entries, ofs 0x00000014\n") + END);
   TestEntry flagged;  // says it has text and sound, has neither
-  flagged.flags = FLAG_TEXT | FLAG_SOUND | FLAG_LENGTH;
+  flagged.Flags = FLAG_TEXT | FLAG_SOUND | FLAG_LENGTH;
   TestEntry length_only;
-  length_only.length = 2.5f;
+  length_only.Length = 2.5f;
   const std::string table = TlkBuilder().Language(7).AddBlank().AddEntry(flagged).AddEntry(length_only).Bytes();
   EXPECT_EQ(Spill(table).Text, std::string("@tlk\n;Header: TLK V3.0, lang 7, 3 entries, ofs 0x0000008C\n") + END);
 }
@@ -114,14 +114,14 @@ TEST(WriteSourceText, ReadsEachTextWhereItsEntrySaysInAnyOrder) {
   std::string expected = "@tlk\n;Header: TLK V3.0, lang 0, 400 entries, ofs 0x00003E94\n";
   for (size_t i = 0; i < texts.size(); ++i) {
     TestEntry e;
-    e.raw_place = true;
-    e.offset = offset[i];
-    e.size = static_cast<int32_t>(texts[i].size());
-    e.sound = i % 4 == 0 ? "s" + FormatInt(static_cast<int64_t>(i)) : "";
+    e.RawPlace = true;
+    e.Offset = offset[i];
+    e.Size = static_cast<int32_t>(texts[i].size());
+    e.Sound = i % 4 == 0 ? "s" + FormatInt(static_cast<int64_t>(i)) : "";
     b.AddEntry(e);
-    if (texts[i].empty() && e.sound.empty()) continue;
+    if (texts[i].empty() && e.Sound.empty()) continue;
     expected += "\n@" + FormatInt(static_cast<int64_t>(i)) + "\n";
-    if (!e.sound.empty()) expected += "@sound " + e.sound + "\n";
+    if (!e.Sound.empty()) expected += "@sound " + e.Sound + "\n";
     expected += texts[i].substr(0, texts[i].find('\0')) + "\n@end\n";
   }
   const std::string table = b.Bytes() + data;
@@ -141,22 +141,22 @@ TEST(WriteSourceText, WritesTextsOfUpTo65534Bytes) {
 
 TestEntry Placed(int32_t offset, int32_t size, const std::string& sound = "") {
   TestEntry e;
-  e.raw_place = true;
-  e.offset = offset;
-  e.size = size;
-  e.sound = sound;
+  e.RawPlace = true;
+  e.Offset = offset;
+  e.Size = size;
+  e.Sound = sound;
   return e;
 }
 
 TEST(WriteSourceText, StopsWithTheRunTimeErrorOfABadEntry) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   TestEntry nan_length;
-  nan_length.sound = "s";
-  nan_length.length = nan;
+  nan_length.Sound = "s";
+  nan_length.Length = nan;
   TestEntry nan_length_bad_text = nan_length;
-  nan_length_bad_text.raw_place = true;
-  nan_length_bad_text.offset = INT_MAX;
-  nan_length_bad_text.size = -1;
+  nan_length_bad_text.RawPlace = true;
+  nan_length_bad_text.Offset = INT_MAX;
+  nan_length_bad_text.Size = -1;
   const struct {
     const char* what;
     std::string table;

@@ -18,6 +18,8 @@ constexpr int32_t SPILL_TEXT_SIZE_MAX = 65534;
 class TextReader {
  public:
   TextReader(const BinFile& file, int32_t entries_offset, size_t window);
+  // Texts that do not lie in index order are read jumping about.
+  void SetReading(ViewReading reading) { View.SetReading(reading); }
   // The StringSize bytes stored for entry i (empty when StringSize is 0),
   // valid until the next call. 215 when EntriesOffset + StringOffset leaves
   // 32 bits, 201 when StringSize lies outside 0..65534, 100 when the text

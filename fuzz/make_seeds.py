@@ -7,6 +7,7 @@ counts and sizes that stop a run, and sources with every kind of line.
 """
 
 import os
+import runpy
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -36,6 +37,19 @@ def table(entries, count=None, offset=None, ftype=b"TLK ", version=b"V3.0", lang
     if len(body) + 20 < offset:
         body += bytes(offset - 20 - len(body))
     return struct.pack("<4s4siii", ftype, version, language, count, offset) + body + bytes(texts)
+
+
+# An exact source with every kind of line, for the compiler's two readings.
+EXACT_SOURCE = (b"@tlk exact 1\n;Header: TLK V3.0, lang 2, 9 entries, ofs 0x00000174\n@language 2\n@count 9\n"
+                b"@entriesoffset 380\n\n@0\nHello\n\n@end\n"
+                b"\n@1\n@sound vs_x\n@leng 1.500000000000000000\nTwo\r\nlines\n@end\n"
+                b"\n@data\nfill\\0\n@end\n"
+                b"\n@3\n@resref vs_x\\0old\n@lengbits 80000000\n@flags 0\n@volume 3\n@pitch -4\n@offset 2\n"
+                b"@@shared\n@end\n"
+                b"\n@4\n\n\nlead\n\n@end\n"
+                b"\n@6\n@sound a\n@sound bb\n@end\n"
+                b"\n@7\n@escaped\nnul\\0cr\\r\\x41\n@end\n"
+                b"\n@data -20\n\\0\n@end\n;end of file")
 
 
 def spill(data):
@@ -105,6 +119,11 @@ def main():
     for name, data in tables.items():
         write("fuzz_lister", name, data)
         write("fuzz_converter", name, data)
+        write("fuzz_exact", name, data)
+    # Tables made elsewhere: every oddity the exact form must keep.
+    messy = runpy.run_path(os.path.join(HERE, "..", "tests", "messy_tlk.py"))
+    for layout in ("gapped", "shared", "reversed", "shuffled", "early", "empty"):
+        write("fuzz_exact", "messy_%s.tlk" % layout, messy["build"](20, 5, layout))
 
     sources = {
         "sample.txt": spill(sample),
@@ -122,6 +141,9 @@ def main():
                            b"@end\n@1\n@leng -0\n@sound a\n@sound bb\n\n\n@end\n@2\n@endless\n@end"),
         "nul.txt": b"@tlk\n@0\nA\0B\n@end\n@1\n\0\n@end\n",
         "window_slides.txt": window_slides(),
+        "exact.txt": EXACT_SOURCE,
+        "exact_crlf.txt": EXACT_SOURCE.replace(b"\n", b"\r\n"),
+        "exact_errors.txt": b"@tlk exact 1\n@count x\n\n@0\n@colour red\n@end\n\n@1\n@escaped\n\\q\n@end\n",
     }
     for name, data in sources.items():
         write("fuzz_compiler", name, data)

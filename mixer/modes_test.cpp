@@ -21,11 +21,11 @@ std::vector<TestEntry> Entries(const std::vector<std::string>& specs) {
   for (const auto& s : specs) {
     TestEntry e;
     const size_t tilde = s.find('~');
-    e.text = s.substr(0, tilde);
-    if (tilde != std::string::npos) e.sound = s.substr(tilde + 1);
-    e.flags = 5;  // never what a copy writes
-    e.volume = static_cast<int32_t>(s.size());
-    e.length = 0.5f;
+    e.Text = s.substr(0, tilde);
+    if (tilde != std::string::npos) e.Sound = s.substr(tilde + 1);
+    e.Flags = 5;  // never what a copy writes
+    e.Volume = static_cast<int32_t>(s.size());
+    e.Length = 0.5f;
     es.push_back(e);
   }
   return es;
@@ -50,7 +50,7 @@ std::string Expected(const std::string& pick, const std::vector<TestEntry>& low,
   std::vector<TestEntry> es;
   for (size_t i = 0; i < pick.size(); ++i) {
     TestEntry e = pick[i] == 'L' ? low[i] : pick[i] == 'U' ? up[i] : TestEntry{};
-    e.flags = (e.text.empty() ? 0 : 1) | (e.sound.empty() ? 0 : 6);
+    e.Flags = (e.Text.empty() ? 0 : 1) | (e.Sound.empty() ? 0 : 6);
     es.push_back(e);
   }
   return Bytes(es, language, static_cast<int32_t>(pick.size()), entries_offset);
@@ -207,10 +207,10 @@ TEST(ReplaceStrings, KeepsTheLowerEntriesOffsetUnlessItWouldOverlapTheEntryTable
   std::vector<TestEntry> far = low;
   int32_t at = 120;
   for (auto& e : far) {
-    e.raw_place = true;
-    e.offset = at;
-    e.size = static_cast<int32_t>(e.text.size());
-    at += e.size;
+    e.RawPlace = true;
+    e.Offset = at;
+    e.Size = static_cast<int32_t>(e.Text.size());
+    at += e.Size;
   }
   const Mixing moved = Replace(Bytes(far, 0, 3, 20), Usual(up), 0, 1);
   EXPECT_EQ(moved.Output, Expected("ULL", low, up, 0, 140));

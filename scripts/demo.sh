@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The translator's workflow on the bundled sample, end to end:
-# list it, spill it to source text, edit the text in UTF-8 (iconv from and
-# back to the table's code page, Windows-1252), bind it into a table, fuse
-# that into the original and list the result. Works in a scratch directory,
-# so the sample itself is never changed.
+# list it, spill it to its exact source text, edit two texts in UTF-8 (iconv
+# from and back to the table's code page, Windows-1252), bind it into a
+# table that differs from the original in those two texts only, fuse that
+# into the original and list the result. Works in a scratch directory, so
+# the sample itself is never changed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${QWEL_BIN:-$here/build/release}
@@ -18,8 +19,11 @@ step "qwelroll sample.tlk: list the entries"
 "$bin/qwelroll" sample.tlk </dev/null
 cat sample.tab
 
-step "qwelspill sample.tlk: the source text"
-"$bin/qwelspill" sample.tlk </dev/null
+step "qwelspill --exact sample.tlk: the exact source text"
+"$bin/qwelspill" --exact sample.tlk </dev/null
+step "unedited, it compiles to the very same table"
+"$bin/qwelbind" sample.txt same.tlk </dev/null >/dev/null
+cmp sample.tlk same.tlk && echo "same.tlk equals sample.tlk byte for byte"
 step "iconv to UTF-8 and edit two texts"
 iconv -f WINDOWS-1252 -t UTF-8 sample.txt >sample.utf8.txt
 sed -i -e 's/^Café du Port$/Café du Port – Hafenwirtschaft/' \
@@ -29,6 +33,8 @@ diff sample.txt edited.txt || true
 
 step "qwelbind edited.txt: compile the edited source"
 "$bin/qwelbind" edited.txt </dev/null
+step "the bytes that differ from the original: the two texts, their sizes, the offsets behind them"
+cmp -l sample.tlk edited.tlk 2>/dev/null | wc -l || true
 
 step "qwelfuse edited.tlk sample.tlk merged.tlk: the edited texts over the original"
 "$bin/qwelfuse" edited.tlk sample.tlk merged.tlk </dev/null

@@ -18,5 +18,8 @@ check "$build/qwelroll" low.tlk low.tab
 check "$build/qwelspill" low.tlk low.txt
 check "$build/qwelbind" low.txt back.tlk
 cmp low.tlk back.tlk
+check "$build/qwelspill" --exact low.tlk exact.txt
+check "$build/qwelbind" exact.txt exact.tlk
+cmp low.tlk exact.tlk
 check "$build/qwelfuse" low.tlk up.tlk updated.tlk
 check "$build/qwelfuse" -R10000:20000 low.tlk up.tlk replaced.tlk

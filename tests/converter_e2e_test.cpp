@@ -86,9 +86,9 @@ TEST(Converter, TablesWithoutBlocksGiveOnlyTheFraming) {
   EXPECT_EQ(dir.Read("e.txt"), "@tlk\n;Header: TLK V3.0, lang 0, 0 entries, ofs 0x00000014\n;end of file");
   EXPECT_NE(r.Out.find("Run...\r\nProgress:   0 %\r\nDone.\r\n"), std::string::npos) << r.Out;
   TestEntry flagged;  // Flags say text, but there is none
-  flagged.flags = 1;  // the text flag
+  flagged.Flags = 1;  // the text flag
   TestEntry length_only;
-  length_only.length = 3.5f;
+  length_only.Length = 3.5f;
   dir.Write("n.tlk", TlkBuilder().AddBlank().AddEntry(flagged).AddEntry(length_only).Count(-3).Bytes());
   const Kept kept_n(dir);
   r = RunPiped(SPILL, {"n.tlk"}, dir.Path());
@@ -253,11 +253,11 @@ TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
 
 TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
   TestEntry huge;
-  huge.raw_place = true;
-  huge.size = 70000;
+  huge.RawPlace = true;
+  huge.Size = 70000;
   TestEntry nan;
-  nan.sound = "s";
-  nan.length = std::numeric_limits<float>::quiet_NaN();
+  nan.Sound = "s";
+  nan.Length = std::numeric_limits<float>::quiet_NaN();
   const std::string three = ExampleTable();
   const struct {
     const char* what;

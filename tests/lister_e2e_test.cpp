@@ -45,27 +45,27 @@ TEST(Lister, ListsEveryEntryAndShowsTheRun) {
 
 TEST(Lister, ListsFieldsAsTheyStand) {
   TestEntry odd;
-  odd.flags = static_cast<int32_t>(0x80000001u);  // top bit: a negative number
-  odd.sound = "abcdefghijklmnop";              // 16 bytes, no NUL
-  odd.volume = 0x41414141;                     // bytes behind the name are not part of it
-  odd.raw_place = true;
-  odd.offset = 0x1A2B;
-  odd.size = -1;
-  odd.length = -0.0f;
+  odd.Flags = static_cast<int32_t>(0x80000001u);  // top bit: a negative number
+  odd.Sound = "abcdefghijklmnop";              // 16 bytes, no NUL
+  odd.Volume = 0x41414141;                     // bytes behind the name are not part of it
+  odd.RawPlace = true;
+  odd.Offset = 0x1A2B;
+  odd.Size = -1;
+  odd.Length = -0.0f;
   TestEntry big = odd;
-  big.flags = 7;
-  big.sound = "snd01";
-  big.size = 123456;
-  big.length = 0.0078125f;
+  big.Flags = 7;
+  big.Sound = "snd01";
+  big.Size = 123456;
+  big.Length = 0.0078125f;
   TestEntry nan = odd;
-  nan.flags = 0;
-  nan.sound = "";
-  nan.size = 12345;
-  nan.length = std::numeric_limits<float>::quiet_NaN();
+  nan.Flags = 0;
+  nan.Sound = "";
+  nan.Size = 12345;
+  nan.Length = std::numeric_limits<float>::quiet_NaN();
   TestEntry inf = nan;
-  inf.length = -std::numeric_limits<float>::infinity();
+  inf.Length = -std::numeric_limits<float>::infinity();
   TestEntry huge = nan;
-  huge.length = 1e37f;
+  huge.Length = 1e37f;
   TlkBuilder b;
   b.AddEntry(odd).AddEntry(big).AddEntry(nan).AddEntry(inf).AddEntry(huge);
   TempDir dir;
@@ -198,7 +198,7 @@ TEST(Lister, CountsThatOverflowStopWith215) {
 TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
   TestEntry e;
   uint32_t bits = 0x7F800001u;
-  std::memcpy(&e.length, &bits, 4);
+  std::memcpy(&e.Length, &bits, 4);
   TempDir dir;
   dir.Write("n.tlk", TlkBuilder().Add("a").AddEntry(e).Bytes());
   const Kept kept(dir);

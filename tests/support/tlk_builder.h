@@ -7,14 +7,14 @@
 #include <vector>
 
 struct TestEntry {
-  int32_t flags = 0;
-  std::string sound;  // up to 16 bytes
-  int32_t volume = 0, pitch = 0;
-  std::string text;
-  float length = 0.0f;
+  int32_t Flags = 0;
+  std::string Sound;  // up to 16 bytes
+  int32_t Volume = 0, Pitch = 0;
+  std::string Text;
+  float Length = 0.0f;
   // When set, used instead of the packed position/size.
-  bool raw_place = false;
-  int32_t offset = 0, size = 0;
+  bool RawPlace = false;
+  int32_t Offset = 0, Size = 0;
 };
 
 class TlkBuilder {
@@ -23,10 +23,10 @@ class TlkBuilder {
   // Adds an entry with Flags derived as the writers do.
   TlkBuilder& Add(const std::string& text, const std::string& sound = "", float length = 0.0f) {
     TestEntry e;
-    e.text = text;
-    e.sound = sound;
-    e.length = length;
-    e.flags = (text.empty() ? 0 : 1) | (sound.empty() ? 0 : 6);
+    e.Text = text;
+    e.Sound = sound;
+    e.Length = length;
+    e.Flags = (text.empty() ? 0 : 1) | (sound.empty() ? 0 : 6);
     Entries.push_back(e);
     return *this;
   }
@@ -51,22 +51,22 @@ class TlkBuilder {
     std::string texts;
     for (const auto& e : Entries) {
       std::string rec(40, '\0');
-      Put(rec, 0, e.flags);
-      std::memcpy(&rec[4], e.sound.data(), std::min<size_t>(e.sound.size(), 16));
-      Put(rec, 20, e.volume);
-      Put(rec, 24, e.pitch);
-      int32_t off = e.text.empty() ? 0 : static_cast<int32_t>(texts.size());
-      int32_t size = static_cast<int32_t>(e.text.size());
-      if (e.raw_place) {
-        off = e.offset;
-        size = e.size;
+      Put(rec, 0, e.Flags);
+      std::memcpy(&rec[4], e.Sound.data(), std::min<size_t>(e.Sound.size(), 16));
+      Put(rec, 20, e.Volume);
+      Put(rec, 24, e.Pitch);
+      int32_t off = e.Text.empty() ? 0 : static_cast<int32_t>(texts.size());
+      int32_t size = static_cast<int32_t>(e.Text.size());
+      if (e.RawPlace) {
+        off = e.Offset;
+        size = e.Size;
       }
       Put(rec, 28, off);
       Put(rec, 32, size);
       uint32_t bits;
-      std::memcpy(&bits, &e.length, 4);
+      std::memcpy(&bits, &e.Length, 4);
       Put(rec, 36, static_cast<int32_t>(bits));
-      texts += e.text;
+      texts += e.Text;
       out += rec;
     }
     // The string data sits at EntriesOffset (gap filled with zeros).

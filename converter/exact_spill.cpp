@@ -1,0 +1,387 @@
+// The walk over a talk table that writes its exact source text, the bytes between its texts included.
+#include "converter/exact_spill.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/buffered_io.h"
+#include "common/checked_math.h"
+#include "common/common_routines.h"
+#include "common/exact_form.h"
+#include "common/file_view.h"
+#include "common/index_text.h"
+#include "common/source_text.h"
+#include "common/table_input.h"
+#include "converter/text_reader.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The bytes of one "@data" block taken from the file at a time.
+constexpr size_t EXACT_DATA_PIECE = 1 << 15;
+// The most one entry's block can take: its lines before the text (index,
+// sound or resref, length, flags, variances, offset, escaped), the text
+// with every byte escaped, and the tail.
+constexpr size_t EXACT_HEAD_MAX = 512;
+constexpr size_t EXACT_BLOCK_MAX = EXACT_HEAD_MAX + 2 * size_t(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
+
+}  // namespace
+
+#if defined(__SSE2__)
+
+size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i at = _mm_set1_epi8(SOURCE_DIRECTIVE);
+  unsigned seen = 0;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    seen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+    if (const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) {
+      mark = seen != 0;
+      return i + static_cast<size_t>(__builtin_ctz(nul));
+    }
+  }
+  if (i < n && n >= 16) {
+    // The last 16 bytes, overlapping what is copied: never past the end.
+    const size_t from = n - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + from), v);
+    seen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+    mark = seen != 0;
+    const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) >> (i - from);
+    return nul ? i + static_cast<size_t>(__builtin_ctz(nul)) : n;
+  }
+  mark = seen != 0;
+  if (i == n) return n;
+  if (n >= 8) {
+    // Two words that overlap; the lowest zero byte of a word is found
+    // exactly by the borrow trick (the false marks lie above it).
+    constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    const uint64_t marks = ONES * static_cast<uint8_t>(SOURCE_DIRECTIVE);
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+    const auto zero_in = [](uint64_t x) { return (x - ONES) & ~x & HIGHS; };
+    mark = (zero_in(a ^ marks) | zero_in(b ^ marks)) != 0;
+    if (const uint64_t za = zero_in(a)) return static_cast<size_t>(__builtin_ctzll(za)) / 8;
+    const uint64_t zb = zero_in(b);
+    return zb ? n - 8 + static_cast<size_t>(__builtin_ctzll(zb)) / 8 : n;
+  }
+  for (; i < n; ++i) {
+    if (src[i] == '\0') return i;
+    if (src[i] == SOURCE_DIRECTIVE) mark = true;
+    dst[i] = src[i];
+  }
+  return n;
+}
+
+#else
+
+size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
+  const void* nul = std::memchr(src, 0, n);
+  const size_t k = nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : n;
+  std::memcpy(dst, src, k);
+  mark = std::memchr(src, SOURCE_DIRECTIVE, k) != nullptr;
+  return k;
+}
+
+#endif
+
+namespace {
+
+bool AllZero(const uint8_t* p) {
+  uint64_t any = 0;
+  for (size_t k = 0; k < TLK_ENTRY_SIZE; k += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + k, 8);
+    any |= x;
+  }
+  return any == 0;
+}
+
+// The texts' places in the file, [start, end), of the entries from `from`
+// on: in index order, or (sorted) when they are not. A walk ahead of the
+// one that writes: where that one would stop on a bad entry or text, this
+// one just ends, so that the stop comes in the writing walk's order.
+struct TextPlaces {
+  bool InOrder = true;
+  std::vector<std::pair<uint32_t, uint32_t>> Sorted;  // when not in order
+};
+
+TextPlaces FindTextPlaces(const BinFile& input, const TlkHeader& h, int64_t file_size, int32_t from, size_t window) {
+  TextPlaces t;
+  FileView entries(input, window);
+  int64_t last_start = -1;
+  int64_t texts = 0;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      if (t.InOrder) break;
+      t.Sorted.reserve(static_cast<size_t>(texts));
+    }
+    for (int32_t i = from; i < h.StringCount; ++i) {
+      const int64_t at = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * i;
+      const uint8_t* p = at + TLK_ENTRY_SIZE <= file_size ? entries.Bytes(at, TLK_ENTRY_SIZE) : nullptr;
+      if (!p) break;
+      const int32_t size = GetInt32LE(p + 32);
+      if (size == 0) continue;
+      const int64_t start = int64_t{h.EntriesOffset} + GetInt32LE(p + 28);
+      if (size < 0 || size > SPILL_TEXT_SIZE_MAX || start < 0 || start > INT32_MAX || start + size > file_size)
+        break;
+      if (pass == 0) {
+        ++texts;
+        if (start < last_start) t.InOrder = false;
+        last_start = start;
+      } else {
+        t.Sorted.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(start + size));
+      }
+    }
+  }
+  std::sort(t.Sorted.begin(), t.Sorted.end());
+  return t;
+}
+
+// The last entry that is not all zero, -1 when there is none; found from
+// the end, where it usually is. Entries beyond the file are passed over:
+// the writing walk stops on them.
+int32_t LastWrittenEntry(const BinFile& input, const TlkHeader& h, int64_t file_size) {
+  constexpr int32_t PER_READ = 1024;
+  std::vector<uint8_t> buf(size_t{PER_READ} * TLK_ENTRY_SIZE);
+  const int64_t in_file = std::max<int64_t>(0, (file_size - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE);
+  for (int64_t end = std::min<int64_t>(h.StringCount, in_file); end > 0;) {
+    const int64_t start = std::max<int64_t>(0, end - PER_READ);
+    const auto n = static_cast<size_t>(end - start) * TLK_ENTRY_SIZE;
+    ReadExactAt(input, TLK_HEADER_SIZE + start * TLK_ENTRY_SIZE, buf.data(), n);
+    for (int64_t i = end - 1; i >= start; --i)
+      if (!AllZero(buf.data() + (i - start) * TLK_ENTRY_SIZE)) return static_cast<int32_t>(i);
+    end = start;
+  }
+  return -1;
+}
+
+struct ExactWriter {
+  ExactWriter(const BinFile& in, const TlkHeader& hdr, const BinFile& output, size_t window)
+      : Input(in),
+        H(hdr),
+        Out(output, 0, SPILL_WRITE_BUFFER, EXACT_BLOCK_MAX),
+        Data(in, window, true, ViewReading::Jumping) {}
+
+  const BinFile& Input;
+  const TlkHeader& H;
+  OutBuffer Out;
+  FileView Data;  // the bytes of "@data" blocks
+  // Where the next text goes when no "@offset" says otherwise, counted from
+  // EntriesOffset: behind the last text or "@data" block.
+  int64_t Cursor = 0;
+  // Everything below this is covered by the header, the entry table, a
+  // text or a "@data" block already written.
+  int64_t CoveredTo = 0;
+  // Until a text leaves a gap behind CoveredTo, the entries' order does not
+  // matter: what they cover is [0, CoveredTo) either way. At the first gap
+  // the walk looks ahead once: with the texts in file order each gap is
+  // final when met; otherwise the gaps are known only at the end.
+  enum class Gaps { NoneYet, AsMet, AtEnd } Mode = Gaps::NoneYet;
+  TextPlaces Ahead;
+};
+
+size_t PutWord(char* p, std::string_view word) {
+  p[0] = SOURCE_DIRECTIVE;
+  std::memcpy(p + 1, word.data(), word.size());
+  return word.size() + 1;
+}
+
+// "@word value" and its line end.
+size_t PutNumberLine(char* p, std::string_view word, int64_t value) {
+  size_t n = PutWord(p, word);
+  p[n++] = ' ';
+  n += IntText(p + n, value);
+  p[n++] = SOURCE_LINE_END;
+  return n;
+}
+
+void AppendLine(std::string& out, std::string_view word, int64_t value) {
+  char buf[64];
+  out.append(buf, PutNumberLine(buf, word, value));
+}
+
+// A "@data" block for the file bytes [from, to): placed at the cursor
+// unless its line says where.
+void WriteData(ExactWriter& w, int64_t from, int64_t to) {
+  const int64_t at = from - w.H.EntriesOffset;
+  char* p = w.Out.Reserve(EXACT_HEAD_MAX);
+  size_t n = 0;
+  p[n++] = SOURCE_LINE_END;
+  if (at == w.Cursor) {
+    n += PutWord(p + n, EXACT_WORD_DATA);
+    p[n++] = SOURCE_LINE_END;
+  } else {
+    n += PutNumberLine(p + n, EXACT_WORD_DATA, at);
+  }
+  w.Out.Commit(n);
+  bool line_start = true;
+  for (int64_t pos = from; pos < to;) {
+    const size_t piece = static_cast<size_t>(std::min<int64_t>(to - pos, EXACT_DATA_PIECE));
+    const uint8_t* bytes = w.Data.Bytes(pos, piece);
+    if (!bytes) RunErrorWhy(RTE_READ, "cannot read " + Quoted(w.Input.Name) + ": the file has been cut short");
+    pos += static_cast<int64_t>(piece);
+    char* q = w.Out.Reserve(2 * EXACT_DATA_PIECE);
+    w.Out.Commit(EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), true, line_start,
+                                 pos == to));
+  }
+  w.Out.Append(SOURCE_ENTRY_TAIL);
+  w.Cursor = to - w.H.EntriesOffset;
+}
+
+// The header lines: each value the blocks do not imply.
+void WriteStart(ExactWriter& w, int32_t last_written) {
+  std::string start;
+  AppendSourceStart(start, w.H);
+  // The plain first line is replaced; the summary line stays as it is.
+  std::string s(EXACT_FIRST_LINE);
+  s += SOURCE_LINE_END;
+  s.append(start, SOURCE_FIRST_LINE.size() + 1);
+  if (w.H.LanguageId != 0) AppendLine(s, EXACT_WORD_LANGUAGE, w.H.LanguageId);
+  if (w.H.StringCount != last_written + 1) AppendLine(s, EXACT_WORD_COUNT, w.H.StringCount);
+  if (w.H.EntriesOffset != TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * w.H.StringCount)
+    AppendLine(s, EXACT_WORD_ENTRIES_OFFSET, w.H.EntriesOffset);
+  w.Out.Append(s);
+}
+
+// The lines of an entry's block before its text; `escaped` when the text
+// needs the backslash escapes. The sound name's bytes are read from the
+// entry's bytes in the file (raw), not from the record just copied from
+// them: wide loads across the copy's stores would wait for all of them.
+size_t ExactHead(char* p, ExactWriter& w, const IndexText& index, const TlkEntry& e, const uint8_t* raw,
+                 bool escaped) {
+  const char* resref = reinterpret_cast<const char*>(raw + 4);
+  size_t n = 0;
+  p[n++] = SOURCE_LINE_END;
+  p[n++] = SOURCE_DIRECTIVE;
+  n += index.CopyTo(p + n);
+  p[n++] = SOURCE_LINE_END;
+  size_t len = 0;
+  if (SoundNamePlain(resref, len)) {
+    if (len != 0) {
+      n += PutWord(p + n, SOURCE_WORD_SOUND);
+      p[n++] = ' ';
+      // The whole field is copied; the name is the part before its first NUL.
+      std::memcpy(p + n, resref, TLK_RESREF_SIZE);
+      n += len;
+      p[n++] = SOURCE_LINE_END;
+    }
+  } else {
+    n += PutWord(p + n, EXACT_WORD_RESREF);
+    p[n++] = ' ';
+    const std::string ref = ResRefText(e);
+    std::memcpy(p + n, ref.data(), ref.size());
+    n += ref.size();
+    p[n++] = SOURCE_LINE_END;
+  }
+  const uint32_t bits = FloatBits(e.SoundLength);
+  if (bits != 0) {
+    if (LengReadsBack(e.SoundLength)) {
+      n += PutWord(p + n, SOURCE_WORD_LENG);
+      p[n++] = ' ';
+      n += LengText(p + n, e.SoundLength);
+    } else {
+      n += PutWord(p + n, EXACT_WORD_LENGBITS);
+      p[n++] = ' ';
+      HexText(p + n, static_cast<int32_t>(bits));
+      n += 8;
+    }
+    p[n++] = SOURCE_LINE_END;
+  }
+  if (e.Flags != DerivedFlags(e.StringSize, resref)) n += PutNumberLine(p + n, EXACT_WORD_FLAGS, e.Flags);
+  if (e.VolumeVariance != 0) n += PutNumberLine(p + n, EXACT_WORD_VOLUME, e.VolumeVariance);
+  if (e.PitchVariance != 0) n += PutNumberLine(p + n, EXACT_WORD_PITCH, e.PitchVariance);
+  // Without text the compiler writes offset 0; with text, the cursor.
+  const int64_t derived = e.StringSize != 0 ? w.Cursor : 0;
+  if (e.StringOffset != derived) n += PutNumberLine(p + n, EXACT_WORD_OFFSET, e.StringOffset);
+  if (escaped) {
+    n += PutWord(p + n, EXACT_WORD_ESCAPED);
+    p[n++] = SOURCE_LINE_END;
+  }
+  return n;
+}
+
+// The bytes that no text covers from CoveredTo up to `to`, when there are any.
+void DataUpTo(ExactWriter& w, int64_t to) {
+  if (to > w.CoveredTo) WriteData(w, w.CoveredTo, to);
+  w.CoveredTo = std::max(w.CoveredTo, to);
+}
+
+// When the texts are not in file order, the bytes that none covers are
+// known only once all texts are: their blocks follow the last entry's.
+void DataBetween(ExactWriter& w, int64_t file_size) {
+  for (const auto& [start, end] : w.Ahead.Sorted) {
+    DataUpTo(w, start);
+    w.CoveredTo = std::max<int64_t>(w.CoveredTo, end);
+  }
+  DataUpTo(w, file_size);
+}
+
+}  // namespace
+
+void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window) {
+  const int64_t file_size = FileSize(input);
+  const int32_t last_written = LastWrittenEntry(input, h, file_size);
+  ExactWriter w(input, h, output, window);
+  WriteStart(w, last_written);
+  w.CoveredTo = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
+  const int32_t last = SubChecked(h.StringCount, 1);
+  FileView entries(input, window);
+  TextReader texts(input, h.EntriesOffset, window);
+  TlkEntry e;
+  IndexText index;
+  for (int32_t i = 0; i <= last; ++i, index.Next()) {
+    ShowProgress(i, last);
+    const uint8_t* raw = EntryAt(entries, input, i);
+    DecodeEntry(raw, e);
+    // Only a text's own place is checked: without text the offset is just
+    // a number, written as it is.
+    const std::string_view stored = e.StringSize != 0 ? texts.Text(i, e) : std::string_view();
+    if (e.StringSize != 0 && w.Mode != ExactWriter::Gaps::AtEnd) {
+      const int64_t start = int64_t{h.EntriesOffset} + e.StringOffset;
+      if (start > w.CoveredTo && w.Mode == ExactWriter::Gaps::NoneYet) {
+        w.Ahead = FindTextPlaces(input, h, file_size, i, window);
+        w.Mode = w.Ahead.InOrder ? ExactWriter::Gaps::AsMet : ExactWriter::Gaps::AtEnd;
+        if (!w.Ahead.InOrder) texts.SetReading(ViewReading::Jumping);
+      }
+      if (w.Mode != ExactWriter::Gaps::AtEnd) {
+        DataUpTo(w, start);
+        w.CoveredTo = std::max(w.CoveredTo, start + e.StringSize);
+      }
+    }
+    if (i > last_written || AllZero(raw)) continue;
+    char* const p = w.Out.Reserve(EXACT_BLOCK_MAX);
+    // The plain form's text when it carries the bytes as they are: the
+    // copy finds a NUL and an '@' on the way.
+    size_t n = ExactHead(p, w, index, e, raw, false);
+    const size_t head = n;
+    bool mark = false;
+    const size_t kept = CopyUpToNulSeeingMark(p + n, stored.data(), stored.size(), mark);
+    if (kept != stored.size() || (kept != 0 && stored.back() == '\r') || (mark && TextHasMarkLine(stored))) {
+      const bool escaped = TextNeedsEscapes(stored);
+      n = ExactHead(p, w, index, e, raw, escaped);
+      bool line_start = true;
+      n += EncodeExactText(p + n, stored, escaped, line_start);
+    } else {
+      n = head + kept;
+    }
+    std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+    w.Out.Commit(n + SOURCE_ENTRY_TAIL.size());
+    if (e.StringSize != 0) w.Cursor = int64_t{e.StringOffset} + e.StringSize;
+  }
+  DataBetween(w, file_size);
+  w.Out.Append(SOURCE_LAST_LINE);
+  w.Out.Flush();
+}

@@ -1,0 +1,23 @@
+// The exact source text of a talk table: every byte of the file comes back.
+#pragma once
+
+#include <cstddef>
+
+#include "common/files.h"
+#include "common/tlk_format.h"
+#include "converter/spill.h"
+
+// CopyUpToNul, also telling whether an '@' stands among the bytes copied
+// (or, with a NUL, anywhere in the chunk that holds it): the copy, the NUL
+// search and the mark search in one pass, for every text. dst must hold
+// n + 16 bytes.
+size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark);
+
+// Writes the exact source text of the table into `output` from its start:
+// "@tlk exact 1", the header lines the blocks do not imply, a block for
+// every entry that is not all zero, and "@data" blocks for the bytes that
+// no header, entry or text covers. Stops as the plain form does on a bad
+// count, entry or text; a sound length that is not a number is written by
+// its bits.
+void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output,
+                          size_t window = SPILL_WINDOW);

@@ -1,0 +1,359 @@
+// The exact source text end to end: qwelspill --exact and qwelbind give every table back byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/e2e_run.h"
+#include "support/screen.h"
+#include "support/tlk_builder.h"
+
+#if defined(QWELSPILL_PATH) && defined(QWELBIND_PATH)
+
+namespace {
+
+const std::string SPILL = QWELSPILL_PATH;
+const std::string BIND = QWELBIND_PATH;
+const std::string PYTHON = "/usr/bin/python3";
+const std::string MESSY = std::string(QWEL_SOURCE_DIR) + "/tests/messy_tlk.py";
+
+// Spills `table` in the exact form and binds it again: the table that comes back.
+std::string ThereAndBack(const std::string& table, const std::string& what, std::string* source = nullptr) {
+  TempDir dir;
+  dir.Write("t.tlk", table);
+  const Kept kept(dir);
+  const RunResult spill = RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path());
+  EXPECT_EQ(spill.ExitCode, 0) << what << "\n" << spill.Out << spill.Err;
+  const RunResult bind = RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path());
+  EXPECT_EQ(bind.ExitCode, 0) << what << "\n" << bind.Out << bind.Err;
+  EXPECT_EQ(bind.Err, "") << what;
+  EXPECT_EQ(kept.Changes({"t.txt", "back.tlk"}), "") << what;
+  if (source) *source = dir.Read("t.txt");
+  return dir.Exists("back.tlk") ? dir.Read("back.tlk") : std::string();
+}
+
+void ExpectSameBytes(const std::string& table, const std::string& what, std::string* source = nullptr) {
+  const std::string back = ThereAndBack(table, what, source);
+  if (back == table) return;
+  size_t at = 0;
+  while (at < std::min(back.size(), table.size()) && back[at] == table[at]) ++at;
+  ADD_FAILURE() << what << ": " << table.size() << " bytes came back as " << back.size()
+                << ", the first difference at byte " << at;
+}
+
+TEST(ExactForm, CorpusTablesComeBackByteForByte) {
+  const auto tables = CorpusTables();
+  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  for (const auto& path : tables) ExpectSameBytes(ReadFileBytes(path), path.filename().string());
+}
+
+TEST(ExactForm, GeneratedTablesComeBackByteForByte) {
+  if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
+  const std::vector<std::vector<std::string>> runs = {
+      {QWEL_GENTLK, "--entries", "3000", "--seed", "4"},
+      {QWEL_GENTLK, "--entries", "500", "--seed", "8", "--lang", "2"},
+      {std::string(QWEL_SOURCE_DIR) + "/bench/gen_table.py", "--entries", "2000", "--seed", "6"},
+  };
+  for (auto args : runs) {
+    if (!std::filesystem::exists(args[0])) continue;
+    TempDir dir;
+    args.push_back("g.tlk");
+    ASSERT_EQ(RunPiped(PYTHON, args, dir.Path()).ExitCode, 0);
+    ExpectSameBytes(dir.Read("g.tlk"), args[0] + " " + args[4]);
+  }
+}
+
+// Every layout of the messy generator, with several seeds: flags,
+// variances, languages, NULs, '@' lines, lone and last CRs, sound names with
+// bytes behind their NUL, every kind of sound length, shared, gapped and
+// out-of-order texts, bytes between and behind them.
+TEST(ExactForm, MessyTablesComeBackByteForByte) {
+  if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
+  const char* layouts[] = {"packed", "gapped", "shared", "reversed", "shuffled", "early", "empty"};
+  std::string sources;
+  for (const char* layout : layouts) {
+    for (const char* seed : {"1", "2", "3"}) {
+      TempDir dir;
+      const std::string entries = std::string(seed) == "3" ? "400" : "60";
+      ASSERT_EQ(RunPiped(PYTHON, {MESSY, "--layout", layout, "--seed", seed, "--entries", entries, "m.tlk"},
+                         dir.Path()).ExitCode, 0);
+      std::string source;
+      ExpectSameBytes(dir.Read("m.tlk"), std::string(layout) + " seed " + seed, &source);
+      sources += source;
+    }
+  }
+  // The tables need every extra line of the form, and its escapes.
+  for (const char* line : {"\n@language ", "\n@count ", "\n@entriesoffset ", "\n@flags ", "\n@volume ",
+                           "\n@pitch ", "\n@resref ", "\n@lengbits 7FC", "\n@lengbits 800", "\n@lengbits 7F8",
+                           "\n@offset -", "\n@offset ", "\n@escaped\n", "\n@data\n", "\n@data ", "\n@@",
+                           "\\0", "\\r\n@end", "\r\n\n@end", "\n\n\n@end"})
+    EXPECT_NE(sources.find(line), std::string::npos) << "no messy table needs " << line;
+}
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string s;
+  for (size_t k = 0; k < times; ++k) s += piece;
+  return s;
+}
+
+TEST(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
+  TestEntry length_only;
+  length_only.Length = 2.5f;
+  TestEntry flags_only;
+  flags_only.Flags = 7;
+  const std::string tables[] = {
+      TlkBuilder().Bytes(),
+      TlkBuilder().Language(3).Bytes() + std::string("\0\0pad", 5),
+      TlkBuilder().AddBlank().AddBlank().Bytes(),
+      TlkBuilder().AddEntry(length_only).AddBlank().AddEntry(flags_only).AddBlank().Bytes(),
+      TlkBuilder().Count(-3).EntriesOffset(-1).Bytes(),
+      // Blocks far beyond the plain form's window, escapes included.
+      TlkBuilder().Add(std::string(65534, '\0')).Add(Repeat("@\n", 65534 / 2)).Bytes(),
+      TlkBuilder().Add(std::string(60000, 'x') + "\n@\n").Add("next").Bytes(),
+  };
+  for (const std::string& t : tables) ExpectSameBytes(t, "table of " + std::to_string(t.size()) + " bytes");
+}
+
+// Each extra line as it is written, in a table that needs all of them.
+TEST(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
+  TestEntry odd;
+  odd.Flags = 1;
+  odd.Sound = std::string("vs_x\0b", 6);
+  odd.Volume = 3;
+  odd.Pitch = -4;
+  odd.Text = std::string("@end\n\0", 6);
+  odd.Length = -0.0f;
+  TestEntry crlf;
+  crlf.Flags = 1;
+  crlf.Text = "Two\r\nlines ending in CR\r";
+  const std::string table = TlkBuilder()
+                                .Language(2)
+                                .Add("Hello\n")
+                                .AddEntry(odd)
+                                .AddEntry(crlf)
+                                .Add("\n\nLast", "vs_y", 1.5f)
+                                .AddBlank()
+                                .Bytes() +
+                            std::string("\0\0", 2);
+  std::string source;
+  EXPECT_EQ(ThereAndBack(table, "odd", &source), table);
+  EXPECT_EQ(source,
+            "@tlk exact 1\n"
+            ";Header: TLK V3.0, lang 2, 5 entries, ofs 0x000000DC\n"
+            "@language 2\n"
+            "@count 5\n"
+            "\n@0\nHello\n\n@end\n"
+            "\n@1\n@resref vs_x\\0b\n@lengbits 80000000\n@flags 1\n@volume 3\n@pitch -4\n@escaped\n@@end\n\\0\n@end\n"
+            "\n@2\n@escaped\nTwo\r\nlines ending in CR\\r\n@end\n"
+            "\n@3\n@sound vs_y\n@leng 1.500000000000000000\n\n\nLast\n@end\n"
+            "\n@data\n\\0\\0\n@end\n"
+            ";end of file");
+}
+
+// What a text says is what it is: an edit changes the entry's text, its
+// size and the offsets behind it, and nothing else.
+TEST(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
+  const auto tables = CorpusTables();
+  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  const std::string table = ReadFileBytes(tables.back());
+  TempDir dir;
+  dir.Write("t.tlk", table);
+  ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
+  std::string source = dir.Read("t.txt");
+  const int32_t count = TlkBuilder::Get(table, 12), eo = TlkBuilder::Get(table, 16);
+  auto field = [](const std::string& t, int32_t i, int at) { return TlkBuilder::Get(t, 20 + 40 * size_t(i) + at); };
+  // The middle entry with text.
+  int32_t k = count / 2;
+  while (field(table, k, 32) == 0) ++k;
+  const std::string old_text = table.substr(size_t(eo + field(table, k, 28)), size_t(field(table, k, 32)));
+  const std::string block = "\n@" + std::to_string(k) + "\n";
+  const size_t at = source.find(old_text, source.find(block));
+  ASSERT_NE(at, std::string::npos);
+  const std::string new_text = "Edited,\r\non two lines.";
+  source.replace(at, old_text.size(), new_text);
+  dir.Write("t.txt", source);
+  const RunResult r = RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path());
+  ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  const std::string back = dir.Read("new.tlk");
+  const int32_t delta = int32_t(new_text.size()) - int32_t(old_text.size());
+  ASSERT_EQ(back.size(), table.size() + size_t(int64_t(delta)));
+  EXPECT_EQ(back.substr(0, 20), table.substr(0, 20));
+  for (int32_t i = 0; i < count; ++i) {
+    const bool moved = i > k && field(table, i, 32) != 0;
+    for (int f = 0; f < 40; f += 4) {
+      int32_t want = field(table, i, f);
+      if (i == k && f == 32) want = int32_t(new_text.size());
+      if (moved && f == 28) want += delta;
+      ASSERT_EQ(field(back, i, f), want) << "entry " << i << " field at " << f;
+    }
+    const std::string text = back.substr(size_t(eo + field(back, i, 28)), size_t(field(back, i, 32)));
+    const std::string was = table.substr(size_t(eo + field(table, i, 28)), size_t(field(table, i, 32)));
+    ASSERT_EQ(text, i == k ? new_text : was) << "entry " << i;
+  }
+}
+
+// Edits by hand: a block appended behind the last one grows the table, a
+// removed block leaves an all-zero entry, and a text edited where its
+// place was shared goes behind the others rather than over the one it
+// shared with.
+TEST(ExactForm, HandEditsGiveWhatTheBlocksSay) {
+  TestEntry shared_again;
+  shared_again.Flags = 1;
+  shared_again.RawPlace = true;  // the bytes of entry 0
+  shared_again.Offset = 0;
+  shared_again.Size = 4;
+  TestEntry moved = shared_again;
+  moved.Offset = 4;
+  moved.Size = 5;  // its bytes are added behind the table below
+  const struct {
+    std::string table;
+    std::string from, to;
+    std::string want;
+  } cases[] = {
+      {TlkBuilder().Add("Hello").Add("World").Bytes(), ";end of file", ";end of file\n\n@2\nNew\n@end\n",
+       TlkBuilder().Add("Hello").Add("World").Add("New").Bytes()},
+      {TlkBuilder().Add("A").Add("B").Add("C").Bytes(), "\n@1\nB\n@end\n", "",
+       TlkBuilder().Add("A").AddBlank().Add("C").Bytes()},
+      {TlkBuilder().Add("Same").AddEntry(shared_again).Bytes(), "@offset 0\nSame", "@offset 0\nOther",
+       TlkBuilder().Add("Same").AddEntry(moved).Bytes() + "Other"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("t.tlk", c.table);
+    ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
+    std::string source = dir.Read("t.txt");
+    const size_t at = source.find(c.from);
+    ASSERT_NE(at, std::string::npos) << source;
+    source.replace(at, c.from.size(), c.to);
+    dir.Write("t.txt", source);
+    const RunResult r = RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(dir.Read("new.tlk"), c.want) << c.to;
+  }
+}
+
+// Read by the plain rules (its first line made plain), an exact source
+// gives the entries that the plain form gives; blocks of entries with
+// neither text nor sound name may add empty entries behind them.
+TEST(ExactForm, ThePlainRulesReadTheSameEntriesFromIt) {
+  const auto tables = CorpusTables();
+  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  for (const auto& path : tables) {
+    TempDir dir;
+    dir.Write("t.tlk", ReadFileBytes(path));
+    ASSERT_EQ(RunPiped(SPILL, {"t.tlk", "plain.txt"}, dir.Path()).ExitCode, 0);
+    ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "exact.txt"}, dir.Path()).ExitCode, 0);
+    std::string exact = dir.Read("exact.txt");
+    exact.replace(0, exact.find('\n'), "@tlk");
+    dir.Write("exact.txt", exact);
+    ASSERT_EQ(RunPiped(BIND, {"plain.txt", "plain.tlk"}, dir.Path()).ExitCode, 0);
+    ASSERT_EQ(RunPiped(BIND, {"exact.txt", "exact.tlk"}, dir.Path()).ExitCode, 0);
+    const std::string plain = dir.Read("plain.tlk"), read = dir.Read("exact.tlk");
+    const int32_t count = TlkBuilder::Get(plain, 12), more = TlkBuilder::Get(read, 12);
+    ASSERT_GE(more, count) << path.filename();
+    const size_t table_end = 20 + 40 * size_t(count), read_end = 20 + 40 * size_t(more);
+    EXPECT_TRUE(plain.substr(20, table_end - 20) == read.substr(20, table_end - 20)) << path.filename();
+    EXPECT_EQ(read.substr(table_end, read_end - table_end), std::string(read_end - table_end, '\0'));
+    EXPECT_TRUE(plain.substr(table_end) == read.substr(read_end)) << path.filename();
+  }
+}
+
+TEST(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
+  TempDir dir;
+  const RunResult alone = RunPiped(SPILL, {"--exact"}, dir.Path());
+  const RunResult none = RunPiped(SPILL, {}, dir.Path());
+  EXPECT_EQ(alone.ExitCode, 0);
+  EXPECT_EQ(alone.Out, none.Out);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  dir.Write("t.tlk", TlkBuilder().Add("Hi").Bytes());
+  // Behind the input it is the output's name.
+  EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--exact"}, dir.Path()).ExitCode, 0);
+  EXPECT_EQ(dir.Read("--exact").substr(0, 5), "@tlk\n");
+  EXPECT_EQ(RunPiped(SPILL, {"--exact", "t.tlk"}, dir.Path()).ExitCode, 0);
+  EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 1\n");
+}
+
+TEST(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
+  const struct {
+    const char* first;
+    int code;
+    const char* table;  // "" when refused
+  } cases[] = {
+      {"@tlk exact 1\n", 0, "exact"},
+      {"@TLK\tExact   1\r\n", 0, "exact"},
+      {"@tlk exact\n", 1, ""},
+      {"@tlk exact 2\n", 1, ""},
+      {"@tlk exactly 1\n", 0, "plain"},  // the plain rules ignore the rest of the first line
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("s.txt", std::string(c.first) + "@language 4\n\n@0\nHi\n@end\n");
+    const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, c.code) << c.first << r.Out;
+    if (std::string(c.table) == "exact") {
+      EXPECT_EQ(dir.Read("s.tlk"), TlkBuilder().Language(4).Add("Hi").Bytes()) << c.first;
+    } else if (std::string(c.table) == "plain") {
+      EXPECT_EQ(dir.Read("s.tlk"), TlkBuilder().Add("Hi").Bytes()) << c.first;
+    } else {
+      EXPECT_FALSE(dir.Exists("s.tlk")) << c.first;
+      EXPECT_NE(r.Err.find("qwelbind: s.txt:1: "), std::string::npos) << r.Err;
+    }
+  }
+}
+
+// A source error: the row behind the index, the line on standard error, the
+// output as far as written, exit code 1.
+TEST(ExactForm, SourceErrorsNameTheirLine) {
+  const std::string head = "@tlk exact 1\n;comment\n\n@0\nfirst\n@end\n\n@1\n";
+  const struct {
+    std::string rest;
+    std::string err;
+  } cases[] = {
+      {"@colour red\ntext\n@end\n", "s.txt:9: unknown line @colour in a block"},
+      {"@flags seven\ntext\n@end\n", "s.txt:9: @flags needs one whole number, not 'seven'"},
+      {"@escaped\nbad \\q escape\n@end\n", "s.txt:10: the escape \\q e does not decode"},
+      {"text\n@pitch 3\n@end\n", "s.txt:10: @pitch cannot stand inside a text"},
+      {"text\n\n@2\nmore\n@end\n", "s.txt:8: the block has no @end line"},
+      {"@lengbits 12345678Z\n@end\n", "s.txt:9: @lengbits needs up to 8 hexadecimal digits"},
+      {"@end\n@1\n@end\n", "s.txt:10: index 1 is not above the one before it"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("s.txt", head + c.rest);
+    const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1) << c.rest;
+    EXPECT_NE(r.Err.find("qwelbind: " + c.err), std::string::npos) << r.Err;
+    const auto rows = RenderScreen(r.Out);
+    EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& row) { return row.find(":Error! ") == 2; }),
+              rows.end())
+        << ScreenText(r.Out);
+    // Entry 0 and its text are out.
+    const std::string out = dir.Read("s.tlk");
+    ASSERT_GE(out.size(), 60u) << c.rest;
+    EXPECT_EQ(TlkBuilder::Get(out, 52), 5) << c.rest;
+  }
+}
+
+TEST(ExactForm, ShowsTheRunAsThePlainFormDoes) {
+  TempDir dir;
+  dir.Write("d.tlk", TlkBuilder().Language(7).Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes());
+  const RunResult spill = RunOnPty(SPILL, {"--exact", "d.tlk"}, dir.Path());
+  EXPECT_EQ(spill.ExitCode, 0);
+  const RunResult bind = RunPiped(BIND, {"d.txt", "back.tlk"}, dir.Path());
+  EXPECT_EQ(bind.ExitCode, 0);
+  EXPECT_EQ(ScreenText(bind.Out),
+            "QwelBind: TLK compiler, ASCII to TLK utility\nCompiles source text into a TLK V3.0 talk table.\n"
+            "Input: d.txt\nOutput: back.tlk\n  -= HEADER =-\n  Format: TLK V3.0\n  Language ID: 7\n"
+            "  String Count: 3\n  Entries offset: 0x0000008C\nStarting Compilation.\nString in process:\n"
+            " 1:        100 %\nDone.\n\n");
+  EXPECT_EQ(dir.Read("back.tlk"), dir.Read("d.tlk"));
+  const auto rows = RenderScreen(spill.Out, true);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end()) << ScreenText(spill.Out, true);
+}
+
+}  // namespace
+
+#endif
