@@ -338,6 +338,7 @@ TEST(ExactForm, SourceErrorsNameTheirLine) {
 }
 
 TEST(ExactForm, ShowsTheRunAsThePlainFormDoes) {
+  SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("d.tlk", TlkBuilder().Language(7).Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes());
   const RunResult spill = RunOnPty(SPILL, {"--exact", "d.tlk"}, dir.Path());
