@@ -21,13 +21,13 @@ void ConsoleStart();
 // to column 1, BS one column left, LF (a bare line feed) one row down in the
 // same column. A failed write is run-time error 101.
 void ConsoleWrite(std::string_view text);
-void ConsoleLineEnd();          // CR LF
+inline void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
 // A row: the text and a line end.
 inline void ConsoleRow(std::string_view text) {
   ConsoleWrite(text);
   ConsoleLineEnd();
 }
-void ConsoleBareLineFeed();     // one row down, same column
+inline void ConsoleBareLineFeed() { ConsoleWrite("\n"); }  // one row down, same column
 int ConsoleColumn();            // 1-based column of the cursor on the current row
 void ConsoleMoveToColumn(int column);  // on the current row, without escape sequences
 
@@ -43,7 +43,10 @@ bool ConsoleReadLine(std::string& line);
 // code page (a pipe fed by a program of that code page).
 std::string ConsoleLineAsText(const std::string& line);
 // Reads one line and discards it (a wait for Enter); returns at the end of input.
-void ConsoleWaitLine();
+inline void ConsoleWaitLine() {
+  std::string line;
+  ConsoleReadLine(line);
+}
 // Writes the prompt of a key question or pause. On a terminal the echo is
 // off before its first byte appears, so a key pressed as soon as the prompt
 // is seen is never echoed onto the screen.

@@ -323,8 +323,6 @@ void ConsoleWrite(std::string_view text) {
   }
 }
 
-void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
-void ConsoleBareLineFeed() { ConsoleWrite("\n"); }
 int ConsoleColumn() { return g.Cursor.Column(); }
 
 void ConsoleMoveToColumn(int column) { ConsoleWrite(g.Cursor.MoveText(column)); }
@@ -341,11 +339,6 @@ bool ConsoleReadLine(std::string& line) {
 }
 
 std::string ConsoleLineAsText(const std::string& line) { return line; }
-
-void ConsoleWaitLine() {
-  std::string line;
-  ConsoleReadLine(line);
-}
 
 void ConsoleKeyPrompt(std::string_view prompt) {
   CheckSignals();

@@ -278,8 +278,6 @@ void ConsoleWrite(std::string_view text) {
   }
 }
 
-void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
-void ConsoleBareLineFeed() { ConsoleWrite("\n"); }
 int ConsoleColumn() { return g.Cursor.Column(); }
 
 void ConsoleMoveToColumn(int column) { ConsoleWrite(g.Cursor.MoveText(column)); }
@@ -299,11 +297,6 @@ std::string ConsoleLineAsText(const std::string& line) {
   if (IsUtf8(line)) return line;
   const UINT code_page = GetConsoleCP();
   return Narrow(Widen(line, code_page != 0 ? code_page : GetOEMCP()));
-}
-
-void ConsoleWaitLine() {
-  std::string line;
-  ConsoleReadLine(line);
 }
 
 void ConsoleKeyPrompt(std::string_view prompt) {

@@ -51,8 +51,6 @@ void ConsoleWrite(std::string_view text) {
   f.Out += f.Cursor.Track(text, false);
 }
 void ConsoleKeyPrompt(std::string_view prompt) { ConsoleWrite(prompt); }
-void ConsoleLineEnd() { ConsoleWrite("\r\n"); }
-void ConsoleBareLineFeed() { ConsoleWrite("\n"); }
 int ConsoleColumn() { return f.Cursor.Column(); }
 void ConsoleMoveToColumn(int column) { ConsoleWrite(f.Cursor.MoveText(column)); }
 int ConsoleReadLineChar() { return f.Input.NextChar(ReadLine); }
@@ -61,10 +59,6 @@ bool ConsoleReadLine(std::string& line) {
   return ReadLine(line);
 }
 std::string ConsoleLineAsText(const std::string& line) { return line; }
-void ConsoleWaitLine() {
-  std::string line;
-  ConsoleReadLine(line);
-}
 int ConsoleReadKey() { return NextByte(); }
 void ConsoleWaitKey() {}
 void ConsoleEmergencyWrite(std::string_view text) { ConsoleWrite(text); }
