@@ -33,4 +33,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # Exits at once when the server already runs.
 "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+# The first program on a fresh server makes Wine start its services, which
+# keep that program's standard descriptors open after it has ended: a caller
+# that reads its output to the end (ctest listing the tests) would wait for
+# them. A program of no consequence, with none of the caller's descriptors,
+# starts them first.
+if ! pgrep -u "$(id -u)" -f 'winedevice\.exe' >/dev/null 2>&1; then
+  "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+fi
 exec "$wine" "$@"
