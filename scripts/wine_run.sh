@@ -20,25 +20,25 @@ if [ "${1-}" = --stop ]; then
   exit 0
 fi
 
+# One caller at a time makes the prefix and starts the server; the others
+# wait here, so that none runs its program on a server still starting.
+mkdir -p "$(dirname "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"
+flock 9
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  exec 9>"$WINEPREFIX.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$wine" wineboot --init >/dev/null 2>&1 </dev/null || true
-    "$wineserver" -w
-  fi
-  flock -u 9
-  exec 9>&-
+  "$wine" wineboot --init >/dev/null 2>&1 </dev/null || true
+  "$wineserver" -w
 fi
-# Exits at once when the server already runs.
-"$wineserver" -p </dev/null >/dev/null 2>&1 || true
-# The first program on a fresh server makes Wine start its services, which
-# keep that program's standard descriptors open after it has ended: a caller
-# that reads its output to the end (ctest listing the tests) would wait for
-# them. A program of no consequence, with none of the caller's descriptors,
-# starts them first.
-if ! pgrep -u "$(id -u)" -f 'winedevice\.exe' >/dev/null 2>&1; then
+# -k0 only asks whether the server runs.
+if ! "$wineserver" -k0 >/dev/null 2>&1; then
+  "$wineserver" -p </dev/null >/dev/null 2>&1 || true
+  # The first program on a fresh server makes Wine start its services, which
+  # keep that program's standard descriptors open after it has ended: a
+  # caller that reads its output to the end (ctest listing the tests) would
+  # wait for them. A program with none of the caller's descriptors starts
+  # them first.
   "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 fi
+flock -u 9
+exec 9>&-
 exec "$wine" "$@"
