@@ -29,8 +29,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init >/dev/null 2>&1 </dev/null || true
   "$wineserver" -w
 fi
-# -k0 only asks whether the server runs.
-if ! "$wineserver" -k0 >/dev/null 2>&1; then
+# Whether this prefix's server runs: a wineserver of this user started for
+# this prefix. Looked up, not asked: asking connects to the server.
+server_runs() {
+  local pid
+  for pid in $(pgrep -u "$(id -u)" -x 'wineserver(64)?' 2>/dev/null); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+if ! server_runs; then
   "$wineserver" -p </dev/null >/dev/null 2>&1 || true
   # The first program on a fresh server makes Wine start its services, which
   # keep that program's standard descriptors open after it has ended: a

@@ -656,9 +656,9 @@ TEST(FaultsCutShort, CompilerTakesACutSourceAsAShorterOne) {
     dir.Write("cut.txt", source.substr(0, c.cut));
     const Kept kept(dir);
     const RunResult r = RunPiped(QWELBIND_PATH, {"cut.txt"}, dir.Path(), "\n");
-    EXPECT_EQ(r.ExitCode, c.code) << c.what << "\n" << Joined(Rows(r));
+    EXPECT_EQ(r.ExitCode, c.code) << c.what << "\n" << Joined(Rows(r)) << "\nstderr: " << r.Err;
     const auto rows = Rows(r);
-    ASSERT_FALSE(rows.empty());
+    ASSERT_FALSE(rows.empty()) << c.what;
     EXPECT_EQ(rows.back(), c.row) << c.what << "\n" << Joined(rows);
     if (c.table.empty()) {
       EXPECT_EQ(kept.Changes(), "") << c.what;
