@@ -34,7 +34,8 @@ fi
 server_runs() {
   local pid
   for pid in $(pgrep -u "$(id -u)" -x 'wineserver(64)?' 2>/dev/null); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    # A server on its way out may be gone by the time it is read.
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
   done
   return 1
 }

@@ -225,17 +225,7 @@ RunResult RunPipedImpl(const std::string& exe, const std::vector<std::string>& a
 
 RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input, double timeout_s) {
-  RunResult r = RunPipedImpl(exe, args, cwd, input, timeout_s, false);
-  // Once in a full CI run under load, a Windows program under Wine ended
-  // with exit code 1 before it had written anything; every program writes
-  // its banner first, so such a run touched nothing and is made again
-  // (once), its standard error kept in the log.
-  if (WindowsPrograms() && r.Out.empty() && r.ExitCode == 1 && !r.TimedOut) {
-    std::fprintf(stderr, "%s ended with 1 before its first row (stderr: %s); run again\n", exe.c_str(),
-                 r.Err.c_str());
-    r = RunPipedImpl(exe, args, cwd, input, timeout_s, false);
-  }
-  return r;
+  return RunPipedImpl(exe, args, cwd, input, timeout_s, false);
 }
 
 namespace {
