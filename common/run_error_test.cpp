@@ -17,6 +17,26 @@
 
 namespace {
 
+TEST(Diagnose, PlacesAndFilesInTheirOneForm) {
+  SetProgramName("qwelbind");
+  FakeConsoleReset();
+  DiagnoseAt("dialog.txt", 12, 0, "unknown line");
+  DiagnoseAt("dialog.txt", 12, 7, "U+0101 is not in cp1252");
+  DiagnoseFile("dialog.tlk", "not a TLK V3.0 table");
+  EXPECT_EQ(FakeConsoleDiagnostics(),
+            "qwelbind: dialog.txt:12: unknown line\n"
+            "qwelbind: dialog.txt:12:7: U+0101 is not in cp1252\n"
+            "qwelbind: dialog.tlk: not a TLK V3.0 table\n");
+}
+
+TEST(QuotedWord, CutsLongWordsWithoutSplittingACharacter) {
+  EXPECT_EQ(QuotedWord("@colour"), "\"@colour\"");
+  EXPECT_EQ(QuotedWord(std::string(60, 'x')), "\"" + std::string(60, 'x') + "\"");
+  EXPECT_EQ(QuotedWord(std::string(8 << 20, 'x')), "\"" + std::string(60, 'x') + "...\"");
+  // 59 ASCII bytes and a two-byte letter across the cut: the letter goes whole.
+  EXPECT_EQ(QuotedWord(std::string(59, 'x') + "\xD0\x94tail"), "\"" + std::string(59, 'x') + "...\"");
+}
+
 TEST(RunError, ReportsCodeAndLocationOnARowOfItsOwn) {
   FakeConsoleReset();
   ConsoleWrite("Progress:  12 %");

@@ -2,6 +2,7 @@
 #include "common/stop.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +43,22 @@ void Diagnose(const std::string& text) {
   line += text;
   line += '\n';
   PlatformWriteError(line);
+}
+
+void DiagnoseAt(const std::string& name, long long line, long long column, const std::string& message) {
+  std::string place = name + ":" + std::to_string(line);
+  if (column > 0) place += ":" + std::to_string(column);
+  Diagnose(place + ": " + message);
+}
+
+void DiagnoseFile(const std::string& name, const std::string& message) { Diagnose(name + ": " + message); }
+
+std::string QuotedWord(std::string_view word) {
+  if (word.size() <= DIAGNOSE_WORD_MAX) return "\"" + std::string(word) + "\"";
+  size_t cut = DIAGNOSE_WORD_MAX;
+  // Back off continuation bytes so that a character is never split.
+  while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+  return "\"" + std::string(word.substr(0, cut)) + "...\"";
 }
 
 void RegisterStopFlush(void* self, void (*flush)(void*)) { Flushers().push_back({flush, self}); }

@@ -28,6 +28,16 @@ void SetProgramName(const char* name);
 // Writes "prog: text" and a line end on standard error, after the console
 // has ended its current row where both share one screen.
 void Diagnose(const std::string& text);
+// The two forms of a line on standard error that every program shares:
+// "prog: NAME:LINE[:COLUMN]: message" for a place in a source (LINE and
+// COLUMN 1-based; a COLUMN of 0 is left out), "prog: NAME: message" for a file.
+void DiagnoseAt(const std::string& name, long long line, long long column, const std::string& message);
+void DiagnoseFile(const std::string& name, const std::string& message);
+// A word of the input as a message quotes it: in double quotes, cut to
+// DIAGNOSE_WORD_MAX bytes (never inside a UTF-8 character) and marked "..."
+// when cut, so that a huge word is never echoed whole.
+constexpr size_t DIAGNOSE_WORD_MAX = 60;
+std::string QuotedWord(std::string_view word);
 
 // An output whose buffered bytes must reach the disk when the run stops.
 void RegisterStopFlush(void* self, void (*flush)(void* self));
