@@ -28,7 +28,7 @@ int ShowUsage() {
 
 void TakeNames(BindRun& run, const CommandLine& args) {
   run.SourceName = args.Get(1);
-  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.SourceName) + ".tlk";
+  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultNameBeside(run.SourceName, ".tlk");
 }
 
 void ShowInputName(const BindRun& run) { ConsoleRow("Input: " + run.SourceName); }
@@ -60,11 +60,13 @@ bool ExactHeaderFound(BindRun& run, int& code) {
   switch (FirstLineForm(run.Source)) {
     case SourceForm::Plain:
       return false;
-    case SourceForm::UnknownVersion:
+    case SourceForm::UnknownVersion: {
+      const ConsoleAudible audible;
       ConsoleRow("Error! The exact form of this source is of a version this program does not know.");
       ReportSourceError(run.Source, 0, "only version 1 of the exact form is known");
       code = 1;
       return false;
+    }
     case SourceForm::Exact:
       break;
   }
@@ -111,7 +113,9 @@ bool OpenSource(BindRun& run) {
   return false;
 }
 
-bool MayOverwrite(BindRun& run) { return !OutputExists(run.OutputName) || AnswerOverwriteByLines(run.OutputName); }
+Overwrite MayOverwrite(BindRun& run) {
+  return OutputExists(run.OutputName) ? AnswerOverwriteByLines(run.OutputName) : Overwrite::Yes;
+}
 
 // The header is complete before the output is created: a count that
 // overflows stops the run with an existing output left as it was.
@@ -129,6 +133,8 @@ void ShowHeader(const BindRun& run) {
   ShowSummaryRows("Output: " + run.OutputName, nullptr, run.Header, "  Entries offset: 0x");
 }
 
+// The rows are the program's of old; the line on standard error says in
+// words what they mean (error 1 has its line from the opening).
 int ErrorExit(const BindRun& run, int n) {
   std::string message;
   switch (n) {
@@ -145,7 +151,14 @@ int ErrorExit(const BindRun& run, int n) {
       message = "Something wrong... Sorry. :-(";
       break;
   }
+  const ConsoleAudible audible;
   ConsoleRow("Error(" + FormatInt(n) + "): " + message);
+  if (n == 2)
+    DiagnoseFile(run.OutputName, "the output would be the source itself; name another output");
+  else if (n == 3)
+    DiagnoseFile(run.SourceName, "not a source text: its first line does not begin with @tlk");
+  else if (n == 4)
+    DiagnoseFile(run.SourceName, "no index line (@0, @1, ...) in the source: there is no entry to compile");
   ConsoleWaitLine();
   return 1;
 }
@@ -158,7 +171,7 @@ int RunCompiler(const CommandLine& args, const CompileOptions& options) {
   if (!OpenSource(run)) return ErrorExit(run, 1);
   ShowInputName(run);
   if (OutputIsSource(run)) return ErrorExit(run, 2);
-  if (!MayOverwrite(run)) return 0;
+  if (const Overwrite a = MayOverwrite(run); a != Overwrite::Yes) return DeclinedExitCode(a);
   if (!FirstLineAccepted(run)) return ErrorExit(run, 3);
   int exact_refused = 0;
   if (!ExactHeaderFound(run, exact_refused) && (exact_refused != 0 || !CountFound(run)))

@@ -78,6 +78,7 @@ void CloseOutput(Compilation& c) {
 // the output closed as far as written.
 int StopOnRow(Compilation& c, const std::string& message) {
   DrawRowIndex(c);
+  const ConsoleAudible audible;  // an error row, shown in a quiet run too
   ConsoleRow(message);
   CloseOutput(c);
   CloseFile(c.Source);
