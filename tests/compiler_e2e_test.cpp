@@ -188,17 +188,21 @@ TEST(Compiler, OverwriteQuestionOnAPipe) {
   const struct {
     std::string answer;
     bool overwritten;
+    int exit_code = 0;  // 12 where the input ends before an answer
   } cases[] = {{"n\n", false},         {"N\n", false},        {"\x92\n", false},      {"\xE2\n", false},
                {"\xD1\x82\n", false},  {"\xD0\xA2\n", false},  {"y\n", true},         {"Yes\n", true},
                {"\x8D\n", true},       {"\xAD\n", true},       {"\xD0\x9D\n", true},  {"\xD0\xBD\n", true},
-               {"x\n\nmaybe\ny\n", true}, {"", false},         {"\n\n", false}};
+               {"x\n\nmaybe\ny\n", true}, {"", false, 12},     {"\n\n", false, 12},
+               // Symbols of code page 866 (and of the console's code page on
+               // Windows) are passed over: the next line answers.
+               {"\xB0\ny\n", true}, {"\xDF\ny\n", true}, {"\xC4\xB3\n\xB1\nn\n", false}};
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write("d.txt", EXAMPLE_SOURCE);
     dir.Write("d.tlk", "old table");
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path(), c.answer);
-    EXPECT_EQ(r.ExitCode, 0) << c.answer;
+    EXPECT_EQ(r.ExitCode, c.exit_code) << c.answer;
     EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? ExampleTable() : "old table") << c.answer;
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tlk"} : std::vector<std::string>{}), "")
         << c.answer;
@@ -221,7 +225,7 @@ TEST(Compiler, EndOfInputDeclinesTheQuestion) {
   dir.Write("d.tlk", "old table");
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(BIND, {"d.txt"}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.ExitCode, 12) << "no answer is no success";
   EXPECT_EQ(ScreenText(r.Out),
             std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>\n\n");
   EXPECT_EQ(r.Err, "qwelbind: no answer; 'd.tlk' left unchanged\n");
