@@ -1,6 +1,6 @@
 // qwelbind's driver: the names, the source's checks, the count, the header,
 // then the compilation.
-#include "compiler/driver.h"
+#include "compiler/run.h"
 
 #include "common/checked_math.h"
 #include "common/common_routines.h"

@@ -1,5 +1,5 @@
 // Tests of qwelbind's driver steps, one by one and through RunCompiler.
-#include "compiler/driver.h"
+#include "compiler/run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

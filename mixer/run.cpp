@@ -1,5 +1,5 @@
 // qwelfuse's run: the command line, the inputs, the overwrite question, the mix and the closing rows.
-#include "mixer/mixer.h"
+#include "mixer/run.h"
 
 #include <string>
 
