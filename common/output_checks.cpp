@@ -27,8 +27,6 @@ bool DeclineForNoAnswer(const std::string& output) {
   return false;
 }
 
-bool g_ask_hit_end = false;
-
 }  // namespace
 
 // The typed answer's own line end closes the prompt's row.
@@ -76,21 +74,18 @@ bool AnswerOverwriteByLines(const std::string& output) {
   }
 }
 
-bool AskYesNoHitEndOfInput() { return g_ask_hit_end; }
-
-bool AskYesNo(const std::string& prompt) {
+Answer AskYesNo(const std::string& prompt) {
   ConsoleKeyPrompt(prompt);
-  g_ask_hit_end = false;
   for (;;) {
     int c = ConsoleReadKey();
     if (c == CONSOLE_EOF) {
-      g_ask_hit_end = true;
-      c = 'N';
+      ConsoleRow(" N");
+      return Answer::NoAnswer;
     }
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (c == 'Y' || c == 'N') {
       ConsoleRow(c == 'Y' ? " Y" : " N");
-      return c == 'Y';
+      return c == 'Y' ? Answer::Yes : Answer::No;
     }
   }
 }
