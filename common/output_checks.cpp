@@ -8,7 +8,7 @@
 bool RefuseOutputIsInput(const std::string& output, const std::string& input) {
   if (!SameFile(output, input)) return false;
   ConsoleRow("Error. Output file \"" + output + "\" is the input file.");
-  Diagnose(Quoted(output) + " is an input of this run; it is left unchanged");
+  DiagnoseFile(output, "is an input of this run; it is left unchanged");
   return true;
 }
 
@@ -16,7 +16,7 @@ std::string OverwritePrompt(const std::string& output, AnswerBy by) {
   return "File \"" + output + "\" already exist. Overwrite it?" + (by == AnswerBy::Line ? " (y/n)>" : " (Y/N)");
 }
 
-void ReportNoAnswer(const std::string& output) { Diagnose("no answer; " + Quoted(output) + " left unchanged"); }
+void ReportNoAnswer(const std::string& output) { DiagnoseFile(output, "no answer; left unchanged"); }
 
 namespace {
 

@@ -107,7 +107,7 @@ bool OpenSource(BindRun& run) {
     CloseFile(run.Source);  // it has appeared in the meantime
     err = {};
   }
-  Diagnose(err ? CannotText("open", name, ErrorText(err)) : Quoted(name) + " is not a regular file that can be read");
+  DiagnoseFile(name, err ? CannotText("open", ErrorText(err)) : "not a regular file that can be read");
   return false;
 }
 
