@@ -9,7 +9,7 @@ bool RefuseOutputIsInput(const std::string& output, const std::string& input) {
   if (!SameFile(output, input)) return false;
   const ConsoleAudible audible;
   ConsoleRow("Error. Output file \"" + output + "\" is the input file.");
-  Diagnose(Quoted(output) + " is an input of this run; it is left unchanged");
+  DiagnoseFile(output, "is an input of this run; it is left unchanged");
   return true;
 }
 
@@ -17,22 +17,21 @@ std::string OverwritePrompt(const std::string& output, AnswerBy by) {
   return "File \"" + output + "\" already exist. Overwrite it?" + (by == AnswerBy::Line ? " (y/n)>" : " (Y/N)");
 }
 
-void ReportNoAnswer(const std::string& output) { Diagnose("no answer; " + Quoted(output) + " left unchanged"); }
+void ReportNoAnswer(const std::string& output) { DiagnoseFile(output, "no answer; left unchanged"); }
 
 namespace {
 
-// What the whole run keeps: -y, and how the last AskYesNo ended.
+// -y, kept for the whole run.
 struct QuestionState {
   bool WithoutAsking = false;
-  bool AskHitEnd = false;
 };
 QuestionState g_questions;
 
 // The typed line has ended without an answer: its row is closed first.
-Overwrite DeclineForNoAnswer(const std::string& output) {
+Answer DeclineForNoAnswer(const std::string& output) {
   ConsoleLineEnd();
   ReportNoAnswer(output);
-  return Overwrite::NoAnswer;
+  return Answer::NoAnswer;
 }
 
 bool IsUtf8En(unsigned char c, unsigned char d) { return c == 0xD0 && (d == 0x9D || d == 0xBD); }
@@ -40,22 +39,22 @@ bool IsUtf8Te(unsigned char c, unsigned char d) { return (c == 0xD0 && d == 0xA2
 
 }  // namespace
 
-int DeclinedExitCode(Overwrite answer) { return answer == Overwrite::NoAnswer ? EXIT_NO_ANSWER : 0; }
+int DeclinedExitCode(Answer answer) { return answer == Answer::NoAnswer ? EXIT_NO_ANSWER : 0; }
 
 void SetOverwriteWithoutAsking(bool yes) { g_questions.WithoutAsking = yes; }
 
 // The typed answer's own line end closes the prompt's row. A quiet run
 // shows the question and its answer all the same.
-Overwrite AnswerOverwrite(const std::string& output, std::string_view warning_row) {
-  if (g_questions.WithoutAsking) return Overwrite::Yes;
+Answer AnswerOverwrite(const std::string& output, std::string_view warning_row) {
+  if (g_questions.WithoutAsking) return Answer::Yes;
   const ConsoleAudible audible;
   if (!warning_row.empty()) ConsoleRow(warning_row);
   ConsoleWrite(OverwritePrompt(output, AnswerBy::Line));
   for (;;) {
     const int c = ConsoleReadLineChar();
     if (c == CONSOLE_EOF) return DeclineForNoAnswer(output);
-    if (c == 'Y' || c == 'y') return Overwrite::Yes;
-    if (c == 'N' || c == 'n') return Overwrite::No;
+    if (c == 'Y' || c == 'y') return Answer::Yes;
+    if (c == 'N' || c == 'n') return Answer::No;
   }
 }
 
@@ -82,8 +81,8 @@ OverwriteReply ReadOverwriteReplyText(const std::string& text) {
   return OverwriteReply::Other;
 }
 
-Overwrite AnswerOverwriteByLines(const std::string& output) {
-  if (g_questions.WithoutAsking) return Overwrite::Yes;
+Answer AnswerOverwriteByLines(const std::string& output) {
+  if (g_questions.WithoutAsking) return Answer::Yes;
   const ConsoleAudible audible;
   ConsoleWrite(OverwritePrompt(output, AnswerBy::Line));
   std::string line;
@@ -95,39 +94,35 @@ Overwrite AnswerOverwriteByLines(const std::string& output) {
     if (reply == OverwriteReply::Other) reply = ReadOverwriteReplyText(ConsoleLineAsText(line));
     switch (reply) {
       case OverwriteReply::Yes:
-        return Overwrite::Yes;
+        return Answer::Yes;
       case OverwriteReply::No:
-        return Overwrite::No;
+        return Answer::No;
       case OverwriteReply::Other:
         break;  // another line, without the prompt again
     }
   }
 }
 
-Overwrite AnswerOverwriteByKey(const std::string& output) {
-  if (g_questions.WithoutAsking) return Overwrite::Yes;
+Answer AnswerOverwriteByKey(const std::string& output) {
+  if (g_questions.WithoutAsking) return Answer::Yes;
   const ConsoleAudible audible;
-  if (AskYesNo(OverwritePrompt(output, AnswerBy::Key))) return Overwrite::Yes;
-  if (!AskYesNoHitEndOfInput()) return Overwrite::No;
-  ReportNoAnswer(output);
-  return Overwrite::NoAnswer;
+  const Answer a = AskYesNo(OverwritePrompt(output, AnswerBy::Key));
+  if (a == Answer::NoAnswer) ReportNoAnswer(output);
+  return a;
 }
 
-bool AskYesNoHitEndOfInput() { return g_questions.AskHitEnd; }
-
-bool AskYesNo(const std::string& prompt) {
+Answer AskYesNo(const std::string& prompt) {
   ConsoleKeyPrompt(prompt);
-  g_questions.AskHitEnd = false;
   for (;;) {
     int c = ConsoleReadKey();
     if (c == CONSOLE_EOF) {
-      g_questions.AskHitEnd = true;
-      c = 'N';
+      ConsoleRow(" N");
+      return Answer::NoAnswer;
     }
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (c == 'Y' || c == 'N') {
       ConsoleRow(c == 'Y' ? " Y" : " N");
-      return c == 'Y';
+      return c == 'Y' ? Answer::Yes : Answer::No;
     }
   }
 }

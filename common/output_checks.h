@@ -20,11 +20,11 @@ std::string OverwritePrompt(const std::string& output, AnswerBy by);
 // input: nothing was written, and a script must not take it for success.
 constexpr int EXIT_NO_ANSWER = 12;
 
-// How an overwrite question ended.
-enum class Overwrite { Yes, No, NoAnswer };
+// What a question got: yes, no, or no answer at all (standard input ended).
+enum class Answer { Yes, No, NoAnswer };
 // The exit code of a run that does not overwrite: 0 after a no (as the
 // programs have always ended), EXIT_NO_ANSWER at the end of input.
-int DeclinedExitCode(Overwrite answer);
+int DeclinedExitCode(Answer answer);
 
 // -y: every overwrite question is answered yes, without being asked.
 void SetOverwriteWithoutAsking(bool yes);
@@ -33,7 +33,7 @@ void SetOverwriteWithoutAsking(bool yes);
 // prompt, then the console line input: Yes at the first Y or y, No at the
 // first N or n; other characters are passed over. At the end of input: a
 // line end, one line on standard error, NoAnswer.
-Overwrite AnswerOverwrite(const std::string& output, std::string_view warning_row = "");
+Answer AnswerOverwrite(const std::string& output, std::string_view warning_row = "");
 
 // How a line typed at qwelbind's question answers it.
 enum class OverwriteReply { Yes, No, Other };
@@ -46,17 +46,15 @@ OverwriteReply ReadOverwriteReplyText(const std::string& text);
 // qwelbind's question: writes the prompt once, then reads whole lines until
 // one answers it: by ReadOverwriteReply, else by ReadOverwriteReplyText of
 // the line decoded as console text. The end of input ends it as above.
-Overwrite AnswerOverwriteByLines(const std::string& output);
+Answer AnswerOverwriteByLines(const std::string& output);
 
 // qwelfuse's question: AskYesNo with the key prompt; the end of input ends
 // it as above.
-Overwrite AnswerOverwriteByKey(const std::string& output);
+Answer AnswerOverwriteByKey(const std::string& output);
 
 // Writes the prompt and waits for Y or N (either case); echoes " Y" or " N"
-// and a line end. The end of input counts as N.
-bool AskYesNo(const std::string& prompt);
-// True when the last AskYesNo answered N because standard input had ended.
-bool AskYesNoHitEndOfInput();
+// and a line end. The end of input echoes " N" and gives NoAnswer.
+Answer AskYesNo(const std::string& prompt);
 
 // The standard-error line of a question declined for want of an answer.
 void ReportNoAnswer(const std::string& output);

@@ -143,7 +143,7 @@ TEST(Scripts, TheEndOfInputAtAQuestionIsExitCode12) {
       const RunResult r = RunPiped(*p.Path, args, dir.Path());
       EXPECT_EQ(r.ExitCode, 12) << p.Name << (quiet ? " -q" : "");
       EXPECT_EQ(kept.Changes(), "") << p.Name;
-      EXPECT_EQ(r.Err, std::string(p.Name) + ": no answer; 'out' left unchanged\n") << p.Name;
+      EXPECT_EQ(r.Err, std::string(p.Name) + ": out: no answer; left unchanged\n") << p.Name;
       const std::string question = "File \"out\" already exist. Overwrite it?";
       EXPECT_NE(r.Out.find(question), std::string::npos) << p.Name;
       if (quiet) {
@@ -185,7 +185,7 @@ TEST(Scripts, QuietRunsShowTheirErrors) {
     const char* out;
     const char* err;
   } cases[] = {
-      {&ROLL, {"-q", "none.tlk"}, 1, "Error. Unable to open file \"none.tlk\"\r\n", "qwelroll: cannot open"},
+      {&ROLL, {"-q", "none.tlk"}, 1, "Error. Unable to open file \"none.tlk\"\r\n", "qwelroll: none.tlk: cannot open"},
       {&ROLL, {"-q", "bad.tlk"}, 1,
        " Error in \"bad.tlk\" file header!\r\n This is not BioWare's TLK 3.0 file or file is corrupted.\r\n",
        "qwelroll: bad.tlk: a talk table of version \"V1.0\"; only version V3.0 can be read\n"},
@@ -201,7 +201,7 @@ TEST(Scripts, QuietRunsShowTheirErrors) {
       {&FUSE, {"-q", "-R1:x", "up.tlk", "low.tlk", "o.tlk"}, 1, " Bad parameter -R1:x\r\n",
        "qwelfuse: \"-R1:x\" is no range; write -R<from>:<count> with whole numbers, such as -R100:20 or -R$64:$C8\n"},
       {&FUSE, {"-q", "low.tlk", "up.tlk", "low.tlk"}, 1, "Error. Output file \"low.tlk\" is the input file.\r\n",
-       "qwelfuse: 'low.tlk' is an input of this run"},
+       "qwelfuse: low.tlk: is an input of this run"},
   };
   for (const auto& c : cases) {
     const RunResult r = RunPiped(*c.exe, c.args, dir.Path());

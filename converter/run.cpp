@@ -1,5 +1,5 @@
 // qwelspill's run: the checks before the source text is written, and the rows around it.
-#include "converter/converter.h"
+#include "converter/run.h"
 
 #include <string>
 
@@ -56,8 +56,8 @@ int HeaderRefusal(SpillRun& run) {
 }
 
 // The typed answer's own line end closes the prompt's row.
-Overwrite MayOverwrite(const SpillRun& run) {
-  if (!OutputExists(run.OutputName)) return Overwrite::Yes;
+Answer MayOverwrite(const SpillRun& run) {
+  if (!OutputExists(run.OutputName)) return Answer::Yes;
   return AnswerOverwrite(run.OutputName);
 }
 
@@ -89,7 +89,7 @@ int RunConverter(const CommandLine& args) {
   if (const int refused = HeaderRefusal(run)) return refused;
   ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
-  if (const Overwrite a = MayOverwrite(run); a != Overwrite::Yes) return DeclinedExitCode(a);
+  if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   StartOutput(run);
   if (run.Exact)
     WriteExactSourceText(run.Input, run.Header, run.Output);

@@ -1,5 +1,5 @@
 // Tests of qwelbind's driver steps, one by one and through RunCompiler.
-#include "compiler/driver.h"
+#include "compiler/run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,15 +38,15 @@ TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   TempFile existing("old");
   const struct {
     const char* input;
-    Overwrite overwrite;
+    Answer overwrite;
     const char* screen;
   } cases[] = {
-      {"y\n", Overwrite::Yes, "File \"NAME\" already exist. Overwrite it? (y/n)>y\n"},
-      {"\nmaybe\n\xD1\x82\n", Overwrite::No, "File \"NAME\" already exist. Overwrite it? (y/n)>\nmaybe\n\xD1\x82\n"},
+      {"y\n", Answer::Yes, "File \"NAME\" already exist. Overwrite it? (y/n)>y\n"},
+      {"\nmaybe\n\xD1\x82\n", Answer::No, "File \"NAME\" already exist. Overwrite it? (y/n)>\nmaybe\n\xD1\x82\n"},
       // A line of a symbol of code page 866 is passed over, decoded or not.
-      {"\xB0\ny\n", Overwrite::Yes, "File \"NAME\" already exist. Overwrite it? (y/n)>\xB0\ny\n"},
+      {"\xB0\ny\n", Answer::Yes, "File \"NAME\" already exist. Overwrite it? (y/n)>\xB0\ny\n"},
       // The end of input declines, as no answer.
-      {"", Overwrite::NoAnswer, "File \"NAME\" already exist. Overwrite it? (y/n)>\n"},
+      {"", Answer::NoAnswer, "File \"NAME\" already exist. Overwrite it? (y/n)>\n"},
   };
   for (const auto& c : cases) {
     Reset();
@@ -62,7 +62,7 @@ TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   Reset();
   BindRun run;
   run.OutputName = existing.Path() + ".absent";
-  EXPECT_EQ(MayOverwrite(run), Overwrite::Yes);
+  EXPECT_EQ(MayOverwrite(run), Answer::Yes);
   EXPECT_EQ(FakeConsoleOutput(), "");
 }
 
@@ -148,10 +148,10 @@ TEST(OpenSource, RefusesWhatIsNoReadableFile) {
   const std::string folder = TempFile().Folder();
   run.SourceName = folder;
   EXPECT_FALSE(OpenSource(run));
-  EXPECT_NE(FakeConsoleDiagnostics().find("'" + folder + "' is not a regular file"), std::string::npos);
+  EXPECT_NE(FakeConsoleDiagnostics().find(folder + ": not a regular file"), std::string::npos);
   run.SourceName = "/nonexistent/dir/src.txt";
   EXPECT_FALSE(OpenSource(run));
-  EXPECT_NE(FakeConsoleDiagnostics().find("cannot open '/nonexistent/dir/src.txt': " +
+  EXPECT_NE(FakeConsoleDiagnostics().find("/nonexistent/dir/src.txt: cannot open: " +
                                           SystemWords(SystemFault::PathNotFound)), std::string::npos)
       << FakeConsoleDiagnostics();
   EXPECT_FALSE(IsOpen(run.Source));

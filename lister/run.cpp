@@ -9,7 +9,7 @@
 #include "common/files.h"
 #include "common/output_checks.h"
 #include "common/table_input.h"
-#include "lister/lister.h"
+#include "lister/run.h"
 #include "lister/listing.h"
 
 namespace {
@@ -48,8 +48,8 @@ bool HeaderAccepted(ListerRun& run) {
   return false;
 }
 
-Overwrite MayOverwrite(const ListerRun& run) {
-  if (!OutputExists(run.OutputName)) return Overwrite::Yes;
+Answer MayOverwrite(const ListerRun& run) {
+  if (!OutputExists(run.OutputName)) return Answer::Yes;
   return AnswerOverwrite(run.OutputName, "Warning!");
 }
 
@@ -97,7 +97,7 @@ int RunLister(const CommandLine& args) {
   if (!OpenInput(run)) return 1;
   if (!HeaderAccepted(run)) return 1;  // a table it could not list is no success
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
-  if (const Overwrite a = MayOverwrite(run); a != Overwrite::Yes) return DeclinedExitCode(a);
+  if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   ConsoleLineEnd();
   CreateFile(run.Output, run.OutputName);
   ShowSummary(run);

@@ -1,5 +1,5 @@
 // qwelfuse's run: the command line, the inputs, the overwrite question, the mix and the closing rows.
-#include "mixer/mixer.h"
+#include "mixer/run.h"
 
 #include <string>
 
@@ -91,8 +91,8 @@ bool OutputIsInput(const MixerRun& run) {
          RefuseOutputIsInput(run.Parameters.OutputName, run.Parameters.UpperName);
 }
 
-Overwrite MayWriteOutput(const MixerRun& run) {
-  if (!OutputExistsReadWrite(run.Parameters.OutputName)) return Overwrite::Yes;
+Answer MayWriteOutput(const MixerRun& run) {
+  if (!OutputExistsReadWrite(run.Parameters.OutputName)) return Answer::Yes;
   return AnswerOverwriteByKey(run.Parameters.OutputName);
 }
 
@@ -154,7 +154,7 @@ int RunMixer(const CommandLine& args) {
   if (!OpenInputs(run)) return 1;
   if (OutputIsInput(run)) return 1;
   if (ModeRefused(run)) return 1;
-  if (const Overwrite a = MayWriteOutput(run); a != Overwrite::Yes) return DeclinedExitCode(a);
+  if (const Answer a = MayWriteOutput(run); a != Answer::Yes) return DeclinedExitCode(a);
   CreateFile(run.Output.File, run.Parameters.OutputName);
   if (!Mix(run)) return 1;
   return Finish(run);

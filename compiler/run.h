@@ -25,7 +25,7 @@ struct BindRun {
 // Opens the source; false when it cannot be opened (error 1).
 bool OpenSource(BindRun& run);
 // Yes when there is no output yet or the answer is yes.
-Overwrite MayOverwrite(BindRun& run);
+Answer MayOverwrite(BindRun& run);
 // Fills the header from the last string line; false when there is none.
 // 215 when the count or the entry table leaves 32 bits.
 bool CountFound(BindRun& run);
