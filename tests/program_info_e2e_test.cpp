@@ -65,4 +65,23 @@ TEST(ProgramInfo, HelpAnywhereAndInEveryForm) {
   }
 }
 
+// Explorer's properties of a Windows program show its version resource:
+// the product, the version and what the program does, in UTF-16.
+TEST(ProgramInfo, WindowsProgramsCarryAVersionResource) {
+  if (!WindowsPrograms()) GTEST_SKIP() << "a version resource is a Windows program's";
+  const auto utf16 = [](const std::string& ascii) {
+    std::string wide;
+    for (const char c : ascii) wide += std::string(1, c) + '\0';
+    return wide;
+  };
+  for (const Program& p : Programs()) {
+    const std::string exe = ReadFileBytes(p.Path);
+    for (const std::string& value :
+         {std::string("ProductName"), std::string("qwel talk table tools"), std::string("FileDescription"),
+          std::string(p.Name) + ": ", std::string("ProductVersion"), std::string(QWEL_VERSION),
+          std::string(p.Name) + ".exe"})
+      EXPECT_NE(exe.find(utf16(value)), std::string::npos) << p.Name << ": " << value;
+  }
+}
+
 }  // namespace
