@@ -20,7 +20,9 @@ void ShowBanner() {
   ConsoleRow("Compiles source text into a TLK V3.0 talk table.");
 }
 
+// A run that names no file shows the usage, in a quiet run too.
 int ShowUsage() {
+  const ConsoleAudible audible;
   ConsoleLineEnd();
   ConsoleRow("Usage: QWELBIND source.txt [result.tlk]");
   return 0;

@@ -22,7 +22,9 @@ struct SpillRun {
   bool Exact = false;  // the exact form, which keeps every byte of the table
 };
 
+// A run that names no file shows the usage, in a quiet run too.
 int ShowUsage() {
+  const ConsoleAudible audible;
   ConsoleRow("QwelSpill: TLK to ASCII utility");
   ConsoleRow("Free to use and share; provided as is, without any warranty.");
   ConsoleLineEnd();

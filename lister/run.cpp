@@ -26,7 +26,9 @@ struct ListerRun {
   int32_t Last = -1;
 };
 
+// A run that names no file shows the usage, in a quiet run too.
 int ShowUsage() {
+  const ConsoleAudible audible;
   ConsoleRow("Print: QWELROLL dialog.tlk [output.tab]");
   return 0;
 }

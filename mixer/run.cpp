@@ -56,9 +56,11 @@ bool ReadCommandLine(MixerRun& run, const CommandLine& args) {
 
 // The usage text answers a command line with too few names, an error:
 // its line on standard error says so (none for a run without arguments).
+// A quiet run shows it too, without its pause.
 int ShowUsage(const MixerRun& run) {
   if (run.Parameters.Names == 1 || run.Parameters.SwitchMet)
     Diagnose("two talk tables are needed, the lower and the upper one: lowfile upfile [output]");
+  const ConsoleAudible audible;
   RowBelow("Usage:  QWELFUSE [-U|-R<from>:<count>] lowfile upfile [output]");
   ConsoleRow(" -U   (default)   = Update lowfile");
   ConsoleRow(" -R<from>:<count> = Replace some strings in \"lowfile\"");

@@ -212,6 +212,27 @@ TEST(Scripts, QuietRunsShowTheirErrors) {
   }
 }
 
+// A quiet run that names no file shows the usage all the same: a script
+// with an empty name sees why nothing was done.
+TEST(Scripts, QuietRunsWithoutANameShowTheUsage) {
+  const struct {
+    const std::string* exe;
+    const char* usage;
+    int code;
+  } cases[] = {{&ROLL, "Print: QWELROLL dialog.tlk [output.tab]\r\n", 0},
+               {&SPILL, "Usage: QWELSPILL dialog.tlk [outfile]\r\n", 0},
+               {&BIND, "Usage: QWELBIND source.txt [result.tlk]\r\n", 0},
+               {&FUSE, "Usage:  QWELFUSE [-U|-R<from>:<count>] lowfile upfile [output]\r\n", 1}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const RunResult r = RunPiped(*c.exe, {"-q"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, c.code) << c.usage;
+    EXPECT_NE(r.Out.find(c.usage), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("* * *"), std::string::npos) << "no banner";
+    EXPECT_EQ(r.Out.find("Press any key"), std::string::npos) << "no pause";
+  }
+}
+
 // On a terminal a quiet run waits for nothing: not for Enter after
 // qwelbind's error, not for a key at qwelfuse's end.
 TEST(Scripts, QuietRunsOnATerminalWaitForNoKey) {
