@@ -45,16 +45,10 @@ int HeaderRefusal(SpillRun& run) {
   run.Header = ReadTlkHeader(run.Input);
   if (TlkHeaderAccepted(run.Header)) return 0;
   const ConsoleAudible audible;
+  const bool version_only = HasTlkType(run.Header);
+  ConsoleRow(version_only ? "Error. Only TLK v3.0 (NWN) supported" : "Error. Bad file format");
   ReportNotTalkTable(run.InputName, run.Header);
-  if (!HasTlkType(run.Header)) {
-    ConsoleRow("Error. Bad file format");
-    return 10;
-  }
-  if (!HasTlkVersion(run.Header)) {
-    ConsoleRow("Error. Only TLK v3.0 (NWN) supported");
-    return 11;
-  }
-  return 0;
+  return version_only ? 11 : 10;
 }
 
 // The typed answer's own line end closes the prompt's row.
