@@ -33,8 +33,11 @@ std::string OptionLines(const OptionSpec& o) {
   if (o.Letter) left += std::string("-") + o.Letter + ", ";
   left += o.Name;
   if (o.Takes == OptionTakes::Value) left += std::string("=") + o.ValueName;
-  left += left.size() + 1 < HELP_OPTION_COLUMN ? std::string(HELP_OPTION_COLUMN - left.size(), ' ') : "\n" +
-          std::string(HELP_OPTION_COLUMN, ' ');
+  // A name too long for its column gets a row of its own.
+  if (left.size() < HELP_OPTION_COLUMN)
+    left.append(HELP_OPTION_COLUMN - left.size(), ' ');
+  else
+    left += "\n" + std::string(HELP_OPTION_COLUMN, ' ');
   std::string_view help = o.Help;
   std::string out = left;
   for (;;) {
