@@ -177,6 +177,7 @@ TEST(Scripts, QuietRunsShowTheirErrors) {
   dir.Write("low.tlk", MixLower());
   dir.Write("up.tlk", MixUpper());
   dir.Write("noat.txt", "hello\n");
+  dir.Write("order.txt", "@tlk\n@0\nA\n@end\n@0\nB\n@end\n@1\nC\n@end\n");
   const Kept kept(dir);
   const struct {
     const std::string* exe;
@@ -196,6 +197,9 @@ TEST(Scripts, QuietRunsShowTheirErrors) {
        "qwelbind: noat.txt: not a source text: its first line does not begin with @tlk\n"},
       {&BIND, {"-q", "noat.txt", "noat.txt"}, 1, "Error(2): Wrong name of outfile\r\n",
        "qwelbind: noat.txt: the output would be the source itself; name another output\n"},
+      // An error on the progress row: the row alone, without the progress.
+      {&BIND, {"-q", "order.txt", "order.tlk"}, 1, "Error! Wrong order of strings.\r\n",
+       "qwelbind: order.txt: the block @0 follows @0; the index lines of the blocks must increase\n"},
       {&FUSE, {"-q", "up.tlk", "low.tlk", "o.tlk"}, 1, "ERROR: Second file must have more strings then first\r\n",
        "qwelfuse: the upper table has 3 entries"},
       {&FUSE, {"-q", "-R1:x", "up.tlk", "low.tlk", "o.tlk"}, 1, " Bad parameter -R1:x\r\n",
@@ -208,7 +212,9 @@ TEST(Scripts, QuietRunsShowTheirErrors) {
     EXPECT_EQ(r.ExitCode, c.code) << c.args[1];
     EXPECT_EQ(r.Out.substr(0, std::string(c.out).size()), c.out) << c.args[1];
     EXPECT_EQ(r.Err.substr(0, std::string(c.err).size()), c.err) << c.args[1];
-    EXPECT_EQ(kept.Changes(), "") << c.args[1] << ": a refused run leaves no file";
+    EXPECT_EQ(r.Out.size(), std::string(c.out).size() + (c.code == 100 ? 12 : 0)) << c.args[1] << ": " << r.Out;
+    // A run that fails later keeps what it wrote.
+    EXPECT_EQ(kept.Changes({"order.tlk"}), "") << c.args[1] << ": a refused run leaves no file";
   }
 }
 
