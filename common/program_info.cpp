@@ -56,7 +56,10 @@ std::string HelpText(const ProgramInfo& info) {
   std::string text = std::string("Usage: ") + info.Name + " [options] " + info.Usage + "\n" + info.Purpose + "\n\n" +
                      info.Details + "\nOptions:\n";
   for (const OptionSpec& o : info.Syntax.Options) text += OptionLines(o);
-  for (const OptionSpec& o : SharedOptions()) text += OptionLines(o);
+  for (OptionSpec o : SharedOptions()) {
+    if (o.Name == HELP_OPTION.Name && IsSystemHelpWord("/?")) o.Help = "show this help and exit (also /?)";
+    text += OptionLines(o);
+  }
   text += OptionLines({"--", 0, OptionTakes::Nothing, "", "the words behind it are names, also one that begins with -"});
   text += std::string("\nExit code 12: a question met the end of input, and nothing was written.\nSee ") + info.Name +
           "(1) for the console dialogue and every exit code.";

@@ -43,7 +43,7 @@ TEST(ProgramInfo, HelpAndVersionAnswerAndExitZero) {
     EXPECT_EQ(help.Out.substr(0, std::string(p.Usage).size()), p.Usage) << p.Name;
     for (const char* row : {"  -y, --yes         overwrite an existing output without asking\r\n",
                             "  -q, --quiet       show only errors and questions: no summary, no progress,\r\n",
-                            "  -h, --help        show this help and exit\r\n",
+                            "  -h, --help        show this help and exit",  // (also /?) on Windows
                             "  --version         show the version and exit\r\n"})
       EXPECT_NE(help.Out.find(row), std::string::npos) << p.Name << ": " << row;
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << p.Name << ": no file is touched";
