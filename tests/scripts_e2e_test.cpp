@@ -59,14 +59,13 @@ TEST(Scripts, QuietRunsOverAFolderWriteEveryOutputAndPrintNothing) {
       EXPECT_EQ(dir.Read("work/" + t + "_merged.tlk").substr(0, 8), "TLK V3.0") << t;
       EXPECT_EQ(dir.Read("work/" + t + ".tab").substr(0, 3), "ID\t") << t;
     }
-    // The default names of the three tables do not meet: each is beside
-    // its own input, cut from its own name.
+    // Each default name is beside its own input, cut from its own name.
     EXPECT_TRUE(dir.Exists("tables/k1cp_app.txt"));
     EXPECT_TRUE(dir.Exists("tables/dialog.txt"));
   }
-  // Two of them share the default name k1cp_app.txt: the second run
+  // Two of them share the default name k1cp_app.txt: the second one's run
   // overwrote the first one's, as -y says.
-  EXPECT_EQ(dir.Read("tables/k1cp_app.txt").substr(0, 5), "@tlk\n");
+  EXPECT_NE(dir.Read("tables/k1cp_app.txt").find("@sound snd0\n"), std::string::npos);
 }
 
 // Every program: one line naming the word, exit code 1, nothing on the
