@@ -13,8 +13,10 @@ best-fitted to a byte of another meaning.
 The file holds, for each code page:
   NAME_SINGLE[256]     the code point of each byte, or CP_NOT_TEXT, or
                        CP_LEAD for the first byte of a two-byte sequence
+  NAME_UTF8[256]       the UTF-8 of each byte that is text, packed: its bytes
+                       from the lowest up, its length times 2**24; 0: none
   NAME_LEAD_ROW[256]   (multi-byte pages) the row of NAME_DOUBLE of a lead byte
-  NAME_DOUBLE[][256]   (multi-byte pages) the code point of lead + trail, or 0
+  NAME_DOUBLE[][256]   (multi-byte pages) the packed UTF-8 of lead + trail, or 0
   NAME_ENCODE_INDEX[256], NAME_ENCODE_BLOCKS[][256]
                        the bytes of a code point below U+10000 (a single byte
                        as its value, two bytes as lead * 256 + trail; 0: none),
@@ -149,6 +151,12 @@ def check(number, text, multi_byte):
         fail("cp%d: two-byte text in a single-byte page" % number)
 
 
+def packed_utf8(cp):
+    """The UTF-8 of a code point from its lowest byte up, its length times 2**24."""
+    u = chr(cp).encode("utf-8")
+    return sum(c << (8 * k) for k, c in enumerate(u)) | (len(u) << 24)
+
+
 def rows(values, per_line=16):
     lines = []
     for i in range(0, len(values), per_line):
@@ -167,6 +175,8 @@ def tables(number, text, multi_byte):
     for b in leads:
         single[b] = CP_LEAD
     out.append("static const uint16_t %s_SINGLE[256] = {\n%s\n};" % (name, rows(single)))
+    utf8 = [packed_utf8(cp) if cp < CP_LEAD else 0 for cp in single]
+    out.append("static const uint32_t %s_UTF8[256] = {\n%s\n};" % (name, rows(utf8)))
     if multi_byte:
         lead_row = [0] * 256
         for i, b in enumerate(leads):
@@ -174,9 +184,9 @@ def tables(number, text, multi_byte):
         double = [[0] * 256 for _ in leads]
         for seq, cp in text.items():
             if len(seq) == 2:
-                double[lead_row[seq[0]]][seq[1]] = cp
+                double[lead_row[seq[0]]][seq[1]] = packed_utf8(cp)
         out.append("static const uint8_t %s_LEAD_ROW[256] = {\n%s\n};" % (name, rows(lead_row)))
-        out.append("static const uint16_t %s_DOUBLE[%d][256] = {\n%s\n};" % (
+        out.append("static const uint32_t %s_DOUBLE[%d][256] = {\n%s\n};" % (
             name, len(leads), "\n".join("  {\n%s\n  }," % rows(r) for r in double)))
     blocks = {}
     for seq, cp in text.items():
@@ -191,8 +201,8 @@ def tables(number, text, multi_byte):
     out.append("static const uint16_t %s_ENCODE_INDEX[256] = {\n%s\n};" % (name, rows(index)))
     out.append("static const uint16_t %s_ENCODE_BLOCKS[%d][256] = {\n%s\n};" % (
         name, len(block_list), "\n".join("  {\n%s\n  }," % rows(r) for r in block_list)))
-    record = '  {"cp%d", %d, %s_SINGLE, %s, %s, %s_ENCODE_INDEX, %s_ENCODE_BLOCKS},' % (
-        number, number, name,
+    record = '  {"cp%d", %d, %s_SINGLE, %s_UTF8, %s, %s, %s_ENCODE_INDEX, %s_ENCODE_BLOCKS},' % (
+        number, number, name, name,
         name + "_LEAD_ROW" if multi_byte else "nullptr",
         name + "_DOUBLE" if multi_byte else "nullptr",
         name, name)
