@@ -8,16 +8,15 @@
 struct CodePage {
   const char* Name;  // the one spelling: "cp1252", "utf-8"
   int Number;        // 1252; 65001 for UTF-8
-  // Each byte's code point, CP_NOT_TEXT or CP_LEAD; nullptr for UTF-8.
-  const uint16_t* Single;
-  // Each byte's UTF-8, from its lowest byte, and its length in the top byte; 0: none.
+  // Each byte's UTF-8, from its lowest byte up, its length in the top byte;
+  // a lead byte's row of Double plus 1; 0: not text. nullptr for UTF-8.
   const uint32_t* Utf8;
-  // For a lead byte: its row of Double, the UTF-8 by trail byte as in Utf8.
-  const uint8_t* LeadRow;
+  // For a lead byte: the UTF-8 of lead and trail, by trail, as in Utf8.
   const uint32_t (*Double)[256];
-  // A code point's bytes by its high byte's block and its low byte (0: none).
+  // A code point's bytes by its high byte's block and its low byte (0: none);
+  // blocks 1 to 8 are those of U+0000 to U+07FF.
   const uint16_t* EncodeIndex;
-  const uint16_t (*EncodeBlocks)[256];
+  const uint16_t* EncodeBlocks;
 };
 
 // The generated tables of every code page but UTF-8 (code_page_tables.py).
@@ -25,7 +24,7 @@ struct CodePage {
 
 namespace {
 
-const CodePage UTF8_PAGE = {"utf-8", 65001, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const CodePage UTF8_PAGE = {"utf-8", 65001, nullptr, nullptr, nullptr, nullptr};
 
 // Names beside the number forms, each for exactly the table of its page.
 const struct {
@@ -112,9 +111,7 @@ size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // In locals: the stores through char* might otherwise alias the record.
-  const uint16_t* const single = cp.Single;
   const uint32_t* const utf8 = cp.Utf8;
-  const uint8_t* const lead_row = cp.LeadRow;
   const uint32_t(*const doubles)[256] = cp.Double;
   char buf[3 * PIECE + 1];
   size_t i = 0;
@@ -122,8 +119,6 @@ size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
     const size_t end = std::min(n, i + PIECE);
     char* w = buf;
     while (i < end) {
-      // Eight bytes at a time: copied when all are ASCII, else each by the
-      // table up to the first that is no single-byte character.
       if (i + 8 <= end) {
         if (AllAscii8(p + i)) {
           std::memcpy(w, p + i, 8);
@@ -131,23 +126,26 @@ size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
           w += 8;
           continue;
         }
-        size_t k = 0;
-        for (; k < 8; k++) {
-          const uint32_t u = utf8[p[i + k]];
-          if (u == 0) break;
-          w = PutPacked(w, u);
+        // A single-byte page: eight bytes by the table, up to the first
+        // that is not text.
+        if (doubles == nullptr) {
+          size_t k = 0;
+          for (; k < 8; k++) {
+            const uint32_t u = utf8[p[i + k]];
+            if (u == 0) break;
+            w = PutPacked(w, u);
+          }
+          i += k;
+          if (k == 8) continue;
         }
-        i += k;
-        if (k == 8) continue;
       }
       const uint32_t u = utf8[p[i]];
-      if (u != 0) {
+      if (u >> 24 != 0) {
         w = PutPacked(w, u);
         i += 1;
         continue;
       }
-      uint32_t d = 0;
-      if (single[p[i]] == CP_LEAD && i + 1 < n) d = doubles[lead_row[p[i]]][p[i + 1]];
+      const uint32_t d = u != 0 && i + 1 < n ? doubles[u - 1][p[i + 1]] : 0;
       if (d == 0) {
         out.append(buf, static_cast<size_t>(w - buf));
         return i;
@@ -166,12 +164,15 @@ size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
   const size_t n = text.size();
   // In locals: the stores through char* might otherwise alias the record.
   const uint16_t* const index = cp.EncodeIndex;
-  const uint16_t(*const blocks)[256] = cp.EncodeBlocks;
+  const uint16_t* const blocks = cp.EncodeBlocks;
+  const uint16_t* const below_800 = blocks + 256;  // blocks 1 to 8
   // A character that starts before the end of a piece may reach 3 bytes beyond it.
   char buf[PIECE + 3];
   size_t i = 0;
   while (i < n) {
     const size_t end = std::min(n, i + PIECE);
+    // The fast paths read up to 3 bytes ahead; the last ones take ReadUtf8.
+    const size_t ahead = n >= 2 ? std::min(end, n - 2) : 0;
     char* w = buf;
     while (i < end) {
       const unsigned b = p[i];
@@ -187,16 +188,23 @@ size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
         continue;
       }
       size_t length;
-      long c;
-      // Two-byte characters first: the letters of the single-byte pages.
-      if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-        c = static_cast<long>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      unsigned v;
+      // Two- and three-byte characters directly, the rest by ReadUtf8. An
+      // overlong two-byte form gives a code point below 0x80, whose entry
+      // is 0: not text; an overlong or surrogate three-byte one is refused
+      // here and stopped by ReadUtf8.
+      if (i < ahead && (b & 0xE0) == 0xC0 && (p[i + 1] & 0xC0) == 0x80) {
+        v = below_800[((b & 0x1F) << 6) | (p[i + 1] & 0x3F)];
         length = 2;
+      } else if (i < ahead && (b & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80 &&
+                 (b != 0xE0 || p[i + 1] >= 0xA0) && (b != 0xED || p[i + 1] < 0xA0)) {
+        const unsigned c = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+        v = blocks[index[c >> 8] * 256u + (c & 0xFF)];
+        length = 3;
       } else {
-        c = ReadUtf8(p + i, n - i, length);
+        const long c = ReadUtf8(p + i, n - i, length);
+        v = c >= 0 && c < 0x10000 ? blocks[index[c >> 8] * 256u + (c & 0xFF)] : 0;
       }
-      // ASCII took the branch above, so 0 is "none" here.
-      const unsigned v = c >= 0 && c < 0x10000 ? blocks[index[c >> 8]][c & 0xFF] : 0;
       if (v == 0) {
         out.append(buf, static_cast<size_t>(w - buf));
         return i;
@@ -257,7 +265,7 @@ std::string CodePageNames() {
   return names;
 }
 
-bool IsUtf8CodePage(const CodePage& cp) { return cp.Single == nullptr; }
+bool IsUtf8CodePage(const CodePage& cp) { return cp.Utf8 == nullptr; }
 
 size_t DecodeText(const CodePage& cp, std::string_view text, std::string& out) {
   return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : DecodePage(cp, text, out);
