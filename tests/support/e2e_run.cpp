@@ -481,6 +481,17 @@ bool RunningAsRoot() { return geteuid() == 0; }
 
 const char CORPUS_DIR[] = QWEL_CORPUS_DIR;
 
+std::string NoCorpus() {
+  if (CORPUS_DIR[0] == '\0') return "no corpus: the build sets no QWEL_CORPUS_DIR";
+  return "no corpus tables (*.tlk) at " + std::string(CORPUS_DIR);
+}
+
+std::string MissingPrograms(std::initializer_list<std::string_view> paths) {
+  for (const std::string_view path : paths)
+    if (path.empty()) return "a program it runs is not part of this build (QWEL_SKIP)";
+  return "";
+}
+
 std::vector<std::filesystem::path> CorpusTables() {
   std::vector<std::filesystem::path> tables;
   std::error_code ec;
