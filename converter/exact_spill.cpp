@@ -340,11 +340,9 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
-  TlkEntry e;
-  IndexText index;
-  for (int32_t i = 0; i <= last; ++i, index.Next()) {
+  ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
     ShowProgress(i, last);
-    const uint8_t* raw = EntryAt(entries, input, i);
+    TlkEntry e;
     DecodeEntry(raw, e);
     // Only a text's own place is checked: without text the offset is just
     // a number, written as it is.
@@ -361,7 +359,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
         w.CoveredTo = std::max(w.CoveredTo, start + e.StringSize);
       }
     }
-    if (i > last_written || AllZero(raw)) continue;
+    if (i > last_written || AllZero(raw)) return;
     char* const p = w.Out.Reserve(EXACT_BLOCK_MAX);
     // The plain form's text when it carries the bytes as they are: the
     // copy finds a NUL and an '@' on the way.
@@ -380,7 +378,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
     w.Out.Commit(n + SOURCE_ENTRY_TAIL.size());
     if (e.StringSize != 0) w.Cursor = int64_t{e.StringOffset} + e.StringSize;
-  }
+  });
   DataBetween(w, file_size);
   w.Out.Append(SOURCE_LAST_LINE);
   w.Out.Flush();
