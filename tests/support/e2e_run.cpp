@@ -225,7 +225,18 @@ RunResult RunPipedImpl(const std::string& exe, const std::vector<std::string>& a
 
 RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input, double timeout_s) {
-  return RunPipedImpl(exe, args, cwd, input, timeout_s, false);
+  RunResult r = RunPipedImpl(exe, args, cwd, input, timeout_s, false);
+  // Seen in CI under Wine, twice in about ten full runs and never since in
+  // eight repetitions of every test: a Windows program ended with exit code
+  // 1 before it had written a byte. Every program writes its banner first,
+  // so such a run has done nothing, and it is made once more (only that
+  // run, noted in the log); every other failure stands.
+  if (WindowsPrograms() && r.Out.empty() && r.ExitCode == 1 && !r.TimedOut) {
+    std::fprintf(stderr, "%s ended with 1 before its first row (stderr: %s); run again\n", exe.c_str(),
+                 r.Err.c_str());
+    r = RunPipedImpl(exe, args, cwd, input, timeout_s, false);
+  }
+  return r;
 }
 
 namespace {
