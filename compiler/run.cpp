@@ -44,12 +44,7 @@ bool OutputIsSource(const BindRun& run) {
 bool FirstLineAccepted(const BindRun& run) {
   char head[SOURCE_FIRST_LINE.size()];
   if (ReadAt(run.Source, 0, head, sizeof head) < sizeof head) return false;
-  for (size_t k = 0; k < sizeof head; ++k) {
-    char c = head[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != SOURCE_FIRST_LINE[k]) return false;
-  }
-  return true;
+  return SameWord(std::string_view(head, sizeof head), SOURCE_FIRST_LINE);
 }
 
 // What the header was worked out from, or why not.
