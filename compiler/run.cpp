@@ -1,4 +1,4 @@
-// qwelbind's driver: the names, the source's checks, the count, the header,
+// qwelbind's run: the names, the source's checks, the count, the header,
 // then the compilation.
 #include "compiler/run.h"
 

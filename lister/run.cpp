@@ -1,4 +1,6 @@
 // qwelroll's run: the checks before the listing, the listing of every entry, the closing rows.
+#include "lister/run.h"
+
 #include <string>
 
 #include "common/buffered_io.h"
@@ -9,7 +11,6 @@
 #include "common/files.h"
 #include "common/output_checks.h"
 #include "common/table_input.h"
-#include "lister/run.h"
 #include "lister/listing.h"
 
 namespace {
