@@ -15,10 +15,8 @@ ConsoleAudible::ConsoleAudible() { ++g_voice.Audible; }
 ConsoleAudible::~ConsoleAudible() { --g_voice.Audible; }
 bool ConsoleMuted() { return g_voice.Quiet && g_voice.Audible == 0; }
 
-// What is dropped leaves the cursor where it was: nothing reached the screen.
 std::string ConsoleCursor::Track(std::string_view text, bool lf_returns) {
   std::string out;
-  if (ConsoleMuted()) return out;
   out.reserve(text.size());
   for (const char c : text) {
     out += c;

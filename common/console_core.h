@@ -30,7 +30,7 @@ bool ConsoleMuted();
 // BS and printable bytes; other rows are not remembered.
 class ConsoleCursor {
  public:
-  // The bytes to write for `text` (none while the console is muted). Where the terminal turns LF into CR LF
+  // The bytes to write for `text`. Where the terminal turns LF into CR LF
   // (`lf_returns`), a bare LF is followed by spaces that put the cursor
   // back in its column: the new row is empty up to there.
   std::string Track(std::string_view text, bool lf_returns);

@@ -11,8 +11,6 @@
 #include "support/e2e_run.h"
 #include "support/fixtures.h"
 
-#ifdef QWELROLL_PATH
-
 namespace {
 
 const std::string ROLL = QWELROLL_PATH;
@@ -37,7 +35,12 @@ void ExpectListedUnder(const std::string& input, const std::vector<std::string>&
   EXPECT_EQ(dir.Read(listing), dir.Read("plain.tab")) << input;
 }
 
-TEST(Names, InAnyScriptOpenAndShowAsTyped) {
+class Names : public ProgramSuite {
+ protected:
+  Names() : ProgramSuite({ROLL}) {}
+};
+
+TEST_F(Names, InAnyScriptOpenAndShowAsTyped) {
   const struct {
     const char* input;
     const char* output;  // the default one when empty
@@ -62,7 +65,12 @@ TEST(Names, InAnyScriptOpenAndShowAsTyped) {
   }
 }
 
-TEST(WindowsNames, BackslashesAndTheDefaultNameBesideTheInput) {
+class WindowsNames : public ProgramSuite {
+ protected:
+  WindowsNames() : ProgramSuite({ROLL}) {}
+};
+
+TEST_F(WindowsNames, BackslashesAndTheDefaultNameBesideTheInput) {
   if (!WindowsPrograms()) GTEST_SKIP() << "a backslash is part of a name on Linux";
   // The default name goes beside the input, cut from the file's own name.
   ExpectListedUnder("sub/dialog.tlk", {"sub\\dialog.tlk"}, "sub\\dialog.tab", "sub/dialog.tab");
@@ -76,7 +84,7 @@ TEST(WindowsNames, BackslashesAndTheDefaultNameBesideTheInput) {
                     "Папка/выход.tab");
 }
 
-TEST(WindowsNames, LongerThanMaxPath) {
+TEST_F(WindowsNames, LongerThanMaxPath) {
   if (!WindowsPrograms()) GTEST_SKIP() << "MAX_PATH is a Windows limit";
   std::string folder;
   for (int i = 0; i < 6; ++i) folder += std::string(48, static_cast<char>('a' + i)) + "/";
@@ -88,5 +96,3 @@ TEST(WindowsNames, LongerThanMaxPath) {
 }
 
 }  // namespace
-
-#endif

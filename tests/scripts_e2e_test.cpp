@@ -12,8 +12,6 @@
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
-#if defined(QWELROLL_PATH) && defined(QWELSPILL_PATH) && defined(QWELBIND_PATH) && defined(QWELFUSE_PATH)
-
 namespace {
 
 const std::string ROLL = QWELROLL_PATH;
@@ -27,6 +25,12 @@ struct Program {
 };
 const Program PROGRAMS[] = {{"qwelroll", &ROLL}, {"qwelspill", &SPILL}, {"qwelbind", &BIND}, {"qwelfuse", &FUSE}};
 
+// A script uses all four programs.
+class Scripts : public ProgramSuite {
+ protected:
+  Scripts() : ProgramSuite({ROLL, SPILL, BIND, FUSE}) {}
+};
+
 // One table of the folder a script works through: its exact source text,
 // bound again, fused over the original and listed, each output named; then
 // the plain source text under its default name.
@@ -38,7 +42,7 @@ std::vector<std::vector<std::string>> ScriptSteps(const std::string& t) {
           {SPILL, "tables/" + t + ".tlk", "-yq"}};
 }
 
-TEST(Scripts, QuietRunsOverAFolderWriteEveryOutputAndPrintNothing) {
+TEST_F(Scripts, QuietRunsOverAFolderWriteEveryOutputAndPrintNothing) {
   TempDir dir;
   std::filesystem::create_directories(dir.File("tables"));
   std::filesystem::create_directories(dir.File("work"));
@@ -70,7 +74,7 @@ TEST(Scripts, QuietRunsOverAFolderWriteEveryOutputAndPrintNothing) {
 
 // Every program: one line naming the word, exit code 1, nothing on the
 // console and nothing written, wherever the word stands.
-TEST(Scripts, AnUnknownOptionIsRefusedBeforeAnyFileIsTouched) {
+TEST_F(Scripts, AnUnknownOptionIsRefusedBeforeAnyFileIsTouched) {
   const std::vector<std::vector<std::string>> cases = {
       {"-x", "in.tlk", "out.tlk"}, {"in.tlk", "--bogus", "out.tlk"}, {"in.tlk", "out.tlk", "-Z"},
       {"--yes=1", "in.tlk"},       {"-qx", "in.tlk"},                {"--exac", "in.tlk"}};
@@ -108,7 +112,7 @@ TEST(Scripts, AnUnknownOptionIsRefusedBeforeAnyFileIsTouched) {
 
 // "--" ends the options, so that a file named like one can be given; a
 // word that begins with "./" was never one.
-TEST(Scripts, TheDoubleDashEndsTheOptions) {
+TEST_F(Scripts, TheDoubleDashEndsTheOptions) {
   TempDir dir;
   dir.Write("-x.tlk", ExampleTable());
   const RunResult r = RunPiped(ROLL, {"-q", "--", "-x.tlk", "-y"}, dir.Path());
@@ -126,7 +130,7 @@ TEST(Scripts, TheDoubleDashEndsTheOptions) {
 
 // The question at the end of input: nothing written, exit code 12, in every
 // program; -q still asks it, -y never does.
-TEST(Scripts, TheEndOfInputAtAQuestionIsExitCode12) {
+TEST_F(Scripts, TheEndOfInputAtAQuestionIsExitCode12) {
   for (const Program& p : PROGRAMS) {
     for (const bool quiet : {false, true}) {
       TempDir dir;
@@ -169,7 +173,7 @@ TEST(Scripts, TheEndOfInputAtAQuestionIsExitCode12) {
 
 // -q keeps errors: the program's own row and its line on standard error,
 // and the run-time error report.
-TEST(Scripts, QuietRunsShowTheirErrors) {
+TEST_F(Scripts, QuietRunsShowTheirErrors) {
   TempDir dir;
   dir.Write("bad.tlk", "TLK V1.0" + std::string(12, '\0'));
   dir.Write("short.tlk", "TLK ");
@@ -219,7 +223,7 @@ TEST(Scripts, QuietRunsShowTheirErrors) {
 
 // A quiet run that names no file shows the usage all the same: a script
 // with an empty name sees why nothing was done.
-TEST(Scripts, QuietRunsWithoutANameShowTheUsage) {
+TEST_F(Scripts, QuietRunsWithoutANameShowTheUsage) {
   const struct {
     const std::string* exe;
     const char* usage;
@@ -240,7 +244,7 @@ TEST(Scripts, QuietRunsWithoutANameShowTheUsage) {
 
 // On a terminal a quiet run waits for nothing: not for Enter after
 // qwelbind's error, not for a key at qwelfuse's end.
-TEST(Scripts, QuietRunsOnATerminalWaitForNoKey) {
+TEST_F(Scripts, QuietRunsOnATerminalWaitForNoKey) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("low.tlk", MixLower());
@@ -266,7 +270,7 @@ TEST(Scripts, QuietRunsOnATerminalWaitForNoKey) {
 
 // A piped answer that ends in CR LF (a Windows file, a Windows program's
 // output) is echoed with one line end, as a typed one.
-TEST(Scripts, APipedAnswerWithCrLfIsEchoedWithOneLineEnd) {
+TEST_F(Scripts, APipedAnswerWithCrLfIsEchoedWithOneLineEnd) {
   TempDir dir;
   dir.Write("d.tlk", ExampleTable());
   dir.Write("d.txt", "old");
@@ -281,5 +285,3 @@ TEST(Scripts, APipedAnswerWithCrLfIsEchoedWithOneLineEnd) {
 }
 
 }  // namespace
-
-#endif
