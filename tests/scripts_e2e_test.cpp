@@ -242,6 +242,18 @@ TEST_F(Scripts, QuietRunsWithoutANameShowTheUsage) {
   }
 }
 
+// Ctrl-C at the question of a quiet run: the ^C shows, as the stop's row.
+TEST_F(Scripts, CtrlCInAQuietRunShowsItsMark) {
+  TempDir dir;
+  dir.Write("low.tlk", MixLower());
+  dir.Write("up.tlk", MixUpper());
+  dir.Write("out.tlk", "keep me");
+  const RunResult r = RunPipedAndInterrupt(FUSE, {"-q", "low.tlk", "up.tlk", "out.tlk"}, dir.Path(), {"(Y/N)"});
+  EXPECT_EQ(r.ExitCode, 255) << r.Out << r.Err;
+  EXPECT_EQ(r.Out, "File \"out.tlk\" already exist. Overwrite it? (Y/N)^C\r\n");
+  EXPECT_EQ(dir.Read("out.tlk"), "keep me");
+}
+
 // On a terminal a quiet run waits for nothing: not for Enter after
 // qwelbind's error, not for a key at qwelfuse's end.
 TEST_F(Scripts, QuietRunsOnATerminalWaitForNoKey) {
