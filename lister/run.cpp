@@ -74,7 +74,7 @@ void ListEntries(const ListerRun& run) {
     TlkEntry e;
     DecodeEntry(raw, e);
     // A line is kept only once whole, so a stop leaves whole lines.
-    out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), index, e));
+    out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), run.InputName, index, e));
     ShowProgress(i, last);
   });
   out.Flush();

@@ -209,6 +209,9 @@ TEST_F(Lister, SignallingNanLengthIsAnInvalidOperation) {
   EXPECT_EQ(r.ExitCode, 207);
   EXPECT_EQ(kept.Changes({"n.tab"}), "");
   EXPECT_EQ(dir.Read("n.tab"), "ID\tFlags\tOffset\tSize\tSound\tLength\r\n0\t1\t00000000\t    1\t***\t0.000000\r\n");
+  // The line on standard error names the table and the entry, as every
+  // other stop of a table's fault does.
+  EXPECT_EQ(r.Err, "qwelroll: n.tlk: entry 1: the sound length is a signalling NaN, which cannot be listed\n");
 }
 
 TEST_F(Lister, OutputThatCannotBeCreatedOrWritten) { ExpectOutputsOfTheTableThatCannotBeMade(ROLL); }
