@@ -61,8 +61,11 @@ std::string HelpText(const ProgramInfo& info) {
     text += OptionLines(o);
   }
   text += OptionLines({"--", 0, OptionTakes::Nothing, "", "the words behind it are names, also one that begins with -"});
-  text += std::string("\nExit code 12: a question met the end of input, and nothing was written.\nSee ") + info.Name +
-          "(1) for the console dialogue and every exit code.";
+  // Windows has no man(1): its ZIP carries the pages as text beside the programs.
+  const std::string manual = IsSystemHelpWord("/?") ? std::string("man\\") + info.Name + ".txt"
+                                                   : std::string(info.Name) + "(1)";
+  text += "\nExit code 12: a question met the end of input, and nothing was written.\nSee " + manual +
+          " for the console dialogue and every exit code.";
   return text;
 }
 

@@ -39,6 +39,13 @@ TEST(ProgramInfo, HelpAndVersionAnswerAndExitZero) {
                             "  -h, --help        show this help and exit",  // (also /?) on Windows
                             "  --version         show the version and exit\r\n"})
       EXPECT_NE(help.Out.find(row), std::string::npos) << p.Name << ": " << row;
+    // The manual page as the user has it: man(1) on Linux, the text in the
+    // ZIP's man folder on Windows.
+    const std::string manual = WindowsPrograms() ? std::string("man\\") + p.Name + ".txt"
+                                                 : std::string(p.Name) + "(1)";
+    EXPECT_NE(help.Out.find("\r\nSee " + manual + " for the console dialogue and every exit code.\r\n"),
+              std::string::npos)
+        << p.Name << ": " << help.Out;
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << p.Name << ": no file is touched";
   }
 }
