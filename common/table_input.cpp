@@ -4,9 +4,11 @@
 #include "common/common_routines.h"
 #include "common/console.h"
 
-bool OpenTable(BinFile& f, const std::string& name) {
+bool OpenTable(BinFile& f, const std::string& name, const std::string& row) {
   FileError err;
   if (OpenReadWrite(f, name, &err)) return true;
+  const ConsoleAudible audible;
+  ConsoleRow(row);
   DiagnoseFile(name, CannotText("open for reading and writing", ErrorText(err)));
   return false;
 }

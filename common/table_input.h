@@ -12,9 +12,9 @@
 
 // Opens a talk table for reading and writing, as every program does even
 // where it only reads: a read-only table counts as one that cannot be
-// opened. False when the system refuses; the reason then goes to standard
-// error, the program's own row is the caller's.
-bool OpenTable(BinFile& f, const std::string& name);
+// opened. False when the system refuses: the program's own `row` is shown
+// (in a quiet run too), then the reason goes to standard error.
+bool OpenTable(BinFile& f, const std::string& name, const std::string& row);
 
 // The standard-error line of a header that is not TLK V3.0: what the file
 // begins with instead, in words.

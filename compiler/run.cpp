@@ -106,7 +106,7 @@ bool OpenSource(BindRun& run) {
     CloseFile(run.Source);  // it has appeared in the meantime
     err = {};
   }
-  DiagnoseFile(name, err ? CannotText("open", ErrorText(err)) : "not a regular file that can be read");
+  run.OpenFault = err ? CannotText("open", ErrorText(err)) : "not a regular file that can be read";
   return false;
 }
 
@@ -131,7 +131,7 @@ void ShowHeader(const BindRun& run) {
 }
 
 // The rows are the program's of old; the line on standard error says in
-// words what they mean (error 1 has its line from the opening).
+// words what they mean.
 int ErrorExit(const BindRun& run, int n) {
   std::string message;
   switch (n) {
@@ -150,7 +150,9 @@ int ErrorExit(const BindRun& run, int n) {
   }
   const ConsoleAudible audible;
   ConsoleRow("Error(" + FormatInt(n) + "): " + message);
-  if (n == 2)
+  if (n == 1)
+    DiagnoseFile(run.SourceName, run.OpenFault);
+  else if (n == 2)
     DiagnoseFile(run.OutputName, "the output would be the source itself; name another output");
   else if (n == 3)
     DiagnoseFile(run.SourceName, "not a source text: its first line does not begin with @tlk");

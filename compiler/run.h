@@ -18,11 +18,13 @@ struct BindRun {
   BinFile Output;
   TlkHeader Header{};
   int64_t ExactBlocks = -1;  // where an exact source's blocks begin; -1 for the plain form
+  std::string OpenFault;     // why the source could not be opened, told below error 1's row
 };
 
 // The steps that tests take one by one; RunCompiler takes them all.
 
-// Opens the source; false when it cannot be opened (error 1).
+// Opens the source; false when it cannot be opened (error 1), the reason
+// then in OpenFault.
 bool OpenSource(BindRun& run);
 // Yes when there is no output yet or the answer is yes.
 Answer MayOverwrite(BindRun& run);

@@ -147,11 +147,14 @@ TEST(OpenSource, RefusesWhatIsNoReadableFile) {
   const std::string folder = TempFile().Folder();
   run.SourceName = folder;
   EXPECT_FALSE(OpenSource(run));
-  EXPECT_NE(FakeConsoleDiagnostics().find(folder + ": not a regular file"), std::string::npos);
+  EXPECT_EQ(run.OpenFault, "not a regular file that can be read");
   run.SourceName = "/nonexistent/dir/src.txt";
   EXPECT_FALSE(OpenSource(run));
-  EXPECT_NE(FakeConsoleDiagnostics().find("/nonexistent/dir/src.txt: cannot open: " +
-                                          SystemWords(SystemFault::PathNotFound)), std::string::npos)
+  EXPECT_EQ(run.OpenFault.substr(0, 13), "cannot open: ");
+  EXPECT_NE(run.OpenFault.find(SystemWords(SystemFault::PathNotFound)), std::string::npos) << run.OpenFault;
+  // The reason is told below the row of error 1.
+  ErrorExit(run, 1);
+  EXPECT_NE(FakeConsoleDiagnostics().find("/nonexistent/dir/src.txt: " + run.OpenFault), std::string::npos)
       << FakeConsoleDiagnostics();
   EXPECT_FALSE(IsOpen(run.Source));
 }

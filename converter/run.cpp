@@ -33,10 +33,7 @@ int ShowUsage() {
 }
 
 bool OpenInput(SpillRun& run) {
-  if (OpenTable(run.Input, run.InputName)) return true;
-  const ConsoleAudible audible;
-  ConsoleRow("Error. Can not open input file.");
-  return false;
+  return OpenTable(run.Input, run.InputName, "Error. Can not open input file.");
 }
 
 // 0 for an accepted header, else the exit code of the refusal. A file

@@ -35,10 +35,7 @@ int ShowUsage() {
 }
 
 bool OpenInput(ListerRun& run) {
-  if (OpenTable(run.Input, run.InputName)) return true;
-  const ConsoleAudible audible;
-  ConsoleRow("Error. Unable to open file \"" + run.InputName + "\"");
-  return false;
+  return OpenTable(run.Input, run.InputName, "Error. Unable to open file \"" + run.InputName + "\"");
 }
 
 bool HeaderAccepted(ListerRun& run) {

@@ -10,11 +10,7 @@ constexpr int MIXER_OUTPUT_NAMES = 100;
 }
 
 bool OpenTlkFile(TlkFile& record, const std::string& name) {
-  if (!OpenTable(record.File, name)) {
-    const ConsoleAudible audible;
-    ConsoleRow("ERROR! Can not open the file \"" + name + "\".");
-    return false;
-  }
+  if (!OpenTable(record.File, name, "ERROR! Can not open the file \"" + name + "\".")) return false;
   record.Header = ReadTlkHeader(record.File);
   if (!TlkHeaderAccepted(record.Header)) {
     const ConsoleAudible audible;

@@ -221,6 +221,35 @@ TEST_F(Scripts, QuietRunsShowTheirErrors) {
   }
 }
 
+// Standard error and output in one log (2>&1, a terminal): an input that
+// cannot be opened shows the program's row first and then the line that
+// explains it, as every other refusal does.
+TEST_F(Scripts, TheRowOfAnInputThatCannotBeOpenedComesBeforeItsLine) {
+  if (WindowsPrograms()) GTEST_SKIP() << "the log is made by a POSIX shell";
+  TempDir dir;
+  dir.Write("up.tlk", MixUpper());
+  const struct {
+    const std::string* exe;
+    std::vector<std::string> args;
+    std::string row;
+    std::string line;
+  } cases[] = {
+      {&ROLL, {"none.tlk"}, "Error. Unable to open file \"none.tlk\"\r\n", "qwelroll: none.tlk: cannot open"},
+      {&SPILL, {"none.tlk"}, "Error. Can not open input file.\r\n", "qwelspill: none.tlk: cannot open"},
+      {&BIND, {"none.txt"}, "Error(1): Can not open none.txt file\r\n", "qwelbind: none.txt: cannot open"},
+      {&FUSE, {"none.tlk", "up.tlk", "o.tlk"}, "ERROR! Can not open the file \"none.tlk\".\r\n",
+       "qwelfuse: none.tlk: cannot open"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-c", "exec \"$0\" -q \"$@\" 2>&1", *c.exe};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunPiped("/bin/sh", args, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1) << c.row;
+    EXPECT_EQ(r.Out.substr(0, c.row.size() + c.line.size()), c.row + c.line) << r.Out;
+    EXPECT_FALSE(dir.Exists("o.tlk"));
+  }
+}
+
 // A quiet run that names no file shows the usage all the same: a script
 // with an empty name sees why nothing was done.
 TEST_F(Scripts, QuietRunsWithoutANameShowTheUsage) {
