@@ -2,6 +2,8 @@
 // then the compilation.
 #include "compiler/driver.h"
 
+#include <cstring>
+
 #include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
@@ -52,6 +54,13 @@ bool FirstLineAccepted(const BindRun& run) {
   return true;
 }
 
+// An editor's UTF-8 mark in front of "@tlk": the source is refused, with
+// the reason, since its bytes are not the game's code page.
+bool StartsWithByteOrderMark(const BindRun& run) {
+  char head[3];
+  return ReadAt(run.Source, 0, head, sizeof head) == sizeof head && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+}
+
 // For an exact source (by its first line): the header from its header
 // lines. False for a plain source, which then needs CountFound, and after
 // an error in those lines (reported there), with `code` 1.
@@ -62,13 +71,18 @@ bool ExactHeaderFound(BindRun& run, int& code) {
       return false;
     case SourceForm::UnknownVersion:
       ConsoleRow("Error! The exact form of this source is of a version this program does not know.");
-      ReportSourceError(run.Source, 0, "only version 1 of the exact form is known");
+      ReportSourceError(run.Source, 0, "only versions 1 and 2 of the exact form are known");
+      code = 1;
+      return false;
+    case SourceForm::LoneCrs:
+      ConsoleRow("Error! The lines of this source end with CR alone.");
+      ReportSourceError(run.Source, 0, "the lines end with CR alone; a line ends with LF or CR LF");
       code = 1;
       return false;
     case SourceForm::Exact:
       break;
   }
-  if (!ReadExactHeader(run.Source, run.Header, run.ExactBlocks)) code = 1;
+  if (!ReadExactHeader(run.Source, run.Header, run.ExactBlocks, run.ExactEnd)) code = 1;
   return code == 0;
 }
 
@@ -86,7 +100,7 @@ int CompileAll(BindRun& run, const CompileOptions& options) {
   ConsoleRow("Starting Compilation.");
   ConsoleRow("String in process:");
   const int code = run.ExactBlocks >= 0
-                       ? CompileExactStrings(run.Source, run.Output, run.Header, run.ExactBlocks, options)
+                       ? CompileExactStrings(run.Source, run.Output, run.Header, run.ExactBlocks, run.ExactEnd, options)
                        : CompileStrings(run.Source, run.Output, run.Header, options);
   if (code != 0) return code;
   ConsoleRow("\r\nDone.");
@@ -159,7 +173,10 @@ int RunCompiler(const CommandLine& args, const CompileOptions& options) {
   ShowInputName(run);
   if (OutputIsSource(run)) return ErrorExit(run, 2);
   if (!MayOverwrite(run)) return 0;
-  if (!FirstLineAccepted(run)) return ErrorExit(run, 3);
+  if (!FirstLineAccepted(run)) {
+    if (StartsWithByteOrderMark(run)) ReportSourceError(run.Source, 0, "the source begins with a UTF-8 byte order mark; save it without one");
+    return ErrorExit(run, 3);
+  }
   int exact_refused = 0;
   if (!ExactHeaderFound(run, exact_refused) && (exact_refused != 0 || !CountFound(run)))
     return exact_refused != 0 ? exact_refused : ErrorExit(run, 4);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +15,8 @@
 // by a window, whatever its size.
 class ExactLines {
  public:
-  ExactLines(const BinFile& source, int64_t from);
+  // The lines from `from` up to `end` (-1: the end of the file).
+  ExactLines(const BinFile& source, int64_t from, int64_t end = -1);
   ExactLines(const ExactLines&) = delete;
   ExactLines& operator=(const ExactLines&) = delete;
 
@@ -49,15 +51,22 @@ class ExactLines {
   int64_t At;
 };
 
-// What the first line says: the plain form, the exact form, or the exact
-// form of a version this program does not know.
-enum class SourceForm { Plain, Exact, UnknownVersion };
-SourceForm FirstLineForm(const BinFile& source);
+// What the first line says: the plain form, the exact form (its version
+// in `version`), the exact form of a version this program does not know,
+// or an exact first line whose line ends are lone CRs.
+enum class SourceForm { Plain, Exact, UnknownVersion, LoneCrs };
+SourceForm FirstLineForm(const BinFile& source, int* version = nullptr);
+
+// The most entries a table holds: its entry table and string data then
+// still begin below 2 GiB.
+constexpr int32_t EXACT_COUNT_MAX = (INT32_MAX - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE;  // 53,687,090
 
 // The header of an exact source, from its header lines and its last index
-// line, and where its blocks begin. False after an error in those lines,
-// reported on the console and on standard error (NAME:LINE: ...).
-bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from);
+// line; where its blocks begin and where they end (the end line of a
+// version 2 source, else the end of the file). False after an error in
+// those lines or a missing end line, reported on the console and on
+// standard error (NAME:LINE: ...): the output is not created then.
+bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from, int64_t& blocks_end);
 
 // An error in the source: "NAME:LINE: what" on standard error, the line
 // counted from the start of the file to `pos`.

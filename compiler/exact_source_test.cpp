@@ -67,8 +67,10 @@ TEST(ExactSource, TheFirstLineTellsTheForm) {
       {"@tlk exact 1\n", SourceForm::Exact},       {"@TLK  EXACT\t1\r\n", SourceForm::Exact},
       {"@tlk exact 1", SourceForm::Exact},         {"@tlk\n", SourceForm::Plain},
       {"@tlk exactly 1\n", SourceForm::Plain},     {"@tlk V3.0 exact 1\n", SourceForm::Plain},
-      {"@tlk exact 2\n", SourceForm::UnknownVersion}, {"@tlk exact 1 more\n", SourceForm::UnknownVersion},
-      {"@tlk exact\n@0\n", SourceForm::UnknownVersion},
+      {"@tlk exact 2\n", SourceForm::Exact},       {"@tlk exact 1 more\n", SourceForm::UnknownVersion},
+      {"@tlk exact 3\n", SourceForm::UnknownVersion}, {"@tlk exact 0\n", SourceForm::UnknownVersion},
+      {"@tlk exact\n@0\n", SourceForm::UnknownVersion}, {"@tlk exact 2\r@0\r", SourceForm::LoneCrs},
+      {"@tlk\r@0\r", SourceForm::Plain},
   };
   for (const auto& c : cases) {
     TempFile f(c.first);
@@ -85,8 +87,8 @@ bool HeaderOf(const std::string& body, TlkHeader& h, std::string* name = nullptr
   if (name) *name = f.Path();
   BinFile b;
   if (!OpenReadOnly(b, f.Path())) return false;
-  int64_t from = -1;
-  const bool ok = ReadExactHeader(b, h, from);
+  int64_t from = -1, end = -1;
+  const bool ok = ReadExactHeader(b, h, from, end);
   CloseFile(b);
   return ok;
 }
@@ -133,9 +135,15 @@ TEST(ExactSource, HeaderLinesThatDoNotReadStopWithTheirLine) {
     std::string body;
     std::string err;
   } cases[] = {
-      {"@count ten\n", ":2: @count needs one whole number, not 'ten'"},
-      {";x\n@langauge 2\n", ":3: unknown line @langauge before the first block"},
-      {"\n@99999999999\n@end\n", ":3: the index 99999999999 is not a number of 32 bits"},
+      {"@count ten\n", ":2: @count needs one whole number of 32 bits, not \"ten\""},
+      {";x\n@langauge 2\n", ":3: unknown line \"@langauge\" before the first block"},
+      {"\n@99999999999\n@end\n", ":3: the index \"99999999999\" is not a number of 32 bits"},
+      {"@count 1\n@language 2\n@count 1\n", ":4: @count stands a second time"},
+      {"@count 53687091\n", ":2: @count 53687091 is too many: a table holds fewer than 53687091 entries"},
+      {"\n@53687090\n@end\n", ":3: index 53687090 is too high: a table holds fewer than 53687091 entries"},
+      {"@entriesoffset 3000000000\n", ":2: @entriesoffset needs one whole number of 32 bits, not \"3000000000\""},
+      {"@language " + std::string(8 << 20, '7') + "\n", ":2: @language needs one whole number of 32 bits, not \"777"},
+      {"@count -53687092\n", ":2: @count -53687092 leaves no entries offset of 32 bits behind it"},
   };
   for (const auto& c : cases) {
     FakeConsoleReset();
@@ -168,14 +176,14 @@ TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
     ASSERT_TRUE(OpenReadOnly(s, src.Path()));
     CreateFile(o, out.Path());
     TlkHeader h{};
-    int64_t from = -1;
-    ASSERT_TRUE(ReadExactHeader(s, h, from));
+    int64_t from = -1, end = -1;
+    ASSERT_TRUE(ReadExactHeader(s, h, from, end));
     uint8_t raw[TLK_HEADER_SIZE];
     EncodeHeader(h, raw);
     WriteAt(o, 0, raw, sizeof raw);
     CompileOptions options;
     options.QuickBlocks = quick == 1;
-    EXPECT_EQ(CompileExactStrings(s, o, h, from, options), 0) << FakeConsoleOutput();
+    EXPECT_EQ(CompileExactStrings(s, o, h, from, end, options), 0) << FakeConsoleOutput();
     CloseFile(s);
     tables[quick] = out.Read();
   }

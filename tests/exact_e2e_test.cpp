@@ -141,7 +141,7 @@ TEST(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
   std::string source;
   EXPECT_EQ(ThereAndBack(table, "odd", &source), table);
   EXPECT_EQ(source,
-            "@tlk exact 1\n"
+            "@tlk exact 2\n"
             ";Header: TLK V3.0, lang 2, 5 entries, ofs 0x000000DC\n"
             "@language 2\n"
             "@count 5\n"
@@ -150,7 +150,7 @@ TEST(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
             "\n@2\n@escaped\nTwo\r\nlines ending in CR\\r\n@end\n"
             "\n@3\n@sound vs_y\n@leng 1.500000000000000000\n\n\nLast\n@end\n"
             "\n@data\n\\0\\0\n@end\n"
-            ";end of file");
+            ";end of file\n@eof\n");
 }
 
 // What a text says is what it is: an edit changes the entry's text, its
@@ -273,7 +273,7 @@ TEST(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
   EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--exact"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(dir.Read("--exact").substr(0, 5), "@tlk\n");
   EXPECT_EQ(RunPiped(SPILL, {"--exact", "t.tlk"}, dir.Path()).ExitCode, 0);
-  EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 1\n");
+  EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 2\n");
 }
 
 TEST(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
@@ -284,13 +284,15 @@ TEST(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
   } cases[] = {
       {"@tlk exact 1\n", 0, "exact"},
       {"@TLK\tExact   1\r\n", 0, "exact"},
+      {"@tlk exact 2\n", 0, "exact"},
       {"@tlk exact\n", 1, ""},
-      {"@tlk exact 2\n", 1, ""},
+      {"@tlk exact 3\n", 1, ""},
       {"@tlk exactly 1\n", 0, "plain"},  // the plain rules ignore the rest of the first line
   };
   for (const auto& c : cases) {
     TempDir dir;
-    dir.Write("s.txt", std::string(c.first) + "@language 4\n\n@0\nHi\n@end\n");
+    const bool version2 = std::string(c.first).find(" 2") != std::string::npos;
+    dir.Write("s.txt", std::string(c.first) + "@language 4\n\n@0\nHi\n@end\n" + (version2 ? "@eof\n" : ""));
     const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
     EXPECT_EQ(r.ExitCode, c.code) << c.first << r.Out;
     if (std::string(c.table) == "exact") {
@@ -312,10 +314,10 @@ TEST(ExactForm, SourceErrorsNameTheirLine) {
     std::string rest;
     std::string err;
   } cases[] = {
-      {"@colour red\ntext\n@end\n", "s.txt:9: unknown line @colour in a block"},
-      {"@flags seven\ntext\n@end\n", "s.txt:9: @flags needs one whole number, not 'seven'"},
+      {"@colour red\ntext\n@end\n", "s.txt:9: unknown line \"@colour\" in a block"},
+      {"@flags seven\ntext\n@end\n", "s.txt:9: @flags needs one whole number, not \"seven\""},
       {"@escaped\nbad \\q escape\n@end\n", "s.txt:10: the escape \\q e does not decode"},
-      {"text\n@pitch 3\n@end\n", "s.txt:10: @pitch cannot stand inside a text"},
+      {"text\n@pitch 3\n@end\n", "s.txt:10: \"@pitch\" cannot stand inside a text"},
       {"text\n\n@2\nmore\n@end\n", "s.txt:8: the block has no @end line"},
       {"@lengbits 12345678Z\n@end\n", "s.txt:9: @lengbits needs up to 8 hexadecimal digits"},
       {"@end\n@1\n@end\n", "s.txt:10: index 1 is not above the one before it"},
