@@ -6,6 +6,7 @@
 
 #include "common/common_routines.h"
 #include "common/console.h"
+#include "common/run_error.h"
 #include "common/stop.h"
 
 #ifndef QWEL_VERSION
@@ -41,6 +42,7 @@ bool AnswerInfoRequest(const CommandLine& args, const ProgramInfo& info) {
 int ProgramMain(int argc, char** argv, const ProgramInfo& info, int (*run)(const CommandLine&)) {
   InitCommon();
   SetProgramName(info.Name);
+  StopOnNoMemory();
   ConsoleStart();
   const CommandLine args(CommandLineWords(argc, argv));
   if (AnswerInfoRequest(args, info)) return 0;
