@@ -644,6 +644,7 @@ bool QuickBlock(ExactCompilation& c) {
   // The directive lines.
   size_t text = i;
   bool ended = false;
+  unsigned seen = 0;  // a line said twice is left to the general steps, which name it
   for (;;) {
     if (i + 1 >= n) return false;
     if (p[i] != SOURCE_DIRECTIVE) break;
@@ -659,6 +660,8 @@ bool QuickBlock(ExactCompilation& c) {
       break;
     }
     if (word_is(w, SOURCE_WORD_SOUND) && p[w + SOURCE_WORD_SOUND.size()] == ' ') {
+      if (seen & WORD_SOUND) return false;
+      seen |= WORD_SOUND;
       const size_t a = w + SOURCE_WORD_SOUND.size() + 1;
       const std::string_view name(p + a, eol - a);
       if (name.empty() || name.size() > TLK_RESREF_SIZE) return false;
@@ -667,6 +670,8 @@ bool QuickBlock(ExactCompilation& c) {
       std::memset(e.SoundResRef, 0, TLK_RESREF_SIZE);
       std::memcpy(e.SoundResRef, name.data(), name.size());
     } else if (word_is(w, SOURCE_WORD_LENG) && p[w + SOURCE_WORD_LENG.size()] == ' ') {
+      if (seen & WORD_LENG) return false;
+      seen |= WORD_LENG;
       // The plain form's reading of the number, with its shortcut for the
       // usual forms, where it reads what the general steps read: a number
       // that begins and ends with a digit (a sign only in front) and is not
