@@ -15,7 +15,9 @@
 #include "common/exact_form.h"
 #include "common/source_text.h"
 #include "compiler/exact_source.h"
+#include "compiler/entry_writer.h"
 #include "compiler/hole_set.h"
+#include "compiler/quick_block.h"
 #include "compiler/source_scanner.h"
 #include "compiler/source_words.h"
 
@@ -109,15 +111,9 @@ void ShowBlockProgress(ExactCompilation& c) {
 
 void WriteEntry(ExactCompilation& c, const TlkEntry& e) { PutCompiledEntry(c.Entries, e); }
 
-void WriteBlanksUpTo(ExactCompilation& c, int32_t n) {
-  for (; c.NextIndex < n; ++c.NextIndex) WriteEntry(c, BlankEntry);
-}
+void WriteBlanksUpTo(ExactCompilation& c, int32_t n) { PutBlanksUpTo(c.Entries, c.NextIndex, n); }
 
-void CloseOutput(ExactCompilation& c) {
-  c.Entries.Flush();
-  c.Texts.Flush();
-  CloseFile(c.Output);
-}
+void CloseOutput(ExactCompilation& c) { CloseCompiledOutput(c.Entries, c.Texts, c.Output); }
 
 int Stop(ExactCompilation& c, const SourceError& err, const std::string& row) {
   DrawRowIndex(c);
@@ -615,120 +611,35 @@ int CompileData(ExactCompilation& c, const ExactLines::Line& data_line, std::str
   return 0;
 }
 
-// A block as the plain form writes it ("@sound" and "@leng" lines at most,
-// a text without '@' lines, every line ended by LF), read in one pass over
-// the source bytes: what the general steps give, at a fraction of their
-// cost. Anything else is left to them, from the same place: nothing has
-// changed.
-bool QuickBlock(ExactCompilation& c) {
+// A block as the plain form writes it, read in one pass over the source
+// bytes by the reader the plain form uses, with the exact form's rules:
+// what the general steps give, at a fraction of their cost. Anything else
+// (and a text that does not go right behind everything placed) is left to
+// them, from the same place: nothing has changed.
+bool CompileQuickBlock(ExactCompilation& c) {
   const int64_t from = c.Lines.Pos();
   const auto n = static_cast<size_t>(std::min<int64_t>(EXACT_QUICK_LOOK, c.Lines.Size() - from));
   if (n < 8) return false;
-  const char* p = c.Lines.Bytes(from, n);
-  size_t i = 0;
-  while (i < n && p[i] == '\n') ++i;
-  if (i + 2 >= n || p[i] != SOURCE_DIRECTIVE) return false;
-  ++i;
-  int64_t v = 0;
-  const size_t digits_at = i;
-  while (i < n && p[i] >= '0' && p[i] <= '9' && i - digits_at < 10) v = v * 10 + (p[i++] - '0');
-  if (i == digits_at || i >= n || p[i] != '\n' || v > INT32_MAX) return false;
-  const auto index = static_cast<int32_t>(v);
-  if (index <= c.LastIndex || index >= c.H.StringCount) return false;
-  ++i;
-  TlkEntry e;
-  SetEntry(e, BlankEntry);
-  const auto word_is = [&](size_t at, std::string_view w) {
-    return at + w.size() < n && std::memcmp(p + at, w.data(), w.size()) == 0;
-  };
-  // The directive lines.
-  size_t text = i;
-  bool ended = false;
-  unsigned seen = 0;  // a line said twice is left to the general steps, which name it
-  for (;;) {
-    if (i + 1 >= n) return false;
-    if (p[i] != SOURCE_DIRECTIVE) break;
-    const size_t w = i + 1;
-    // Directive lines are short: eight bytes a step, no call. A CR is left
-    // to the general steps.
-    const size_t eol = ScanLineEnd(reinterpret_cast<const uint8_t*>(p), w, n);
-    if (eol >= n || p[eol] != '\n') return false;
-    if (word_is(w, SOURCE_WORD_END) && w + SOURCE_WORD_END.size() == eol) {
-      ended = true;
-      text = i;
-      i = eol + 1;
-      break;
-    }
-    if (word_is(w, SOURCE_WORD_SOUND) && p[w + SOURCE_WORD_SOUND.size()] == ' ') {
-      if (seen & WORD_SOUND) return false;
-      seen |= WORD_SOUND;
-      const size_t a = w + SOURCE_WORD_SOUND.size() + 1;
-      const std::string_view name(p + a, eol - a);
-      if (name.empty() || name.size() > TLK_RESREF_SIZE) return false;
-      for (const char ch : name)
-        if (ScanIsBlank(static_cast<uint8_t>(ch))) return false;
-      std::memset(e.SoundResRef, 0, TLK_RESREF_SIZE);
-      std::memcpy(e.SoundResRef, name.data(), name.size());
-    } else if (word_is(w, SOURCE_WORD_LENG) && p[w + SOURCE_WORD_LENG.size()] == ' ') {
-      if (seen & WORD_LENG) return false;
-      seen |= WORD_LENG;
-      // The plain form's reading of the number, with its shortcut for the
-      // usual forms, where it reads what the general steps read: a number
-      // that begins and ends with a digit (a sign only in front) and is not
-      // zero (which no "@leng" line says).
-      size_t a = w + SOURCE_WORD_LENG.size() + 1;
-      while (a < eol && p[a] == ' ') ++a;
-      const std::string_view word(p + a, eol - a);
-      const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
-      if (word.size() < 2 || !digit(word.back()) || !(digit(word[0]) || (word[0] == '-' && digit(word[1]))))
-        return false;
-      if (!ReadSoundLength(word, e.SoundLength) || e.SoundLength == 0.0f) return false;
-    } else {
-      return false;
-    }
-    i = eol + 1;
-  }
-  size_t size = 0;
-  if (!ended) {
-    // The text, up to the end line: the first '@' behind an LF.
-    text = i;
-    size_t q = i;
-    for (;;) {
-      const void* at = q < n ? std::memchr(p + q, SOURCE_DIRECTIVE, n - q) : nullptr;
-      if (!at) return false;
-      q = static_cast<size_t>(static_cast<const char*>(at) - p);
-      if (q == text || p[q - 1] == '\n') break;
-      ++q;
-    }
-    const size_t eol = q + 1 + SOURCE_WORD_END.size();
-    if (!word_is(q + 1, SOURCE_WORD_END) || eol >= n || p[eol] != '\n') return false;
-    size_t last = q;
-    if (last > text) {
-      --last;
-      if (last > text && p[last - 1] == '\r') --last;
-    }
-    size = last - text;
-    i = eol + 1;
-  }
+  const auto* p = reinterpret_cast<const uint8_t*>(c.Lines.Bytes(from, n));
+  ::QuickBlock q;
+  if (!ReadQuickBlock(p, 0, n, true, SourceRule::Exact, c.LastIndex, c.H.StringCount, q)) return false;
   // The usual place: right behind everything, where the texts' buffer is.
-  // A text placed elsewhere is left to the general steps.
   const int64_t want = int64_t{c.H.EntriesOffset} + c.Cursor;
-  if (size != 0 && !(want == c.End && c.Texts.Position() == want && want + static_cast<int64_t>(size) <= INT32_MAX))
-    return false;
+  const auto size = static_cast<int64_t>(q.TextSize);
+  if (size != 0 && !(want == c.End && c.Texts.Position() == want && want + size <= INT32_MAX)) return false;
   c.RowIndex = c.NextIndex;
-  WriteBlanksUpTo(c, index);
-  e.StringSize = static_cast<int32_t>(size);
+  WriteBlanksUpTo(c, q.Index);
+  int32_t offset = 0;
   if (size != 0) {
-    c.Texts.Append(p + text, size);
-    c.End += static_cast<int64_t>(size);
-    e.StringOffset = static_cast<int32_t>(c.Cursor);
-    c.Cursor += static_cast<int64_t>(size);
+    c.Texts.Append(p + q.TextStart, q.TextSize);
+    c.End += size;
+    offset = static_cast<int32_t>(c.Cursor);
+    c.Cursor += size;
   }
-  e.Flags = DerivedFlags(e.StringSize, e.SoundResRef);
-  WriteEntry(c, e);
-  c.LastIndex = index;
+  PutQuickEntry(c.Entries, q, offset, static_cast<int32_t>(size));
+  c.LastIndex = q.Index;
   ++c.NextIndex;
-  c.Lines.SetPos(from + static_cast<int64_t>(i));
+  c.Lines.SetPos(from + static_cast<int64_t>(q.EndMark + 1 + SOURCE_WORD_END.size() + 1));
   ShowBlockProgress(c);
   return true;
 }
@@ -742,7 +653,7 @@ int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, in
   ExactLines::Line line;
   bool any = false;
   for (;;) {
-    if (options.QuickBlocks && QuickBlock(c)) {
+    if (options.QuickBlocks && CompileQuickBlock(c)) {
       any = true;
       continue;
     }

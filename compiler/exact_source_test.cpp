@@ -157,7 +157,7 @@ TEST(ExactSource, HeaderLinesThatDoNotReadStopWithTheirLine) {
 // The one-pass reading of plain-layout blocks gives what the general steps give.
 TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
   const std::string source =
-      "@tlk exact 1\n;Header\n@language 3\n@count 9\n"
+      "@tlk exact 1\n;Header\n@language 3\n@count 12\n"
       "\n@0\nHello\n\n@end\n"
       "\n@1\n@sound vs_x\n@leng 1.500000000000000000\nTwo\r\nlines\n@end\n"
       "\n@data\nfill\\0\n@end\n"
@@ -165,6 +165,11 @@ TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
       "\n@4\n\n\nlead\n\n@end\n"
       "\n@6\n@end\n"
       "\n@7\n@escaped\nnul\\0cr\\r\n@end\n"
+      // Near misses of the one-pass layout: each read by the general steps.
+      "\n@8\n@SOUND up\n@Leng  2.5\nCR LF\r\n\r\n@end\n"
+      "\n@9\n\nlead only\n@end\n"
+      "\n@10\n@leng 0.000000000000000000\n@end\n"
+      "\n@11\n@sound s \n@leng 1.5\r\ntext\n@end\n"
       ";end of file";
   TempFile src(source);
   std::string tables[2];
@@ -189,9 +194,10 @@ TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
   }
   EXPECT_EQ(tables[0], tables[1]);
   // Entry 3's recorded place holds other bytes: it goes behind the others.
-  const std::string data("Hello\nTwo\r\nlinesfill\0@shared\n\nlead\nnul\0cr\r", 42);
-  ASSERT_EQ(tables[0].size(), 20u + 40 * 9 + data.size());
-  EXPECT_EQ(tables[0].substr(20 + 40 * 9), data);
+  const std::string data =
+      std::string("Hello\nTwo\r\nlinesfill\0@shared\n\nlead\nnul\0cr\r", 42) + "CR LF\r\n\nlead onlytext";
+  ASSERT_EQ(tables[0].size(), 20u + 40 * 12 + data.size());
+  EXPECT_EQ(tables[0].substr(20 + 40 * 12), data);
   EXPECT_EQ(TlkBuilderGet(tables[0], 20 + 40 * 3 + 28), 21);
 }
 
