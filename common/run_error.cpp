@@ -65,6 +65,11 @@ void RunErrorWhy(int code, const std::string& why, SourceLoc loc) {
   Report(code, loc);
 }
 
+void RunErrorInFile(int code, const std::string& name, const std::string& why, SourceLoc loc) {
+  DiagnoseFile(name, why);
+  Report(code, loc);
+}
+
 namespace {
 
 constexpr size_t NO_MEMORY_RESERVE = 1 << 16;

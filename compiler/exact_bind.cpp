@@ -14,6 +14,7 @@
 #include "common/stop.h"
 #include "common/exact_form.h"
 #include "common/source_text.h"
+#include "common/stop.h"
 #include "compiler/exact_source.h"
 #include "compiler/entry_writer.h"
 #include "compiler/hole_set.h"

@@ -231,7 +231,7 @@ void WriteData(ExactWriter& w, int64_t from, int64_t to) {
   for (int64_t pos = from; pos < to;) {
     const size_t piece = static_cast<size_t>(std::min<int64_t>(to - pos, EXACT_DATA_PIECE));
     const uint8_t* bytes = w.Data.Bytes(pos, piece);
-    if (!bytes) RunErrorWhy(RTE_READ, "cannot read " + Quoted(w.Input.Name) + ": the file has been cut short");
+    if (!bytes) RunErrorInFile(RTE_READ, w.Input.Name, "cannot read: the file has been cut short");
     pos += static_cast<int64_t>(piece);
     char* q = w.Out.Reserve(2 * EXACT_DATA_PIECE);
     w.Out.Commit(EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), true, line_start,
@@ -319,7 +319,7 @@ bool LongTextNeedsEscapes(ExactWriter& w, int64_t pos, int64_t n) {
   for (int64_t k = 0; k < n;) {
     const size_t piece = static_cast<size_t>(std::min<int64_t>(n - k, EXACT_DATA_PIECE));
     const uint8_t* bytes = w.Data.Bytes(pos + k, piece);
-    if (!bytes) RunErrorWhy(RTE_READ, "cannot read " + Quoted(w.Input.Name) + ": the file has been cut short");
+    if (!bytes) RunErrorInFile(RTE_READ, w.Input.Name, "cannot read: the file has been cut short");
     if (std::memchr(bytes, 0, piece)) return true;
     k += static_cast<int64_t>(piece);
     if (k == n && bytes[piece - 1] == '\r') return true;
@@ -337,7 +337,7 @@ void WriteLongText(ExactWriter& w, const IndexText& index, const TlkEntry& e, co
   for (int64_t k = 0; k < n;) {
     const size_t piece = static_cast<size_t>(std::min<int64_t>(n - k, EXACT_DATA_PIECE));
     const uint8_t* bytes = w.Data.Bytes(pos + k, piece);
-    if (!bytes) RunErrorWhy(RTE_READ, "cannot read " + Quoted(w.Input.Name) + ": the file has been cut short");
+    if (!bytes) RunErrorInFile(RTE_READ, w.Input.Name, "cannot read: the file has been cut short");
     k += static_cast<int64_t>(piece);
     char* q = w.Out.Reserve(2 * EXACT_DATA_PIECE);
     w.Out.Commit(EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), escaped, line_start,
