@@ -128,7 +128,7 @@ int Stop(ExactCompilation& c, const SourceError& err, const std::string& row) {
 int StopOnError(ExactCompilation& c, const SourceError& err) { return Stop(c, err, "Error! " + err.What + "."); }
 
 std::string Shown(std::string_view word) { return QuotedWord(word); }
-std::string ShownLine(std::string_view word) { return QuotedWord("@" + std::string(word)); }
+std::string ShownLine(std::string_view word) { return QuotedDirective(word); }
 
 // The escape at `bad` of a form as a message shows it: its bytes up to a line end.
 std::string EscapeError(const char* form, size_t n) {
@@ -347,9 +347,13 @@ bool ReadBody(ExactCompilation& c, int64_t from, bool escaped, Body& body, Sourc
   ExactLines::Line end;
   c.Lines.SetPos(mark);
   std::string_view word, rest;
-  if (c.Lines.Take(end)) SplitDirective(end.Bytes, word, rest);
+  if (c.Lines.Take(end) && !end.Long) SplitDirective(end.Bytes, word, rest);
   if (mark >= c.Lines.Size() || IsIndexWord(word) || SameWord(word, EXACT_WORD_DATA)) {
     err = {block_at, "the block has no @end line"};
+    return false;
+  }
+  if (end.Long) {
+    err = {mark, LongLineError(end)};
     return false;
   }
   if (!SameWord(word, SOURCE_WORD_END) || !rest.empty()) {
@@ -569,6 +573,7 @@ int CompileBlock(ExactCompilation& c, const ExactLines::Line& index_line, int32_
       break;
     }
     c.Lines.Take(line);
+    if (line.Long) return StopOnError(c, {line.Start, LongLineError(line)});
     if (!ReadBlockLine(line, b, err)) return StopOnError(c, err);
     if (b.Ended) break;
   }
@@ -661,6 +666,10 @@ int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, in
     if (!c.Lines.Take(line)) break;
     // Lines outside blocks that are no directive (comments, the last line) are passed over.
     if (!IsDirectiveLine(line.Bytes)) continue;
+    if (line.Long) {
+      c.RowIndex = c.NextIndex;
+      return StopOnError(c, {line.Start, LongLineError(line)});
+    }
     std::string_view word, rest;
     SplitDirective(line.Bytes, word, rest);
     int32_t n = 0;

@@ -58,21 +58,28 @@ void ExactLines::CutShort() { RunErrorWhy(RTE_READ, "the source text was cut sho
 
 bool ExactLines::Peek(Line& line) {
   if (At >= SourceSize) return false;
-  size_t look = EXACT_LINE_LOOK;
-  for (;;) {
-    const size_t n = static_cast<size_t>(std::min<int64_t>(look, SourceSize - At));
-    const char* p = Bytes(At, n);
-    const void* lf = std::memchr(p, '\n', n);
-    if (lf || At + static_cast<int64_t>(n) == SourceSize) {
-      size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : n;
-      line.Start = At;
-      line.Next = At + static_cast<int64_t>(len) + (lf ? 1 : 0);
-      if (lf && len > 0 && p[len - 1] == '\r') --len;
-      line.Bytes = std::string_view(p, len);
-      return true;
-    }
-    look *= 2;
+  // Most lines end within the first look; a longer one is searched piece by piece.
+  int64_t q = At;
+  int64_t lf = -1;
+  for (size_t look = EXACT_LINE_LOOK; q < SourceSize && lf < 0; look = EXACT_SOURCE_VIEW / 4) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(look, SourceSize - q));
+    const char* p = Bytes(q, n);
+    if (const void* at = std::memchr(p, '\n', n)) lf = q + (static_cast<const char*>(at) - p);
+    q += static_cast<int64_t>(n);
   }
+  const int64_t end = lf >= 0 ? lf : SourceSize;
+  auto len = static_cast<size_t>(end - At);
+  line.Start = At;
+  line.Next = lf >= 0 ? lf + 1 : SourceSize;
+  line.Long = len > EXACT_LINE_SHOWN;
+  if (line.Long) {
+    line.Bytes = std::string_view(Bytes(At, EXACT_LINE_SHOWN), EXACT_LINE_SHOWN);
+    return true;
+  }
+  const char* p = Bytes(At, len);
+  if (lf >= 0 && len > 0 && p[len - 1] == '\r') --len;
+  line.Bytes = std::string_view(p, len);
+  return true;
 }
 
 bool ExactLines::Take(Line& line) {
@@ -150,6 +157,16 @@ void ReportSourceError(const BinFile& source, int64_t pos, const std::string& wh
   DiagnoseAt(source.Name, SourceLineOf(source, pos), 0, what);
 }
 
+std::string QuotedDirective(std::string_view word) {
+  // Cut before the copy: the quote shows no more than this.
+  return QuotedWord("@" + std::string(word.substr(0, 4 * DIAGNOSE_WORD_MAX)));
+}
+
+std::string LongLineError(const ExactLines::Line& line) {
+  return "the line " + QuotedWord(line.Bytes) + " is too long for a line that begins with @ (" +
+         std::to_string(line.Next - line.Start) + " bytes)";
+}
+
 void SplitDirective(std::string_view line, std::string_view& word, std::string_view& rest) {
   line.remove_prefix(1);
   size_t k = 0;
@@ -222,6 +239,7 @@ bool LastMarkLine(const BinFile& source, int64_t from, int64_t end, int64_t size
 }
 
 bool IsEndLine(const ExactLines::Line& line) {
+  if (line.Long) return false;
   std::string_view word, rest;
   SplitDirective(line.Bytes, word, rest);
   return SameWord(word, EXACT_WORD_EOF) && rest.empty();
@@ -256,6 +274,7 @@ bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from, 
       lines.Take(line);
       continue;
     }
+    if (line.Long) return fail(line.Start, LongLineError(line));
     std::string_view word, rest;
     SplitDirective(line.Bytes, word, rest);
     if ((!word.empty() && IsDigit(word[0])) || SameWord(word, EXACT_WORD_DATA) ||
@@ -264,7 +283,7 @@ bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from, 
     HeaderLine* value = nullptr;
     for (HeaderLine* k : known)
       if (SameWord(word, k->Word)) value = k;
-    const std::string shown = QuotedWord("@" + std::string(word));
+    const std::string shown = QuotedDirective(word);
     if (!value) return fail(line.Start, "unknown line " + shown + " before the first block");
     if (value->Seen) return fail(line.Start, "@" + std::string(value->Word) + " stands a second time");
     if (!ReadInt32Word(rest, value->Value))
@@ -302,7 +321,7 @@ bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from, 
         }
         std::string_view word, rest;
         SplitDirective(line.Bytes, word, rest);
-        return fail(line.Start, QuotedWord("@" + std::string(word)) + " stands behind the end line " +
+        return fail(line.Start, QuotedDirective(word) + " stands behind the end line " +
                                     std::string(EXACT_END_LINE) + ": every block goes before it");
       }
       const int64_t cut_at = size > blocks_from ? size - 1 : blocks_from;
@@ -315,6 +334,7 @@ bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from, 
   if (LastMarkLine(source, blocks_from, blocks_end, size, index, at)) {
     lines.SetPos(at);
     lines.Peek(line);
+    if (line.Long) return fail(line.Start, LongLineError(line));
     std::string_view word, rest;
     SplitDirective(line.Bytes, word, rest);
     int32_t last = 0;

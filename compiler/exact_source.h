@@ -11,6 +11,10 @@
 #include "common/files.h"
 #include "common/tlk_format.h"
 
+// The most of a line that is shown: far more than any directive line
+// needs, so that a longer one is an error, and bounded whatever the source.
+constexpr size_t EXACT_LINE_SHOWN = 1 << 16;
+
 // The source seen line by line, from a view of the file: no block is bound
 // by a window, whatever its size.
 class ExactLines {
@@ -24,8 +28,10 @@ class ExactLines {
     int64_t Start = 0;       // source position of its first byte
     std::string_view Bytes;  // without its LF and a CR before that LF
     int64_t Next = 0;        // source position of the line behind it
+    bool Long = false;       // Bytes holds only its first EXACT_LINE_SHOWN bytes
   };
-  // The line at Pos; false at the end of the source.
+  // The line at Pos; false at the end of the source. A line of any length
+  // is found without holding it: only its start is shown.
   bool Peek(Line& line);
   // Peek and move behind that line.
   bool Take(Line& line);
@@ -71,6 +77,11 @@ bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from, 
 // An error in the source: "NAME:LINE: what" on standard error, the line
 // counted from the start of the file to `pos`.
 void ReportSourceError(const BinFile& source, int64_t pos, const std::string& what);
+
+// "@word" as a message quotes it, cut to about 60 bytes.
+std::string QuotedDirective(std::string_view word);
+// The error for a line that begins with '@' and is too long to be one.
+std::string LongLineError(const ExactLines::Line& line);
 
 // The directive word of a line that begins with '@' (behind it, up to a
 // blank), and what follows it, blanks around it left out.

@@ -142,7 +142,7 @@ TEST(ExactSource, HeaderLinesThatDoNotReadStopWithTheirLine) {
       {"@count 53687091\n", ":2: @count 53687091 is too many: a table holds fewer than 53687091 entries"},
       {"\n@53687090\n@end\n", ":3: index 53687090 is too high: a table holds fewer than 53687091 entries"},
       {"@entriesoffset 3000000000\n", ":2: @entriesoffset needs one whole number of 32 bits, not \"3000000000\""},
-      {"@language " + std::string(8 << 20, '7') + "\n", ":2: @language needs one whole number of 32 bits, not \"777"},
+      {"@language " + std::string(8 << 20, '7') + "\n", ":2: the line \"@language 777"},
       {"@count -53687092\n", ":2: @count -53687092 leaves no entries offset of 32 bits behind it"},
   };
   for (const auto& c : cases) {

@@ -439,7 +439,7 @@ TEST(ExactForm, SourceErrorsNameTheirLine) {
        "s.txt:11: @data at -1000 to -998 lies outside the 2 GiB that a table can address"},
       {"@end\n\n@data -50\nxx\n@end\n", "s.txt:11: @data at -50 to -48 lies on the header or the entry table"},
       {"@end\n\n@data 2147483600\nxx\n@end\n", "s.txt:11: @data at 2147483600 to 2147483602 lies outside"},
-      {"@" + std::string(8 << 20, 'q') + "\n@end\n", "s.txt:9: unknown line \"@qqqq"},
+      {"@" + std::string(8 << 20, 'q') + "\n@end\n", "s.txt:9: the line \"@qqqq"},
   };
   for (const auto& c : cases) {
     TempDir dir;
