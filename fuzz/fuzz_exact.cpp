@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 10 && strncasecmp(input.data(), "@tlk exact", 10) == 0) {
     FuzzWriteFile("hand.txt", data, size);
     if (FuzzExactCountAbove("hand.txt", FUZZ_EXACT_COUNT_MAX)) return 0;
+    // A first line that only begins so is the plain form's: the compiler's target has it.
+    if (!FuzzIsExactSource("hand.txt")) return 0;
     // 1 a source error, 205 a sound length beyond a single.
     if (Bind("hand.txt", "made.tlk", {0, 1, 205}) != 0) return 0;
     const std::string made = FuzzReadCapped("made.tlk");

@@ -92,6 +92,14 @@ std::string FuzzReadCapped(const std::string& name) {
   return bytes;
 }
 
+bool FuzzIsExactSource(const std::string& name) {
+  BinFile f;
+  if (!OpenReadOnly(f, FuzzPath(name))) return false;
+  const bool exact = FirstLineForm(f) == SourceForm::Exact;
+  CloseFile(f);
+  return exact;
+}
+
 bool FuzzExactCountAbove(const std::string& name, int32_t count_max) {
   BinFile f;
   if (!OpenReadOnly(f, FuzzPath(name))) return false;

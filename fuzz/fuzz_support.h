@@ -26,6 +26,8 @@ int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes);
 constexpr size_t FUZZ_OUTPUT_READ_MAX = 1 << 24;
 // The first FUZZ_OUTPUT_READ_MAX bytes of FuzzDir()/name ("" when it is missing).
 std::string FuzzReadCapped(const std::string& name);
+// Whether FuzzDir()/name is an exact source of a known version, by its first line.
+bool FuzzIsExactSource(const std::string& name);
 // Whether the exact source at FuzzDir()/name asks for more entries than
 // `count_max` (writing them would only make a run slow).
 bool FuzzExactCountAbove(const std::string& name, int32_t count_max);
