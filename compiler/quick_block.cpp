@@ -91,6 +91,9 @@ bool ReadQuick(const uint8_t* b, size_t pos, size_t end, bool zero, int32_t afte
     i = ScanIsLineEnd(b[a_end]) ? a_end : ScanLineEnd(b, a_end, end);
     if constexpr (Exact) ++i;
   }
+  // The exact form derives the sound flags from the name's first byte, as
+  // for every entry whose block says no flags.
+  if constexpr (Exact) flags = sound[0] != '\0' ? FLAG_SOUND | FLAG_LENGTH : 0;
   size_t size = 0;
   if (mark != text) {
     if constexpr (Exact) {
