@@ -6,7 +6,6 @@
 #include <new>
 #include <unistd.h>
 
-#include <climits>
 #include <regex>
 #include <string>
 

@@ -1,0 +1,295 @@
+#include "common/code_page.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+struct CodePage {
+  const char* Name;  // the one spelling: "cp1252", "utf-8"
+  int Number;        // 1252; 65001 for UTF-8
+  // Each byte's UTF-8, from its lowest byte up, its length in the top byte;
+  // a lead byte's row of Double plus 1; 0: not text. nullptr for UTF-8.
+  const uint32_t* Utf8;
+  // For a lead byte: the UTF-8 of lead and trail, by trail, as in Utf8.
+  const uint32_t (*Double)[256];
+  // A code point's bytes by its high byte's block and its low byte (0: none);
+  // blocks 1 to 8 are those of U+0000 to U+07FF.
+  const uint16_t* EncodeIndex;
+  const uint16_t* EncodeBlocks;
+};
+
+// The generated tables of every code page but UTF-8 (code_page_tables.py).
+#include "code_page_tables.inc"
+
+namespace {
+
+const CodePage UTF8_PAGE = {"utf-8", 65001, nullptr, nullptr, nullptr, nullptr};
+
+// Names beside the number forms, each for exactly the table of its page.
+const struct {
+  const char* Name;
+  int Number;
+} CODE_PAGE_ALIASES[] = {
+    {"utf-8", 65001}, {"utf8", 65001}, {"windows-31j", 932}, {"gbk", 936}, {"uhc", 949},
+};
+
+const CodePage* PageByNumber(int number) {
+  if (number == UTF8_PAGE.Number) return &UTF8_PAGE;
+  for (const CodePage& cp : CODE_PAGE_TABLES)
+    if (cp.Number == number) return &cp;
+  return nullptr;
+}
+
+// The number that a word of digits spells without a leading zero, else -1.
+int NumberOf(std::string_view digits) {
+  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return -1;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+bool AllAscii8(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return (w & 0x8080808080808080ull) == 0;
+}
+
+// The UTF-8 character at p (left bytes remain), or -1 with length 1.
+inline long ReadUtf8(const unsigned char* p, size_t left, size_t& length) {
+  const unsigned b = p[0];
+  length = 1;
+  if (b < 0x80) return static_cast<long>(b);
+  if (b < 0xC2) return -1;  // a continuation byte, or an overlong lead
+  if (b < 0xE0) {
+    if (left < 2 || (p[1] & 0xC0) != 0x80) return -1;
+    length = 2;
+    return static_cast<long>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+  }
+  if (b < 0xF0) {
+    // E0 needs A0..BF (no overlong form), ED 80..9F (no surrogate).
+    const unsigned lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+    if (left < 3 || p[1] < lo || p[1] > hi || (p[2] & 0xC0) != 0x80) return -1;
+    length = 3;
+    return static_cast<long>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+  }
+  if (b < 0xF5) {
+    // F0 needs 90..BF (no overlong form), F4 80..8F (nothing above U+10FFFF).
+    const unsigned lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+    if (left < 4 || p[1] < lo || p[1] > hi || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return -1;
+    length = 4;
+    return static_cast<long>(((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
+  }
+  return -1;
+}
+
+// Stores the (up to) 3 bytes of a packed UTF-8 character, and one byte
+// more behind them, in one go; returns the end of the character.
+inline char* PutPacked(char* w, uint32_t u) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(w, &u, 4);
+  } else {
+    w[0] = static_cast<char>(u);
+    w[1] = static_cast<char>(u >> 8);
+    w[2] = static_cast<char>(u >> 16);
+  }
+  return w + (u >> 24);
+}
+
+// Both directions work a piece of the input at a time into a buffer on the
+// stack, with room for the piece's worst case, and append it: no clearing of
+// room that may go unused, however often a caller stops and goes on.
+constexpr size_t PIECE = 1024;
+
+// Each byte gives at most 3 bytes of UTF-8 (every code point of a page is
+// below U+10000), and a lead with its trail at most 3 as well; one byte
+// more for the last store of PutPacked.
+size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  // In locals: the stores through char* might otherwise alias the record.
+  const uint32_t* const utf8 = cp.Utf8;
+  const uint32_t(*const doubles)[256] = cp.Double;
+  char buf[3 * PIECE + 1];
+  size_t i = 0;
+  while (i < n) {
+    const size_t end = std::min(n, i + PIECE);
+    char* w = buf;
+    while (i < end) {
+      if (i + 8 <= end) {
+        if (AllAscii8(p + i)) {
+          std::memcpy(w, p + i, 8);
+          i += 8;
+          w += 8;
+          continue;
+        }
+        // A single-byte page: eight bytes by the table, up to the first
+        // that is not text.
+        if (doubles == nullptr) {
+          size_t k = 0;
+          for (; k < 8; k++) {
+            const uint32_t u = utf8[p[i + k]];
+            if (u == 0) break;
+            w = PutPacked(w, u);
+          }
+          i += k;
+          if (k == 8) continue;
+        }
+      }
+      const uint32_t u = utf8[p[i]];
+      if (u >> 24 != 0) {
+        w = PutPacked(w, u);
+        i += 1;
+        continue;
+      }
+      const uint32_t d = u != 0 && i + 1 < n ? doubles[u - 1][p[i + 1]] : 0;
+      if (d == 0) {
+        out.append(buf, static_cast<size_t>(w - buf));
+        return i;
+      }
+      w = PutPacked(w, d);
+      i += 2;
+    }
+    out.append(buf, static_cast<size_t>(w - buf));
+  }
+  return n;
+}
+
+// A code point gives at most as many bytes of the page as its UTF-8 has.
+size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  // In locals: the stores through char* might otherwise alias the record.
+  const uint16_t* const index = cp.EncodeIndex;
+  const uint16_t* const blocks = cp.EncodeBlocks;
+  const uint16_t* const below_800 = blocks + 256;  // blocks 1 to 8
+  // A character that starts before the end of a piece may reach 3 bytes beyond it.
+  char buf[PIECE + 3];
+  size_t i = 0;
+  while (i < n) {
+    const size_t end = std::min(n, i + PIECE);
+    // The fast paths read up to 3 bytes ahead; the last ones take ReadUtf8.
+    const size_t ahead = n >= 2 ? std::min(end, n - 2) : 0;
+    char* w = buf;
+    while (i < end) {
+      const unsigned b = p[i];
+      if (b < 0x80) {
+        if (i + 8 <= end && AllAscii8(p + i)) {
+          std::memcpy(w, p + i, 8);
+          i += 8;
+          w += 8;
+        } else {
+          *w++ = static_cast<char>(b);
+          i += 1;
+        }
+        continue;
+      }
+      size_t length;
+      unsigned v;
+      // Two- and three-byte characters directly, the rest by ReadUtf8. An
+      // overlong two-byte form gives a code point below 0x80, whose entry
+      // is 0: not text; an overlong or surrogate three-byte one is refused
+      // here and stopped by ReadUtf8.
+      if (i < ahead && (b & 0xE0) == 0xC0 && (p[i + 1] & 0xC0) == 0x80) {
+        v = below_800[((b & 0x1F) << 6) | (p[i + 1] & 0x3F)];
+        length = 2;
+      } else if (i < ahead && (b & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80 &&
+                 (b != 0xE0 || p[i + 1] >= 0xA0) && (b != 0xED || p[i + 1] < 0xA0)) {
+        const unsigned c = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+        v = blocks[index[c >> 8] * 256u + (c & 0xFF)];
+        length = 3;
+      } else {
+        const long c = ReadUtf8(p + i, n - i, length);
+        v = c >= 0 && c < 0x10000 ? blocks[index[c >> 8] * 256u + (c & 0xFF)] : 0;
+      }
+      if (v == 0) {
+        out.append(buf, static_cast<size_t>(w - buf));
+        return i;
+      }
+      if (v > 0xFF) *w++ = static_cast<char>(v >> 8);
+      *w++ = static_cast<char>(v);
+      i += length;
+    }
+    out.append(buf, static_cast<size_t>(w - buf));
+  }
+  return n;
+}
+
+// UTF-8 both ways: the valid part copied as it is.
+size_t CopyUtf8(std::string_view text, std::string& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n && AllAscii8(p + i)) {
+      i += 8;
+      continue;
+    }
+    size_t length;
+    if (ReadUtf8(p + i, n - i, length) < 0) break;
+    i += length;
+  }
+  out.append(text.data(), i);
+  return i;
+}
+
+}  // namespace
+
+const CodePage* FindCodePage(std::string_view name) {
+  std::string low(name);
+  for (char& c : low)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const auto& a : CODE_PAGE_ALIASES)
+    if (low == a.Name) return PageByNumber(a.Number);
+  std::string_view digits = low;
+  for (std::string_view prefix : {"cp", "windows-"})
+    if (digits.substr(0, prefix.size()) == prefix) {
+      digits.remove_prefix(prefix.size());
+      break;
+    }
+  const int number = NumberOf(digits);
+  return number < 0 ? nullptr : PageByNumber(number);
+}
+
+std::string_view CodePageName(const CodePage& cp) { return cp.Name; }
+
+std::string CodePageNames() {
+  std::string names = UTF8_PAGE.Name;
+  for (const CodePage& cp : CODE_PAGE_TABLES) {
+    names += ", ";
+    names += cp.Name;
+  }
+  return names;
+}
+
+bool IsUtf8CodePage(const CodePage& cp) { return cp.Utf8 == nullptr; }
+
+size_t DecodeText(const CodePage& cp, std::string_view text, std::string& out) {
+  return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : DecodePage(cp, text, out);
+}
+
+size_t EncodeText(const CodePage& cp, std::string_view text, std::string& out) {
+  return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : EncodePage(cp, text, out);
+}
+
+long Utf8CodePointAt(std::string_view text, size_t at, size_t& length) {
+  if (at >= text.size()) {
+    length = 1;
+    return -1;
+  }
+  return ReadUtf8(reinterpret_cast<const unsigned char*>(text.data()) + at, text.size() - at, length);
+}
+
+size_t Utf8Column(std::string_view text, size_t at) {
+  at = std::min(at, text.size());
+  size_t column = 0;
+  for (size_t i = 0; i < at; column++) {
+    size_t length;
+    Utf8CodePointAt(text, i, length);
+    i += length;
+  }
+  return column;
+}
