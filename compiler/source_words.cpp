@@ -49,7 +49,9 @@ uint32_t EightDigitValues(uint64_t x) {
 }
 
 // The eight bytes at p as a number, when all of them are decimal digits.
-bool EightDigits(const char* p, uint32_t& v) {
+// Inlined into the number reader: called apart it costs the compiler about
+// two per cent of its instructions.
+[[gnu::always_inline]] inline bool EightDigits(const char* p, uint32_t& v) {
   uint64_t x;
   std::memcpy(&x, p, 8);
   constexpr uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0u;
