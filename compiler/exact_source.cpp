@@ -44,7 +44,11 @@ std::vector<std::string_view> Words(std::string_view s) {
   }
 }
 
-void RowError(const std::string& what) { ConsoleRow("Error! " + what + "."); }
+// An error row, shown in a quiet run too.
+void RowError(const std::string& what) {
+  const ConsoleAudible audible;
+  ConsoleRow("Error! " + what + ".");
+}
 
 }  // namespace
 

@@ -22,7 +22,9 @@ void ShowBanner() {
   ConsoleRow("Compiles source text into a TLK V3.0 talk table.");
 }
 
+// A run that names no file shows the usage, in a quiet run too.
 int ShowUsage() {
+  const ConsoleAudible audible;
   ConsoleLineEnd();
   ConsoleRow("Usage: QWELBIND source.txt [result.tlk]");
   return 0;
@@ -30,7 +32,7 @@ int ShowUsage() {
 
 void TakeNames(BindRun& run, const CommandLine& args) {
   run.SourceName = args.Get(1);
-  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.SourceName) + ".tlk";
+  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultNameBeside(run.SourceName, ".tlk");
 }
 
 void ShowInputName(const BindRun& run) { ConsoleRow("Input: " + run.SourceName); }
@@ -66,14 +68,18 @@ HeaderFound FindHeader(BindRun& run) {
   switch (FirstLineForm(run.Source)) {
     case SourceForm::Plain:
       return CountFound(run) ? HeaderFound::Yes : HeaderFound::NoIndexLine;
-    case SourceForm::UnknownVersion:
+    case SourceForm::UnknownVersion: {
+      const ConsoleAudible audible;
       ConsoleRow("Error! The exact form of this source is of a version this program does not know.");
       ReportSourceError(run.Source, 0, "only versions 1 and 2 of the exact form are known");
       return HeaderFound::Refused;
-    case SourceForm::LoneCrs:
+    }
+    case SourceForm::LoneCrs: {
+      const ConsoleAudible audible;
       ConsoleRow("Error! The lines of this source end with CR alone.");
       ReportSourceError(run.Source, 0, "the lines end with CR alone; a line ends with LF or CR LF");
       return HeaderFound::Refused;
+    }
     case SourceForm::Exact:
       break;
   }
@@ -120,7 +126,9 @@ bool OpenSource(BindRun& run) {
   return false;
 }
 
-bool MayOverwrite(BindRun& run) { return !OutputExists(run.OutputName) || AnswerOverwriteByLines(run.OutputName); }
+Answer MayOverwrite(BindRun& run) {
+  return OutputExists(run.OutputName) ? AnswerOverwriteByLines(run.OutputName) : Answer::Yes;
+}
 
 // The header is complete before the output is created: a count that
 // overflows stops the run with an existing output left as it was.
@@ -138,6 +146,8 @@ void ShowHeader(const BindRun& run) {
   ShowSummaryRows("Output: " + run.OutputName, nullptr, run.Header, "  Entries offset: 0x");
 }
 
+// The rows are the program's of old; the line on standard error says in
+// words what they mean (error 1 has its line from the opening).
 int ErrorExit(const BindRun& run, int n) {
   std::string message;
   switch (n) {
@@ -154,7 +164,14 @@ int ErrorExit(const BindRun& run, int n) {
       message = "Something wrong... Sorry. :-(";
       break;
   }
+  const ConsoleAudible audible;
   ConsoleRow("Error(" + FormatInt(n) + "): " + message);
+  if (n == 2)
+    DiagnoseFile(run.OutputName, "the output would be the source itself; name another output");
+  else if (n == 3)
+    DiagnoseFile(run.SourceName, "not a source text: its first line does not begin with @tlk");
+  else if (n == 4)
+    DiagnoseFile(run.SourceName, "no index line (@0, @1, ...) in the source: there is no entry to compile");
   ConsoleWaitLine();
   return 1;
 }
@@ -167,7 +184,7 @@ int RunCompiler(const CommandLine& args, const CompileOptions& options) {
   if (!OpenSource(run)) return ErrorExit(run, 1);
   ShowInputName(run);
   if (OutputIsSource(run)) return ErrorExit(run, 2);
-  if (!MayOverwrite(run)) return 0;
+  if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   if (!FirstLineAccepted(run)) {
     if (StartsWithByteOrderMark(run))
       ReportSourceError(run.Source, 0, "the source begins with a UTF-8 byte order mark; save it without one");

@@ -373,7 +373,7 @@ TEST_F(ExactForm, ATextNeverLandsOnTheHeaderOrTheEntryTable) {
   }
 }
 
-TEST_F(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
+TEST_F(ExactForm, TheOptionAnywhereAndAloneItShowsTheUsage) {
   TempDir dir;
   const RunResult alone = RunPiped(SPILL, {"--exact"}, dir.Path());
   const RunResult none = RunPiped(SPILL, {}, dir.Path());
@@ -381,11 +381,16 @@ TEST_F(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
   EXPECT_EQ(alone.Out, none.Out);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
   dir.Write("t.tlk", TlkBuilder().Add("Hi").Bytes());
-  // Behind the input it is the output's name.
-  EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--exact"}, dir.Path()).ExitCode, 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--exact", "t.tlk"}, {"t.tlk", "--exact"}, {"t.tlk", "t.txt", "--exact"}}) {
+    std::filesystem::remove(dir.File("t.txt"));
+    EXPECT_EQ(RunPiped(SPILL, args, dir.Path()).ExitCode, 0) << args.back();
+    EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 2\n") << args.back();
+  }
+  EXPECT_FALSE(dir.Exists("--exact")) << "an option is never a file name";
+  // Behind "--" it is a name.
+  EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--", "--exact"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(dir.Read("--exact").substr(0, 5), "@tlk\n");
-  EXPECT_EQ(RunPiped(SPILL, {"--exact", "t.tlk"}, dir.Path()).ExitCode, 0);
-  EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 2\n");
 }
 
 TEST_F(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
