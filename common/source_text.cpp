@@ -113,7 +113,7 @@ void AppendSourceStart(std::string& out, const TlkHeader& h) {
   out += SOURCE_LINE_END;
 }
 
-size_t EntryHeadText(char* buf, const IndexText& index, const TlkEntry& e, SourceLoc loc) {
+size_t EntryHeadText(char* buf, std::string_view table, const IndexText& index, const TlkEntry& e, SourceLoc loc) {
   size_t n = 0;
   buf[n++] = SOURCE_LINE_END;
   buf[n++] = SOURCE_DIRECTIVE;
@@ -132,7 +132,8 @@ size_t EntryHeadText(char* buf, const IndexText& index, const TlkEntry& e, Sourc
   // The test is a comparison with zero, and a NaN cannot be compared: the
   // quiet ones stop the run as well as the signalling ones.
   if (std::isnan(e.SoundLength))
-    RunErrorWhy(RTE_FLOAT_INVALID, "entry " + std::string(index.Text()) + ": the sound length is not a number", loc);
+    RunErrorInFile(RTE_FLOAT_INVALID, std::string(table),
+                   "entry " + std::string(index.Text()) + ": the sound length is not a number", loc);
   if (e.SoundLength != 0.0f) {
     buf[n++] = SOURCE_DIRECTIVE;
     std::memcpy(buf + n, SOURCE_WORD_LENG.data(), SOURCE_WORD_LENG.size());

@@ -49,9 +49,10 @@ inline bool SourceEntryWritten(const TlkEntry& e) { return e.StringSize != 0 || 
 // line, "@" and the index, "@sound " and the name when there is one,
 // "@leng " and the number when SoundLength is not zero (-0.0 counts as
 // zero). A SoundLength that is not a number cannot be compared: run-time
-// error 207.
+// error 207, naming `table` and the entry.
 constexpr size_t SOURCE_HEAD_MAX = 192;
-size_t EntryHeadText(char* buf, const IndexText& index, const TlkEntry& e, SourceLoc loc = SourceLoc::current());
+size_t EntryHeadText(char* buf, std::string_view table, const IndexText& index, const TlkEntry& e,
+                     SourceLoc loc = SourceLoc::current());
 
 // What follows the text, which is written up to its first NUL: the text's
 // own line end, then "@end" and its line end.

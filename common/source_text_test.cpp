@@ -27,7 +27,7 @@ TlkEntry Entry(const std::string& sound, float length, int32_t size = 0) {
 // NUL, the tail.
 std::string Block(int32_t i, const TlkEntry& e, const std::string& stored) {
   char head[SOURCE_HEAD_MAX];
-  std::string out(head, EntryHeadText(head, IndexText(static_cast<uint32_t>(i)), e));
+  std::string out(head, EntryHeadText(head, "t.tlk", IndexText(static_cast<uint32_t>(i)), e));
   out += stored.substr(0, stored.find('\0'));
   out += SOURCE_ENTRY_TAIL;
   return out;
@@ -100,7 +100,7 @@ TEST(EntryHeadText, StopsWith207ForASoundLengthThatIsNotANumber) {
                           -std::numeric_limits<float>::quiet_NaN()}) {
     FakeConsoleReset();
     char head[SOURCE_HEAD_MAX];
-    EXPECT_EQ(StopCode([&] { EntryHeadText(head, IndexText(5), Entry("s", nan)); }), RTE_FLOAT_INVALID);
+    EXPECT_EQ(StopCode([&] { EntryHeadText(head, "t.tlk", IndexText(5), Entry("s", nan)); }), RTE_FLOAT_INVALID);
     EXPECT_NE(FakeConsoleOutput().find("Runtime error 207 at "), std::string::npos);
     EXPECT_NE(FakeConsoleDiagnostics().find("entry 5"), std::string::npos);
   }

@@ -35,7 +35,7 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
     // The head first: a sound length that is not a number stops the run
     // before the text is looked at.
     char* const p = out.Reserve(BLOCK_MAX);
-    size_t n = EntryHeadText(p, index, e);
+    size_t n = EntryHeadText(p, input.Name, index, e);
     const std::string_view stored = texts.Text(i, e);
     n += CopyUpToNul(p + n, stored.data(), stored.size());
     std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());

@@ -294,7 +294,7 @@ TEST_F(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
     if (c.first_block) {
       EXPECT_NE(text.find("\n@0\nHello\n@end\n"), std::string::npos) << c.what << ": the first block is kept whole";
     }
-    EXPECT_NE(r.Err, "") << c.what << ": stderr says why";
+    EXPECT_EQ(r.Err.rfind("qwelspill: e.tlk: ", 0), 0u) << c.what << ": stderr names the table and says why: " << r.Err;
   }
 }
 
