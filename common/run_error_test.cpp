@@ -24,10 +24,13 @@ TEST(Diagnose, PlacesAndFilesInTheirOneForm) {
   DiagnoseAt("dialog.txt", 12, 0, "unknown line");
   DiagnoseAt("dialog.txt", 12, 7, "U+0101 is not in cp1252");
   DiagnoseFile("dialog.tlk", "not a TLK V3.0 table");
+  // An empty name (a script's unset variable) shows as one.
+  DiagnoseFile("", "cannot open: No such file or directory");
   EXPECT_EQ(FakeConsoleDiagnostics(),
             "qwelbind: dialog.txt:12: unknown line\n"
             "qwelbind: dialog.txt:12:7: U+0101 is not in cp1252\n"
-            "qwelbind: dialog.tlk: not a TLK V3.0 table\n");
+            "qwelbind: dialog.tlk: not a TLK V3.0 table\n"
+            "qwelbind: \"\": cannot open: No such file or directory\n");
 }
 
 TEST(QuotedWord, CutsLongWordsWithoutSplittingACharacter) {

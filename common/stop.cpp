@@ -51,7 +51,10 @@ void DiagnoseAt(const std::string& name, long long line, long long column, const
   Diagnose(place + ": " + message);
 }
 
-void DiagnoseFile(const std::string& name, const std::string& message) { Diagnose(name + ": " + message); }
+void DiagnoseFile(const std::string& name, const std::string& message) {
+  // An empty name, a script's unset variable, would leave "prog: : ...".
+  Diagnose((name.empty() ? std::string("\"\"") : name) + ": " + message);
+}
 
 std::string QuotedWord(std::string_view word) {
   if (word.size() <= DIAGNOSE_WORD_MAX) return "\"" + std::string(word) + "\"";

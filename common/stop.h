@@ -30,7 +30,8 @@ void SetProgramName(const char* name);
 void Diagnose(const std::string& text);
 // The two forms of a line on standard error that every program shares:
 // "prog: NAME:LINE[:COLUMN]: message" for a place in a source (LINE and
-// COLUMN 1-based; a COLUMN of 0 is left out), "prog: NAME: message" for a file.
+// COLUMN 1-based; a COLUMN of 0 is left out), "prog: NAME: message" for a
+// file (an empty NAME shows as "").
 void DiagnoseAt(const std::string& name, long long line, long long column, const std::string& message);
 void DiagnoseFile(const std::string& name, const std::string& message);
 // A word of the input as a message quotes it: in double quotes, cut to
