@@ -8,7 +8,7 @@ const OptionSpec VERSION_OPTION{"--version", 0, OptionTakes::Nothing, "", "show 
 const OptionSpec YES_OPTION{"--yes", 'y', OptionTakes::Nothing, "",
                             "overwrite an existing output without asking"};
 const OptionSpec QUIET_OPTION{"--quiet", 'q', OptionTakes::Nothing, "",
-                              "show only errors and questions: no summary, no progress,\nno wait for a key"};
+                              "show only errors and questions: no summary, no progress,\nno wait for a key or for Enter"};
 
 const std::vector<OptionSpec>& SharedOptions() {
   static const std::vector<OptionSpec> shared = {YES_OPTION, QUIET_OPTION, HELP_OPTION, VERSION_OPTION};

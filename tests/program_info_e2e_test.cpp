@@ -35,7 +35,8 @@ TEST(ProgramInfo, HelpAndVersionAnswerAndExitZero) {
     EXPECT_EQ(help.ExitCode, 0) << p.Name;
     EXPECT_EQ(help.Out.substr(0, std::string(p.Usage).size()), p.Usage) << p.Name;
     for (const char* row : {"  -y, --yes         overwrite an existing output without asking\r\n",
-                            "  -q, --quiet       show only errors and questions: no summary, no progress,\r\n",
+                            "  -q, --quiet       show only errors and questions: no summary, no progress,\r\n"
+                            "                    no wait for a key or for Enter\r\n",
                             "  -h, --help        show this help and exit",  // (also /?) on Windows
                             "  --version         show the version and exit\r\n"})
       EXPECT_NE(help.Out.find(row), std::string::npos) << p.Name << ": " << row;
