@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct CodePage {
   const char* Name;  // the one spelling: "cp1252", "utf-8"
@@ -107,7 +112,7 @@ constexpr size_t PIECE = 1024;
 // Each byte gives at most 3 bytes of UTF-8 (every code point of a page is
 // below U+10000), and a lead with its trail at most 3 as well; one byte
 // more for the last store of PutPacked.
-size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
+size_t DecodePagePlain(const CodePage& cp, std::string_view text, std::string& out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // In locals: the stores through char* might otherwise alias the record.
@@ -158,65 +163,302 @@ size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
   return n;
 }
 
+// Puts at w the page's bytes for the UTF-8 character at p (left bytes
+// remain, at least 1); returns the character's length, or 0 when it is not
+// UTF-8 or the page lacks it.
+inline size_t EncodeOne(const unsigned char* p, size_t left, const uint16_t* index, const uint16_t* blocks,
+                        char*& w) {
+  const unsigned b = p[0];
+  if (b < 0x80) {
+    *w++ = static_cast<char>(b);
+    return 1;
+  }
+  size_t length;
+  unsigned v;
+  // Two- and three-byte characters directly, the rest by ReadUtf8. An
+  // overlong two-byte form gives a code point below 0x80, whose entry
+  // is 0: not text; an overlong or surrogate three-byte one is refused
+  // here and stopped by ReadUtf8.
+  if (left >= 3 && (b & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+    v = blocks[256 + (((b & 0x1F) << 6) | (p[1] & 0x3F))];  // blocks 1 to 8: U+0000 to U+07FF
+    length = 2;
+  } else if (left >= 3 && (b & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+             (b != 0xE0 || p[1] >= 0xA0) && (b != 0xED || p[1] < 0xA0)) {
+    const unsigned c = ((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    v = blocks[index[c >> 8] * 256u + (c & 0xFF)];
+    length = 3;
+  } else {
+    const long c = ReadUtf8(p, left, length);
+    v = c >= 0 && c < 0x10000 ? blocks[index[c >> 8] * 256u + (c & 0xFF)] : 0;
+  }
+  if (v == 0) return 0;
+  if (v > 0xFF) *w++ = static_cast<char>(v >> 8);
+  *w++ = static_cast<char>(v);
+  return length;
+}
+
 // A code point gives at most as many bytes of the page as its UTF-8 has.
-size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
+size_t EncodePagePlain(const CodePage& cp, std::string_view text, std::string& out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // In locals: the stores through char* might otherwise alias the record.
   const uint16_t* const index = cp.EncodeIndex;
   const uint16_t* const blocks = cp.EncodeBlocks;
-  const uint16_t* const below_800 = blocks + 256;  // blocks 1 to 8
   // A character that starts before the end of a piece may reach 3 bytes beyond it.
   char buf[PIECE + 3];
   size_t i = 0;
   while (i < n) {
     const size_t end = std::min(n, i + PIECE);
-    // The fast paths read up to 3 bytes ahead; the last ones take ReadUtf8.
-    const size_t ahead = n >= 2 ? std::min(end, n - 2) : 0;
     char* w = buf;
     while (i < end) {
-      const unsigned b = p[i];
-      if (b < 0x80) {
-        if (i + 8 <= end && AllAscii8(p + i)) {
-          std::memcpy(w, p + i, 8);
-          i += 8;
-          w += 8;
-        } else {
-          *w++ = static_cast<char>(b);
-          i += 1;
-        }
+      if (i + 8 <= end && AllAscii8(p + i)) {
+        std::memcpy(w, p + i, 8);
+        i += 8;
+        w += 8;
         continue;
       }
-      size_t length;
-      unsigned v;
-      // Two- and three-byte characters directly, the rest by ReadUtf8. An
-      // overlong two-byte form gives a code point below 0x80, whose entry
-      // is 0: not text; an overlong or surrogate three-byte one is refused
-      // here and stopped by ReadUtf8.
-      if (i < ahead && (b & 0xE0) == 0xC0 && (p[i + 1] & 0xC0) == 0x80) {
-        v = below_800[((b & 0x1F) << 6) | (p[i + 1] & 0x3F)];
-        length = 2;
-      } else if (i < ahead && (b & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80 &&
-                 (b != 0xE0 || p[i + 1] >= 0xA0) && (b != 0xED || p[i + 1] < 0xA0)) {
-        const unsigned c = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
-        v = blocks[index[c >> 8] * 256u + (c & 0xFF)];
-        length = 3;
-      } else {
-        const long c = ReadUtf8(p + i, n - i, length);
-        v = c >= 0 && c < 0x10000 ? blocks[index[c >> 8] * 256u + (c & 0xFF)] : 0;
-      }
-      if (v == 0) {
+      const size_t length = EncodeOne(p + i, n - i, index, blocks, w);
+      if (length == 0) {
         out.append(buf, static_cast<size_t>(w - buf));
         return i;
       }
-      if (v > 0xFF) *w++ = static_cast<char>(v >> 8);
-      *w++ = static_cast<char>(v);
       i += length;
     }
     out.append(buf, static_cast<size_t>(w - buf));
   }
   return n;
 }
+
+#if defined(__SSE2__)
+
+// Sixteen bytes a step. Talk-table texts mix short words of letters with
+// blanks and signs, so a step takes every kind of character at once, with
+// its table look-ups in a straight run and no branch on a character's
+// kind. The steps do not look for what stops the text: a character that
+// is not text leaves a 0 byte in the output, as a NUL does, and a piece
+// whose output holds a 0 is done again the plain way, which tells them
+// apart and stops where it must.
+constexpr int BLOCK = 16;
+
+inline unsigned Mask(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
+inline __m128i Bytes(int b) { return _mm_set1_epi8(static_cast<char>(b)); }
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+// The bytes from lo to hi (0x80 to 0xFF both) compare as signed ones.
+inline __m128i BytesIn(__m128i v, int lo, int hi) {
+  return _mm_and_si128(_mm_cmpgt_epi8(v, Bytes(lo - 1)), _mm_cmplt_epi8(v, Bytes(hi + 1)));
+}
+
+bool HasZero(const char* from, const char* to) {
+  for (; to - from >= BLOCK; from += BLOCK)
+    if (Mask(_mm_cmpeq_epi8(Load(from), _mm_setzero_si128())) != 0) return true;
+  return std::memchr(from, 0, static_cast<size_t>(to - from)) != nullptr;
+}
+
+// A single-byte page's tables in the form of the steps: a byte that is not
+// text decodes to a 0 byte, and the bytes of the code points below U+0800
+// (ASCII as itself) are one table. Built once, on first use.
+struct SingleByteTables {
+  uint32_t Utf8[256];
+  uint8_t Below800[0x800];
+};
+
+struct AllSingleByteTables {
+  SingleByteTables Page[std::size(CODE_PAGE_TABLES)];
+  AllSingleByteTables() {
+    for (size_t k = 0; k < std::size(CODE_PAGE_TABLES); k++) {
+      const CodePage& cp = CODE_PAGE_TABLES[k];
+      if (cp.Double != nullptr) continue;
+      for (int b = 0; b < 256; b++) Page[k].Utf8[b] = cp.Utf8[b] != 0 ? cp.Utf8[b] : 1u << 24;
+      for (unsigned c = 0; c < 0x800; c++)
+        Page[k].Below800[c] = static_cast<uint8_t>(c < 0x80 ? c : cp.EncodeBlocks[256 + c]);
+    }
+  }
+};
+
+const SingleByteTables& SingleByteTablesOf(const CodePage& cp) {
+  static const AllSingleByteTables all;
+  return all.Page[&cp - CODE_PAGE_TABLES];
+}
+
+// A single-byte page: ASCII as it is, anything else by 16 look-ups, each
+// stored whole and kept as long as its UTF-8 is.
+size_t DecodeSingles(const CodePage& cp, std::string_view text, std::string& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const uint32_t* const utf8 = SingleByteTablesOf(cp).Utf8;
+  // A block that starts before the end of a piece may reach 15 bytes beyond it.
+  char buf[3 * (PIECE + BLOCK) + 1];
+  size_t i = 0;
+  while (i < n) {
+    const size_t from = i, end = std::min(n, i + PIECE);
+    char* w = buf;
+    for (; i + BLOCK <= n && i < end; i += BLOCK) {
+      const __m128i v = Load(p + i);
+      if (Mask(v) == 0) {
+        Store(w, v);
+        w += BLOCK;
+        continue;
+      }
+      for (int k = 0; k < BLOCK; k++) w = PutPacked(w, utf8[p[i + k]]);
+    }
+    for (; i < end; i++) w = PutPacked(w, utf8[p[i]]);
+    if (HasZero(buf, w)) return from + DecodePagePlain(cp, text.substr(from), out);
+    out.append(buf, static_cast<size_t>(w - buf));
+  }
+  return n;
+}
+
+size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
+  return cp.Double == nullptr ? DecodeSingles(cp, text, out) : DecodePagePlain(cp, text, out);
+}
+
+// The UTF-8 characters of the block v that lie wholly in it, from its
+// start: returns how many bytes they take, 0 when not even the first can
+// be taken here; `starts` gets their first bytes, `lead3s` those of the
+// three-byte ones, bits by position. Overlong forms, four-byte characters
+// (above every page) and bytes that start nothing end the run; surrogates
+// are in no page's table.
+inline int SortUtf8(__m128i v, unsigned& starts, unsigned& lead3s) {
+  const __m128i after = _mm_srli_si128(v, 1);
+  const unsigned trails = Mask(_mm_cmplt_epi8(v, Bytes(0xC0)));
+  const unsigned lead2 = Mask(BytesIn(v, 0xC2, 0xDF));
+  const unsigned lead3 = Mask(BytesIn(v, 0xE0, 0xEF));
+  const unsigned overlong = Mask(_mm_and_si128(_mm_cmpeq_epi8(v, Bytes(0xE0)), _mm_cmplt_epi8(after, Bytes(0xA0))));
+  const unsigned odd = (Mask(v) & ~(trails | lead2 | lead3)) | overlong;
+  int limit = std::countr_zero(odd | 1u << BLOCK);
+  const unsigned s = ~trails & ((1u << limit) - 1);
+  // A character that begins last may reach beyond the limit.
+  const int last = 31 - std::countl_zero(s | 1);
+  const int length = 1 + (lead2 >> last & 1) + 2 * (lead3 >> last & 1);
+  if (last + length > limit) limit = last;
+  const unsigned within = (1u << limit) - 1;
+  // Each lead's trail bytes within the limit, and no others.
+  const unsigned lead2_in = lead2 & within, lead3_in = lead3 & within;
+  if (limit == 0 || (trails & within) != (((lead2_in | lead3_in) << 1) | (lead3_in << 2))) return 0;
+  starts = s & within;
+  lead3s = lead3_in;
+  return limit;
+}
+
+// The code point of the character that would start at each byte of v,
+// as ASCII, a two-byte or (when `three`) a three-byte character by its
+// first byte, in 16-bit lanes: bytes 0 to 7 in `low`, 8 to 15 in `high`.
+// Without `three`, every lane is below U+0800.
+template <bool three>
+inline void CodePoints(__m128i v, __m128i& low, __m128i& high) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i after = _mm_srli_si128(v, 1), after2 = _mm_srli_si128(v, 2);
+  const __m128i low6 = _mm_set1_epi16(0x3F);
+  for (int half = 0; half < 2; half++) {
+    const __m128i b = half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
+    const __m128i b1 = _mm_and_si128(half == 0 ? _mm_unpacklo_epi8(after, zero) : _mm_unpackhi_epi8(after, zero), low6);
+    __m128i multi = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0x1F)), 6), b1);
+    if constexpr (three) {
+      const __m128i b2 =
+          _mm_and_si128(half == 0 ? _mm_unpacklo_epi8(after2, zero) : _mm_unpackhi_epi8(after2, zero), low6);
+      const __m128i c3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b, 12), _mm_slli_epi16(b1, 6)), b2);
+      const __m128i lead3 = _mm_cmpgt_epi16(b, _mm_set1_epi16(0xDF));
+      multi = _mm_or_si128(_mm_and_si128(lead3, c3), _mm_andnot_si128(lead3, multi));
+    }
+    const __m128i ascii = _mm_cmplt_epi16(b, _mm_set1_epi16(0x80));
+    (half == 0 ? low : high) = _mm_or_si128(_mm_and_si128(ascii, b), _mm_andnot_si128(ascii, multi));
+  }
+}
+
+// Encodes the characters of a block that SortUtf8 took, none of three
+// bytes, into a single-byte page: 16 look-ups, one per byte, each stored
+// and kept only where a character starts.
+inline void EncodeBlockOfSingles(__m128i v, unsigned starts, const uint8_t* below_800, char*& w) {
+  alignas(16) uint16_t points[BLOCK];
+  __m128i low, high;
+  CodePoints<false>(v, low, high);
+  _mm_store_si128(reinterpret_cast<__m128i*>(points), low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(points + 8), high);
+  for (unsigned s = starts; s != 0; s &= s - 1) *w++ = static_cast<char>(below_800[points[std::countr_zero(s)]]);
+}
+
+// Encodes the characters of a block that SortUtf8 took into any page:
+// one or two bytes each.
+inline void EncodeBlock(__m128i v, unsigned starts, const uint16_t* index, const uint16_t* blocks, char*& w) {
+  alignas(16) uint16_t points[BLOCK];
+  alignas(16) uint8_t ascii[BLOCK];
+  __m128i low, high;
+  CodePoints<true>(v, low, high);
+  _mm_store_si128(reinterpret_cast<__m128i*>(points), low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(points + 8), high);
+  // The tables hold no ASCII: it is its own byte in every page.
+  _mm_store_si128(reinterpret_cast<__m128i*>(ascii), _mm_and_si128(v, _mm_cmpgt_epi8(v, Bytes(-1))));
+  for (unsigned s = starts; s != 0; s &= s - 1) {
+    const int k = std::countr_zero(s);
+    const unsigned c = points[k];
+    const unsigned b = blocks[index[c >> 8] * 256u + (c & 0xFF)] | ascii[k];
+    const unsigned two = b > 0xFF ? 1 : 0;
+    w[0] = static_cast<char>(b >> (8 * two));
+    w[1] = static_cast<char>(b);
+    w += 1 + two;
+  }
+}
+
+size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const uint16_t* const index = cp.EncodeIndex;
+  const uint16_t* const blocks = cp.EncodeBlocks;
+  const uint8_t* const below_800 = cp.Double == nullptr ? SingleByteTablesOf(cp).Below800 : nullptr;
+  // A block that starts before the end of a piece may reach 15 bytes beyond
+  // it and store a byte more than it keeps.
+  char buf[PIECE + BLOCK + 8];
+  size_t i = 0;
+  while (i < n) {
+    const size_t from = i, end = std::min(n, i + PIECE);
+    char* w = buf;
+    bool stop = false;
+    while (i < end) {
+      if (i + BLOCK <= n) {
+        const __m128i v = Load(p + i);
+        if (Mask(v) == 0) {
+          Store(w, v);
+          i += BLOCK;
+          w += BLOCK;
+          continue;
+        }
+        unsigned starts, lead3s;
+        const int taken = SortUtf8(v, starts, lead3s);
+        if (taken > 0) {
+          if (below_800 != nullptr && lead3s == 0)
+            EncodeBlockOfSingles(v, starts, below_800, w);
+          else
+            EncodeBlock(v, starts, index, blocks, w);
+          i += static_cast<size_t>(taken);
+          continue;
+        }
+      }
+      const size_t length = EncodeOne(p + i, n - i, index, blocks, w);
+      if (length == 0) {
+        stop = true;
+        break;
+      }
+      i += length;
+    }
+    if (HasZero(buf, w)) return from + EncodePagePlain(cp, text.substr(from), out);
+    out.append(buf, static_cast<size_t>(w - buf));
+    if (stop) return i;
+  }
+  return n;
+}
+
+#else
+
+size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
+  return DecodePagePlain(cp, text, out);
+}
+
+size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
+  return EncodePagePlain(cp, text, out);
+}
+
+#endif
 
 // UTF-8 both ways: the valid part copied as it is.
 size_t CopyUtf8(std::string_view text, std::string& out) {
@@ -273,6 +515,14 @@ size_t DecodeText(const CodePage& cp, std::string_view text, std::string& out) {
 
 size_t EncodeText(const CodePage& cp, std::string_view text, std::string& out) {
   return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : EncodePage(cp, text, out);
+}
+
+size_t DecodeTextPlain(const CodePage& cp, std::string_view text, std::string& out) {
+  return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : DecodePagePlain(cp, text, out);
+}
+
+size_t EncodeTextPlain(const CodePage& cp, std::string_view text, std::string& out) {
+  return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : EncodePagePlain(cp, text, out);
 }
 
 long Utf8CodePointAt(std::string_view text, size_t at, size_t& length) {
