@@ -25,14 +25,25 @@ struct ProgressSpan {
   int32_t Last = -2;
   int64_t Low = 1, High = 0;  // empty
 };
-extern const ProgressSpan& ShownProgressSpan;
 void UpdateProgress(int32_t i, int32_t last, SourceLoc loc);
+// The span of the last drawing, read by the inline test below; only
+// UpdateProgress and InitCommon change it. A class member, not a reference:
+// the test runs once per entry and reads it without an indirection.
+class ShownProgress {
+ public:
+  static const ProgressSpan& Span() { return Current; }
+
+ private:
+  friend void InitCommon();
+  friend void UpdateProgress(int32_t i, int32_t last, SourceLoc loc);
+  static ProgressSpan Current;
+};
 
 // Redraws the percentage (i+1)/(last+1) at columns 12-16 of the current
 // console row when its truncated value changes. 215 on overflow, 200 when
 // last is -1, 201 when the truncated figure leaves 0..255.
 inline void ShowProgress(int32_t i, int32_t last, SourceLoc loc = SourceLoc::current()) {
-  const ProgressSpan& span = ShownProgressSpan;
+  const ProgressSpan& span = ShownProgress::Span();
   if (last == span.Last && i >= span.Low && i < span.High) return;
   UpdateProgress(i, last, loc);
 }
@@ -64,9 +75,15 @@ std::string HexStr(int32_t v);
 // The same 8 digits written into buf.
 void HexText(char* buf, int32_t v);
 
-// The bytes before the first '.', at most 8 of them, never ending inside a
-// UTF-8 character.
-std::string DefaultBaseName(const std::string& name);
+// The characters before the first '.', at most DEFAULT_BASE_MAX of them:
+// characters of UTF-8 text as the system counts a name's (UTF-16 on
+// Windows), else bytes; never a part of a character.
+constexpr int DEFAULT_BASE_MAX = 8;
+std::string DefaultBaseName(std::string_view name);
+// A default output name: the input's directory part as typed, the
+// DefaultBaseName of its own file name (leading dots kept), `extension`:
+// "../x/dialog.tlk" and ".tab" give "../x/dialog.tab", ".x.tlk" ".x.tab".
+std::string DefaultNameBeside(std::string_view input, std::string_view extension);
 
 // Decimal text of v, padded on the left with spaces to w characters.
 std::string FormatInt(int64_t v, int w = 0);

@@ -1,4 +1,5 @@
-// The console: the only way the programs reach the terminal (or the pipe in its place).
+// The console: the only way the programs reach the terminal (or the pipe in
+// its place). console.cpp over its platform's backend (console_backend.h).
 #pragma once
 
 #include <string>
@@ -6,15 +7,13 @@
 
 #include "common/console_core.h"
 
-// Prepares the process: missing standard streams stand on the null device;
-// a write to a pipe without reader or past the file size limit fails
-// instead of ending the process; Ctrl-C and the other stopping signals are
-// noted, for the next console call or at once in a wait; the terminal's
-// echo of control characters is off while the program holds the terminal
-// in the foreground (its modes go back while it is stopped); and the
-// console's part of a stop is installed (the row ended before a line on
-// standard error, the terminal restored at the end, the process ended by
-// the signal that stopped it).
+// Prepares the process and the console; the first console call. Missing
+// standard streams stand on the null device. A write to a gone reader or
+// past the file size limit fails instead of ending the process. Ctrl-C and
+// the other stopping signals are noted for the next console call, or end a
+// wait at once. Installs the console's part of a stop: the row ended before
+// a line on standard error, the terminal restored, the process ended as the
+// signal that stopped it would.
 void ConsoleStart();
 
 // Text at the cursor, visible at once. Bytes are written as given; CR moves
@@ -42,8 +41,10 @@ bool ConsoleReadLine(std::string& line);
 // already (and on Linux), else, on Windows, decoded by the console's input
 // code page (a pipe fed by a program of that code page).
 std::string ConsoleLineAsText(const std::string& line);
-// Reads one line and discards it (a wait for Enter); returns at the end of input.
+// Reads one line and discards it (a wait for Enter); returns at the end of
+// input, and at once in a quiet run.
 inline void ConsoleWaitLine() {
+  if (ConsoleQuiet()) return;
   std::string line;
   ConsoleReadLine(line);
 }
@@ -56,6 +57,13 @@ int ConsoleReadKey();
 // Waits until a key press is pending and leaves it there; returns at once
 // when standard input is not a terminal.
 void ConsoleWaitKey();
+// A pause: the prompt, then ConsoleWaitKey; a quiet run neither shows the
+// prompt nor waits.
+inline void ConsolePause(std::string_view prompt) {
+  if (ConsoleQuiet()) return;
+  ConsoleKeyPrompt(prompt);
+  ConsoleWaitKey();
+}
 
 // Writes even after a failure or an interrupt (the run-time error report),
 // ignoring failures.

@@ -38,6 +38,7 @@ const char* Meaning(int code) {
 [[noreturn]] void Report(int code, SourceLoc loc) {
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %s.", code, RunErrorLocation(loc).c_str());
+  const ConsoleAudible audible;  // an error row, shown in a quiet run too
   if (ConsoleColumn() > 1) ConsoleEmergencyWrite("\r\n");
   ConsoleEmergencyWrite(line);
   ConsoleEmergencyWrite("\r\n");

@@ -11,6 +11,16 @@ bool OpenTable(BinFile& f, const std::string& name) {
   return false;
 }
 
+void ReportNotTalkTable(const std::string& name, const TlkHeader& h) {
+  if (!HasTlkType(h)) {
+    DiagnoseFile(name, "not a talk table: it begins with " + QuotedWord(std::string_view(h.FileType, 4)) +
+                           ", a talk table with \"TLK \"");
+  } else {
+    DiagnoseFile(name, "a talk table of version " + QuotedWord(std::string_view(h.FileVersion, 4)) +
+                           "; only version V3.0 can be read");
+  }
+}
+
 TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc) {
   uint8_t raw[TLK_HEADER_SIZE];
   ReadExactAt(f, 0, raw, sizeof raw, loc);
@@ -24,6 +34,13 @@ const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc
   const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE, loc);
   if (!p) ReadOutsideFile(f, "entry " + FormatInt(i), pos, TLK_ENTRY_SIZE, loc);
   return p;
+}
+
+const uint8_t* EntryRunAt(FileView& entries, int32_t first, int32_t n, SourceLoc loc) {
+  const int64_t pos = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * first;
+  const int64_t size = int64_t{TLK_ENTRY_SIZE} * n;
+  if (pos + size > INT32_MAX) return nullptr;
+  return entries.Bytes(pos, static_cast<size_t>(size), loc);
 }
 
 void ShowSummaryRows(const std::string& first, const BinFile* size_of, const TlkHeader& h,

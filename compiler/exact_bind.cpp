@@ -89,6 +89,7 @@ void CloseOutput(ExactCompilation& c) {
 
 int Stop(ExactCompilation& c, const SourceError& err, const std::string& row) {
   DrawRowIndex(c);
+  const ConsoleAudible audible;  // an error row, shown in a quiet run too
   ConsoleRow(row);
   ReportSourceError(c.Source, err.Pos, err.What);
   CloseOutput(c);

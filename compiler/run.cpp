@@ -1,4 +1,4 @@
-// qwelbind's driver: the names, the source's checks, the count, the header,
+// qwelbind's run: the names, the source's checks, the count, the header,
 // then the compilation.
 #include "compiler/run.h"
 
@@ -20,7 +20,9 @@ void ShowBanner() {
   ConsoleRow("Compiles source text into a TLK V3.0 talk table.");
 }
 
+// A run that names no file shows the usage, in a quiet run too.
 int ShowUsage() {
+  const ConsoleAudible audible;
   ConsoleLineEnd();
   ConsoleRow("Usage: QWELBIND source.txt [result.tlk]");
   return 0;
@@ -28,7 +30,7 @@ int ShowUsage() {
 
 void TakeNames(BindRun& run, const CommandLine& args) {
   run.SourceName = args.Get(1);
-  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.SourceName) + ".tlk";
+  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultNameBeside(run.SourceName, ".tlk");
 }
 
 void ShowInputName(const BindRun& run) { ConsoleRow("Input: " + run.SourceName); }
@@ -44,12 +46,7 @@ bool OutputIsSource(const BindRun& run) {
 bool FirstLineAccepted(const BindRun& run) {
   char head[SOURCE_FIRST_LINE.size()];
   if (ReadAt(run.Source, 0, head, sizeof head) < sizeof head) return false;
-  for (size_t k = 0; k < sizeof head; ++k) {
-    char c = head[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != SOURCE_FIRST_LINE[k]) return false;
-  }
-  return true;
+  return SameWord(std::string_view(head, sizeof head), SOURCE_FIRST_LINE);
 }
 
 // What the header was worked out from, or why not.
@@ -62,10 +59,12 @@ HeaderFound FindHeader(BindRun& run) {
   switch (FirstLineForm(run.Source)) {
     case SourceForm::Plain:
       return CountFound(run) ? HeaderFound::Yes : HeaderFound::NoIndexLine;
-    case SourceForm::UnknownVersion:
+    case SourceForm::UnknownVersion: {
+      const ConsoleAudible audible;
       ConsoleRow("Error! The exact form of this source is of a version this program does not know.");
       ReportSourceError(run.Source, 0, "only version 1 of the exact form is known");
       return HeaderFound::Refused;
+    }
     case SourceForm::Exact:
       break;
   }
@@ -111,7 +110,9 @@ bool OpenSource(BindRun& run) {
   return false;
 }
 
-bool MayOverwrite(BindRun& run) { return !OutputExists(run.OutputName) || AnswerOverwriteByLines(run.OutputName); }
+Answer MayOverwrite(BindRun& run) {
+  return OutputExists(run.OutputName) ? AnswerOverwriteByLines(run.OutputName) : Answer::Yes;
+}
 
 // The header is complete before the output is created: a count that
 // overflows stops the run with an existing output left as it was.
@@ -129,6 +130,8 @@ void ShowHeader(const BindRun& run) {
   ShowSummaryRows("Output: " + run.OutputName, nullptr, run.Header, "  Entries offset: 0x");
 }
 
+// The rows are the program's of old; the line on standard error says in
+// words what they mean (error 1 has its line from the opening).
 int ErrorExit(const BindRun& run, int n) {
   std::string message;
   switch (n) {
@@ -145,7 +148,14 @@ int ErrorExit(const BindRun& run, int n) {
       message = "Something wrong... Sorry. :-(";
       break;
   }
+  const ConsoleAudible audible;
   ConsoleRow("Error(" + FormatInt(n) + "): " + message);
+  if (n == 2)
+    DiagnoseFile(run.OutputName, "the output would be the source itself; name another output");
+  else if (n == 3)
+    DiagnoseFile(run.SourceName, "not a source text: its first line does not begin with @tlk");
+  else if (n == 4)
+    DiagnoseFile(run.SourceName, "no index line (@0, @1, ...) in the source: there is no entry to compile");
   ConsoleWaitLine();
   return 1;
 }
@@ -158,7 +168,7 @@ int RunCompiler(const CommandLine& args, const CompileOptions& options) {
   if (!OpenSource(run)) return ErrorExit(run, 1);
   ShowInputName(run);
   if (OutputIsSource(run)) return ErrorExit(run, 2);
-  if (!MayOverwrite(run)) return 0;
+  if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   if (!FirstLineAccepted(run)) return ErrorExit(run, 3);
   const HeaderFound header = FindHeader(run);
   if (header == HeaderFound::Refused) return 1;

@@ -1,4 +1,4 @@
-// The steps of a qwelbind run, from the command line to the closing line.
+// The compiler's run: everything after the console is started, the steps that tests take one by one.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,7 @@
 
 #include "common/command_line.h"
 #include "common/files.h"
+#include "common/output_checks.h"
 #include "common/tlk_format.h"
 #include "compiler/string_compilation.h"
 
@@ -23,8 +24,8 @@ struct BindRun {
 
 // Opens the source; false when it cannot be opened (error 1).
 bool OpenSource(BindRun& run);
-// True when there is no output yet or the answer is yes.
-bool MayOverwrite(BindRun& run);
+// Yes when there is no output yet or the answer is yes.
+Answer MayOverwrite(BindRun& run);
 // Fills the header from the last string line; false when there is none.
 // 215 when the count or the entry table leaves 32 bits.
 bool CountFound(BindRun& run);

@@ -75,13 +75,21 @@ void CloseOutput(Compilation& c) {
 }
 
 // An error in the source: the message on the progress row behind the index,
-// the output closed as far as written.
-int StopOnRow(Compilation& c, const std::string& message) {
+// the output closed as far as written; `why` says on standard error what
+// the row means and what to do.
+int StopOnRow(Compilation& c, const std::string& message, const std::string& why) {
   DrawRowIndex(c);
+  const ConsoleAudible audible;  // an error row, shown in a quiet run too
   ConsoleRow(message);
+  DiagnoseFile(c.Source.Name, why);
   CloseOutput(c);
   CloseFile(c.Source);
   return 1;
+}
+
+std::string TooLongWhy(int32_t n) {
+  return "the block @" + FormatInt(n) + " does not fit in " + FormatInt(SCANNER_LIMIT) +
+         " bytes; shorten its text, or spill the table in the exact form, whose blocks have no such bound";
 }
 
 std::string StringError(int32_t n, const char* what) {
@@ -235,9 +243,14 @@ void FinishBlock(Compilation& c, int32_t n) {
       ShowBlockProgress(c);
       return 0;
     case Search::TooLong:
-      return StopOnRow(c, StringError(c.NextIndex, " is too long."));
+      return StopOnRow(c, StringError(c.NextIndex, " is too long."), TooLongWhy(c.NextIndex));
   }
-  if (n <= c.LastIndex || n >= c.Header.StringCount) return StopOnRow(c, "Error! Wrong order of strings.");
+  if (n <= c.LastIndex || n >= c.Header.StringCount)
+    return StopOnRow(c, "Error! Wrong order of strings.",
+                     n <= c.LastIndex ? "the block @" + FormatInt(n) + " follows @" + FormatInt(c.LastIndex) +
+                                            "; the index lines of the blocks must increase"
+                                      : "the block @" + FormatInt(n) + " lies behind the last index line, @" +
+                                            FormatInt(c.Header.StringCount - 1));
   WriteBlanksUpTo(c, n);
   switch (ReadBlockBody(c, n)) {
     case Body::Complete:
@@ -245,11 +258,13 @@ void FinishBlock(Compilation& c, int32_t n) {
     case Body::NoEndLine:
       // Every entry of the table is written all the same.
       WriteBlanksUpTo(c, c.Header.StringCount);
-      return StopOnRow(c, StringError(n, " has no end line."));
+      return StopOnRow(c, StringError(n, " has no end line."),
+                       "the block @" + FormatInt(n) + " has no @end line; every entry is written, this one empty");
     case Body::TooLong:
-      return StopOnRow(c, StringError(n, " is too long."));
+      return StopOnRow(c, StringError(n, " is too long."), TooLongWhy(n));
     case Body::LongSoundName:
-      return StopOnRow(c, StringError(n, ": sound name longer than 16 bytes."));
+      return StopOnRow(c, StringError(n, ": sound name longer than 16 bytes."),
+                       "the sound name of the block @" + FormatInt(n) + " has more than 16 bytes");
   }
   FinishBlock(c, n);
   return 0;

@@ -4,11 +4,11 @@
 
 int main(int argc, char** argv) {
   return ProgramMain(argc, argv,
-                     {"qwelspill", "Turns a talk table into editable source text", "[--exact] dialog.tlk [outfile]",
-                      "The source text goes to outfile, or to the input's base name with .txt;\n"
-                      "qwelbind compiles it back into a talk table.\n"
-                      "\n"
-                      "--exact    write the exact form, from which qwelbind makes the very same\n"
-                      "           table again, byte for byte (first argument only)\n"},
+                     {"qwelspill", "Turns a talk table into editable source text", "dialog.tlk [outfile]",
+                      "The source text goes to outfile, or beside the input under its base name\n"
+                      "with .txt; qwelbind compiles it back into a talk table.\n",
+                      {.Options = {{CONVERTER_EXACT_OPTION, 0, OptionTakes::Nothing, "",
+                                    "write the exact form, from which qwelbind makes the very\n"
+                                    "same table again, byte for byte"}}}},
                      RunConverter);
 }

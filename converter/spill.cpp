@@ -25,14 +25,13 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
-  TlkEntry e;
-  IndexText index;
   // Each block is built in place and committed whole: a run that stops
   // leaves only complete blocks behind.
-  for (int32_t i = 0; i <= last; ++i, index.Next()) {
+  ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
     ShowProgress(i, last);
-    DecodeEntry(EntryAt(entries, input, i), e);
-    if (!SourceEntryWritten(e)) continue;
+    TlkEntry e;
+    DecodeEntry(raw, e);
+    if (!SourceEntryWritten(e)) return;
     // The head first: a sound length that is not a number stops the run
     // before the text is looked at.
     char* const p = out.Reserve(BLOCK_MAX);
@@ -41,7 +40,7 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
     n += CopyUpToNul(p + n, stored.data(), stored.size());
     std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
     out.Commit(n + SOURCE_ENTRY_TAIL.size());
-  }
+  });
   out.Append(SOURCE_LAST_LINE);
   out.Flush();
 }

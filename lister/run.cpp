@@ -1,4 +1,6 @@
 // qwelroll's run: the checks before the listing, the listing of every entry, the closing rows.
+#include "lister/run.h"
+
 #include <string>
 
 #include "common/buffered_io.h"
@@ -9,7 +11,6 @@
 #include "common/files.h"
 #include "common/output_checks.h"
 #include "common/table_input.h"
-#include "lister/run.h"
 #include "lister/listing.h"
 
 namespace {
@@ -26,13 +27,16 @@ struct ListerRun {
   int32_t Last = -1;
 };
 
+// A run that names no file shows the usage, in a quiet run too.
 int ShowUsage() {
+  const ConsoleAudible audible;
   ConsoleRow("Print: QWELROLL dialog.tlk [output.tab]");
   return 0;
 }
 
 bool OpenInput(ListerRun& run) {
   if (OpenTable(run.Input, run.InputName)) return true;
+  const ConsoleAudible audible;
   ConsoleRow("Error. Unable to open file \"" + run.InputName + "\"");
   return false;
 }
@@ -40,15 +44,16 @@ bool OpenInput(ListerRun& run) {
 bool HeaderAccepted(ListerRun& run) {
   run.Header = ReadTlkHeader(run.Input);
   if (TlkHeaderAccepted(run.Header)) return true;
+  const ConsoleAudible audible;
   ConsoleRow(" Error in \"" + run.InputName + "\" file header!");
   ConsoleRow(" This is not BioWare's TLK 3.0 file or file is corrupted.");
+  ReportNotTalkTable(run.InputName, run.Header);
   return false;
 }
 
-bool MayOverwrite(const ListerRun& run) {
-  if (!OutputExists(run.OutputName)) return true;
-  ConsoleRow("Warning!");
-  return AnswerOverwrite(run.OutputName);
+Answer MayOverwrite(const ListerRun& run) {
+  if (!OutputExists(run.OutputName)) return Answer::Yes;
+  return AnswerOverwrite(run.OutputName, "Warning!");
 }
 
 void ShowSummary(ListerRun& run) {
@@ -64,15 +69,14 @@ void ListEntries(const ListerRun& run) {
   OutBuffer out(run.Output, 0, LISTER_WRITE_BUFFER);
   out.Append(LISTING_COLUMNS);
   FileView entries(run.Input, LISTER_READ_BLOCK);
-  TlkEntry e;
-  IndexText index;
   const int32_t last = run.Last;
-  for (int32_t i = 0; i <= last; ++i, index.Next()) {
-    DecodeEntry(EntryAt(entries, run.Input, i), e);
+  ForEachEntry(entries, run.Input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
+    TlkEntry e;
+    DecodeEntry(raw, e);
     // A line is kept only once whole, so a stop leaves whole lines.
     out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), index, e));
     ShowProgress(i, last);
-  }
+  });
   out.Flush();
 }
 
@@ -91,11 +95,11 @@ int RunLister(const CommandLine& args) {
   ConsoleRow("* * *");
   if (args.Count() == 0) return ShowUsage();
   run.InputName = args.Get(1);
-  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.InputName) + ".tab";
+  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultNameBeside(run.InputName, ".tab");
   if (!OpenInput(run)) return 1;
   if (!HeaderAccepted(run)) return 1;  // a table it could not list is no success
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
-  if (!MayOverwrite(run)) return 0;
+  if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   ConsoleLineEnd();
   CreateFile(run.Output, run.OutputName);
   ShowSummary(run);

@@ -12,8 +12,6 @@
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
-#ifdef QWELBIND_PATH
-
 namespace {
 
 const std::string BIND = QWELBIND_PATH;
@@ -36,7 +34,12 @@ std::string RunRows(const std::string& source, const std::string& output, int co
          "\n  Entries offset: 0x" + offset + "\nStarting Compilation.\nString in process:\n" + progress + "\n";
 }
 
-TEST(Compiler, CompilesASourceAndShowsTheRun) {
+class Compiler : public ProgramSuite {
+ protected:
+  Compiler() : ProgramSuite({BIND}) {}
+};
+
+TEST_F(Compiler, CompilesASourceAndShowsTheRun) {
   TempDir dir;
   dir.Write("d.txt", EXAMPLE_SOURCE);
   const Kept kept(dir);
@@ -49,7 +52,7 @@ TEST(Compiler, CompilesASourceAndShowsTheRun) {
   EXPECT_EQ(r.Err, "");
 }
 
-TEST(Compiler, CrLfAndLfSources) {
+TEST_F(Compiler, CrLfAndLfSources) {
   TempDir dir;
   dir.Write("lf.txt", EXAMPLE_SOURCE);
   dir.Write("crlf.txt", WithCrLf(EXAMPLE_SOURCE));
@@ -62,7 +65,7 @@ TEST(Compiler, CrLfAndLfSources) {
       << "only the line end inside the text keeps its CR";
 }
 
-TEST(Compiler, UsageWithoutArguments) {
+TEST_F(Compiler, UsageWithoutArguments) {
   TempDir dir;
   const RunResult r = RunPiped(BIND, {}, dir.Path());
   EXPECT_EQ(r.ExitCode, 0);
@@ -70,7 +73,7 @@ TEST(Compiler, UsageWithoutArguments) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
-TEST(Compiler, OutputNames) {
+TEST_F(Compiler, OutputNames) {
   TempDir dir;
   dir.Write("dialog.txt", EXAMPLE_SOURCE);
   dir.Write("verylongname.src", EXAMPLE_SOURCE);
@@ -87,7 +90,7 @@ TEST(Compiler, OutputNames) {
 
 // Errors 1 to 4: the numbered message, a wait for a line (its echo on a
 // pipe), exit code 1, and no output touched.
-TEST(Compiler, NumberedErrors) {
+TEST_F(Compiler, NumberedErrors) {
   const struct {
     const char* what;
     const char* source;  // nullptr: no source file
@@ -115,7 +118,7 @@ TEST(Compiler, NumberedErrors) {
   }
 }
 
-TEST(Compiler, AnErrorWaitsForEnterOnATerminal) {
+TEST_F(Compiler, AnErrorWaitsForEnterOnATerminal) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("s.txt", "@tlk\n");
@@ -129,7 +132,7 @@ TEST(Compiler, AnErrorWaitsForEnterOnATerminal) {
   EXPECT_EQ(r.EchoctlAfter, r.EchoctlBefore);
 }
 
-TEST(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
+TEST_F(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
   const struct {
     const char* source;
     int code;
@@ -153,7 +156,7 @@ TEST(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
   EXPECT_EQ(kept.Changes(), "") << "the count is checked before the output is created";
 }
 
-TEST(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
+TEST_F(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
   // The count comes from the last string line; the output keeps what was
   // written before the error.
   const struct {
@@ -161,14 +164,18 @@ TEST(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
     const char* blocks;
     const char* row;
     std::string table;
+    const char* err;  // what the row means, in words
   } cases[] = {
       {"order", "@0\nA\n@end\n@1\nB\n@end\n@1\nC\n@end\n@2\nD\n@end\n", " 2:Error! Wrong order of strings.",
-       TlkBuilder().Add("A").Add("B").AddBlank().Bytes()},
+       TlkBuilder().Add("A").Add("B").AddBlank().Bytes(),
+       "qwelbind: s.txt: the block @1 follows @1; the index lines of the blocks must increase\n"},
       {"no end line", "@0\nA\n@end\n@2\nB\n", " 1:Error! String 2 has no end line.",
-       TlkBuilder().Add("A").AddBlank().AddBlank().Bytes()},
+       TlkBuilder().Add("A").AddBlank().AddBlank().Bytes(),
+       "qwelbind: s.txt: the block @2 has no @end line; every entry is written, this one empty\n"},
       {"long sound name", "@0\n@sound 0123456789abcdefX\n@end\n@2\n@end\n",
        " 0:Error! String 0: sound name longer than 16 bytes.",
-       TlkBuilder().AddBlank().AddBlank().AddBlank().Bytes().substr(0, 20)},
+       TlkBuilder().AddBlank().AddBlank().AddBlank().Bytes().substr(0, 20),
+       "qwelbind: s.txt: the sound name of the block @0 has more than 16 bytes\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -181,24 +188,29 @@ TEST(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end()) << c.what << "\n" << ScreenText(r.Out);
     EXPECT_EQ(r.Out.find("Done."), std::string::npos) << c.what;
     EXPECT_EQ(dir.Read("s.tlk"), c.table) << c.what;
+    EXPECT_EQ(r.Err, c.err) << c.what;
   }
 }
 
-TEST(Compiler, OverwriteQuestionOnAPipe) {
+TEST_F(Compiler, OverwriteQuestionOnAPipe) {
   const struct {
     std::string answer;
     bool overwritten;
+    int exit_code = 0;  // 12 where the input ends before an answer
   } cases[] = {{"n\n", false},         {"N\n", false},        {"\x92\n", false},      {"\xE2\n", false},
                {"\xD1\x82\n", false},  {"\xD0\xA2\n", false},  {"y\n", true},         {"Yes\n", true},
                {"\x8D\n", true},       {"\xAD\n", true},       {"\xD0\x9D\n", true},  {"\xD0\xBD\n", true},
-               {"x\n\nmaybe\ny\n", true}, {"", false},         {"\n\n", false}};
+               {"x\n\nmaybe\ny\n", true}, {"", false, 12},     {"\n\n", false, 12},
+               // Symbols of code page 866 (and of the console's code page on
+               // Windows) are passed over: the next line answers.
+               {"\xB0\ny\n", true}, {"\xDF\ny\n", true}, {"\xC4\xB3\n\xB1\nn\n", false}};
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write("d.txt", EXAMPLE_SOURCE);
     dir.Write("d.tlk", "old table");
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path(), c.answer);
-    EXPECT_EQ(r.ExitCode, 0) << c.answer;
+    EXPECT_EQ(r.ExitCode, c.exit_code) << c.answer;
     EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? ExampleTable() : "old table") << c.answer;
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tlk"} : std::vector<std::string>{}), "")
         << c.answer;
@@ -215,20 +227,20 @@ TEST(Compiler, OverwriteQuestionOnAPipe) {
   }
 }
 
-TEST(Compiler, EndOfInputDeclinesTheQuestion) {
+TEST_F(Compiler, EndOfInputDeclinesTheQuestion) {
   TempDir dir;
   dir.Write("d.txt", EXAMPLE_SOURCE);
   dir.Write("d.tlk", "old table");
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(BIND, {"d.txt"}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.ExitCode, 12) << "no answer is no success";
   EXPECT_EQ(ScreenText(r.Out),
             std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>\n\n");
   EXPECT_EQ(r.Err, "qwelbind: d.tlk: no answer; left unchanged\n");
   EXPECT_EQ(kept.Changes(), "");
 }
 
-TEST(Compiler, ARunOnATerminal) {
+TEST_F(Compiler, ARunOnATerminal) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   for (const bool yes : {true, false}) {
     TempDir dir;
@@ -257,7 +269,7 @@ TEST(Compiler, ARunOnATerminal) {
   }
 }
 
-TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
+TEST_F(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
   TempDir dir;
   dir.Write("s.txt", EXAMPLE_SOURCE);
   std::vector<std::string> outs = OtherSpellings(dir, "s.txt");
@@ -272,7 +284,7 @@ TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
   }
 }
 
-TEST(Compiler, OutputThatCannotBeCreated) {
+TEST_F(Compiler, OutputThatCannotBeCreated) {
   TempDir dir;
   dir.Write("d.txt", EXAMPLE_SOURCE);
   ExpectOutputsThatCannotBeMade(BIND, {"d.txt"}, dir);
@@ -305,15 +317,13 @@ void ExpectGeneratorRoundTrip(const std::string& generator, const std::vector<st
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end());
 }
 
-TEST(Compiler, ProjectGeneratorRoundTrip) {
+TEST_F(Compiler, ProjectGeneratorRoundTrip) {
   ExpectGeneratorRoundTrip(std::string(QWEL_SOURCE_DIR) + "/bench/gen_table.py", {"--entries", "3000", "--seed", "5"});
 }
 
-TEST(Compiler, SharedGeneratorRoundTrip) {
+TEST_F(Compiler, SharedGeneratorRoundTrip) {
   ExpectGeneratorRoundTrip(QWEL_GENTLK, {"--entries", "3000", "--seed", "9"});
 }
-
-#if defined(QWELSPILL_PATH)
 
 const std::string SPILL = QWELSPILL_PATH;
 
@@ -375,15 +385,20 @@ void ExpectWayBack(const std::string& table, const std::string& what) {
                             << " bytes)";
 }
 
-TEST(CompilerWayBack, CorpusTablesComeBackWithTheirTextsSoundsAndLengths) {
+class CompilerWayBack : public ProgramSuite {
+ protected:
+  CompilerWayBack() : ProgramSuite({BIND, SPILL}) {}
+};
+
+TEST_F(CompilerWayBack, CorpusTablesComeBackWithTheirTextsSoundsAndLengths) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   for (const auto& path : tables) {
     ExpectWayBack(ReadFileBytes(path), path.filename().string());
   }
 }
 
-TEST(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {
+TEST_F(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {
   const std::string table = TlkBuilder()
                                 .Add("Hello")
                                 .AddBlank()
@@ -404,7 +419,7 @@ TEST(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {
   EXPECT_EQ(kept_source.Changes({"back.tlk"}), "");
 }
 
-TEST(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
+TEST_F(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
   TempDir dir;
   const std::string table = TlkBuilder().Add("Hello").Add("Goodbye", "vs_b", 2.5f).Add("Stay").Bytes();
   dir.Write("t.tlk", table);
@@ -421,7 +436,7 @@ TEST(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
             TlkBuilder().Add("Hello").Add("Au revoir,\nmon ami", "vs_b", 2.5f).Add("Stay").Bytes());
 }
 
-TEST(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
+TEST_F(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
   if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
   const std::string generators[] = {std::string(QWEL_SOURCE_DIR) + "/bench/gen_table.py", QWEL_GENTLK};
   for (const std::string& generator : generators) {
@@ -438,8 +453,4 @@ TEST(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
   }
 }
 
-#endif
-
 }  // namespace
-
-#endif

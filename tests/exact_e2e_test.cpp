@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,8 +9,6 @@
 #include "support/e2e_run.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
-
-#if defined(QWELSPILL_PATH) && defined(QWELBIND_PATH)
 
 namespace {
 
@@ -44,13 +41,18 @@ void ExpectSameBytes(const std::string& table, const std::string& what, std::str
                 << ", the first difference at byte " << at;
 }
 
-TEST(ExactForm, CorpusTablesComeBackByteForByte) {
+class ExactForm : public ProgramSuite {
+ protected:
+  ExactForm() : ProgramSuite({SPILL, BIND}) {}
+};
+
+TEST_F(ExactForm, CorpusTablesComeBackByteForByte) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   for (const auto& path : tables) ExpectSameBytes(ReadFileBytes(path), path.filename().string());
 }
 
-TEST(ExactForm, GeneratedTablesComeBackByteForByte) {
+TEST_F(ExactForm, GeneratedTablesComeBackByteForByte) {
   if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
   const std::vector<std::vector<std::string>> runs = {
       {QWEL_GENTLK, "--entries", "3000", "--seed", "4"},
@@ -70,7 +72,7 @@ TEST(ExactForm, GeneratedTablesComeBackByteForByte) {
 // variances, languages, NULs, '@' lines, lone and last CRs, sound names with
 // bytes behind their NUL, every kind of sound length, shared, gapped and
 // out-of-order texts, bytes between and behind them.
-TEST(ExactForm, MessyTablesComeBackByteForByte) {
+TEST_F(ExactForm, MessyTablesComeBackByteForByte) {
   if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
   const char* layouts[] = {"packed", "gapped", "shared", "reversed", "shuffled", "early", "empty"};
   std::string sources;
@@ -99,7 +101,7 @@ std::string Repeat(const std::string& piece, size_t times) {
   return s;
 }
 
-TEST(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
+TEST_F(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
   TestEntry length_only;
   length_only.Length = 2.5f;
   TestEntry flags_only;
@@ -118,7 +120,7 @@ TEST(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
 }
 
 // Each extra line as it is written, in a table that needs all of them.
-TEST(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
+TEST_F(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
   TestEntry odd;
   odd.Flags = 1;
   odd.Sound = std::string("vs_x\0b", 6);
@@ -155,9 +157,9 @@ TEST(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
 
 // What a text says is what it is: an edit changes the entry's text, its
 // size and the offsets behind it, and nothing else.
-TEST(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
+TEST_F(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   const std::string table = ReadFileBytes(tables.back());
   TempDir dir;
   dir.Write("t.tlk", table);
@@ -199,7 +201,7 @@ TEST(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
 // removed block leaves an all-zero entry, and a text edited where its
 // place was shared goes behind the others rather than over the one it
 // shared with.
-TEST(ExactForm, HandEditsGiveWhatTheBlocksSay) {
+TEST_F(ExactForm, HandEditsGiveWhatTheBlocksSay) {
   TestEntry shared_again;
   shared_again.Flags = 1;
   shared_again.RawPlace = true;  // the bytes of entry 0
@@ -238,9 +240,9 @@ TEST(ExactForm, HandEditsGiveWhatTheBlocksSay) {
 // Read by the plain rules (its first line made plain), an exact source
 // gives the entries that the plain form gives; blocks of entries with
 // neither text nor sound name may add empty entries behind them.
-TEST(ExactForm, ThePlainRulesReadTheSameEntriesFromIt) {
+TEST_F(ExactForm, ThePlainRulesReadTheSameEntriesFromIt) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   for (const auto& path : tables) {
     TempDir dir;
     dir.Write("t.tlk", ReadFileBytes(path));
@@ -261,7 +263,7 @@ TEST(ExactForm, ThePlainRulesReadTheSameEntriesFromIt) {
   }
 }
 
-TEST(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
+TEST_F(ExactForm, TheOptionAnywhereAndAloneItShowsTheUsage) {
   TempDir dir;
   const RunResult alone = RunPiped(SPILL, {"--exact"}, dir.Path());
   const RunResult none = RunPiped(SPILL, {}, dir.Path());
@@ -269,14 +271,19 @@ TEST(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
   EXPECT_EQ(alone.Out, none.Out);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
   dir.Write("t.tlk", TlkBuilder().Add("Hi").Bytes());
-  // Behind the input it is the output's name.
-  EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--exact"}, dir.Path()).ExitCode, 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--exact", "t.tlk"}, {"t.tlk", "--exact"}, {"t.tlk", "t.txt", "--exact"}}) {
+    std::filesystem::remove(dir.File("t.txt"));
+    EXPECT_EQ(RunPiped(SPILL, args, dir.Path()).ExitCode, 0) << args.back();
+    EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 1\n") << args.back();
+  }
+  EXPECT_FALSE(dir.Exists("--exact")) << "an option is never a file name";
+  // Behind "--" it is a name.
+  EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--", "--exact"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(dir.Read("--exact").substr(0, 5), "@tlk\n");
-  EXPECT_EQ(RunPiped(SPILL, {"--exact", "t.tlk"}, dir.Path()).ExitCode, 0);
-  EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 1\n");
 }
 
-TEST(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
+TEST_F(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
   const struct {
     const char* first;
     int code;
@@ -306,7 +313,7 @@ TEST(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
 
 // A source error: the row behind the index, the line on standard error, the
 // output as far as written, exit code 1.
-TEST(ExactForm, SourceErrorsNameTheirLine) {
+TEST_F(ExactForm, SourceErrorsNameTheirLine) {
   const std::string head = "@tlk exact 1\n;comment\n\n@0\nfirst\n@end\n\n@1\n";
   const struct {
     std::string rest;
@@ -337,7 +344,7 @@ TEST(ExactForm, SourceErrorsNameTheirLine) {
   }
 }
 
-TEST(ExactForm, ShowsTheRunAsThePlainFormDoes) {
+TEST_F(ExactForm, ShowsTheRunAsThePlainFormDoes) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("d.tlk", TlkBuilder().Language(7).Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes());
@@ -356,5 +363,3 @@ TEST(ExactForm, ShowsTheRunAsThePlainFormDoes) {
 }
 
 }  // namespace
-
-#endif

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -13,8 +12,6 @@
 #include "support/fixtures.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
-
-#ifdef QWELFUSE_PATH
 
 namespace {
 
@@ -110,7 +107,12 @@ struct Dir {
   }
 };
 
-TEST(Mixer, UpdatesOnAPipe) {
+class Mixer : public ProgramSuite {
+ protected:
+  Mixer() : ProgramSuite({FUSE}) {}
+};
+
+TEST_F(Mixer, UpdatesOnAPipe) {
   Dir d;
   const RunResult r = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
   EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
@@ -124,7 +126,7 @@ TEST(Mixer, UpdatesOnAPipe) {
   EXPECT_EQ(r.Err, "");
 }
 
-TEST(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
+TEST_F(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
   Dir d;
   d.Temp.Write("Mixed0.tlk", "taken");
   const RunResult r = RunPiped(FUSE, {"low.tlk", "-r1:2", "up.tlk"}, d.Temp.Path());
@@ -137,7 +139,7 @@ TEST(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
                                   CLOSING})));
 }
 
-TEST(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
+TEST_F(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
   Dir d;
   const std::string low = d.Temp.File("low.tlk"), up = d.Temp.File("up.tlk"), out = d.Temp.File("out.tlk");
   const RunResult r = RunPiped(FUSE, {low, up, "/R$1:+2", out}, "/");
@@ -148,7 +150,7 @@ TEST(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
   EXPECT_NE(Screen(r).find("Output: " + out + "\n Replacing strings from 1 to 2\n"), std::string::npos);
 }
 
-TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
+TEST_F(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   Dir d;
   d.Temp.Write("out.tlk", "old");
@@ -166,7 +168,7 @@ TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
   EXPECT_TRUE(r.EchoAfter && r.IcanonAfter) << "the terminal is left as it was found";
 }
 
-TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
+TEST_F(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   Dir d;
   d.Temp.Write("out.tlk", "keep me");
@@ -178,7 +180,7 @@ TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
   EXPECT_EQ(rows.back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N") << "nothing after the answer";
   // Without a terminal the end of input is the answer N.
   const RunResult piped = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
-  EXPECT_EQ(piped.ExitCode, 0);
+  EXPECT_EQ(piped.ExitCode, 12) << "no answer is no success";
   EXPECT_EQ(d.Temp.Read("out.tlk"), "keep me");
   EXPECT_EQ(Seen(piped).back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N");
   EXPECT_EQ(piped.Err, "qwelfuse: out.tlk: no answer; left unchanged\n");
@@ -186,18 +188,21 @@ TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
   d.InputsUnchanged();
 }
 
-TEST(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
+TEST_F(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("a.tlk", MixLower());
-  const std::vector<std::vector<std::string>> cases = {{}, {"a.tlk"}, {"-U", "a.tlk"}, {"-X", "a.tlk", "a.tlk"},
-                                                       {"a.tlk", "/", "a.tlk"}};
+  const std::vector<std::vector<std::string>> cases = {{}, {"a.tlk"}, {"-U", "a.tlk"}, {"/r1:2"}};
   const Kept kept(dir);
   for (const auto& args : cases) {
     const RunResult r = RunPiped(FUSE, args, dir.Path());
     EXPECT_EQ(r.ExitCode, 1) << args.size();
     EXPECT_EQ(Screen(r), Rows(Join({BANNER, USAGE}))) << args.size();
     EXPECT_EQ(kept.Changes(), "") << args.size();
+    // Too few names are an error; no arguments at all ask for the usage.
+    EXPECT_EQ(r.Err, args.empty() ? ""
+                                  : "qwelfuse: two talk tables are needed, the lower and the upper one: lowfile "
+                                    "upfile [output]\n");
   }
   const RunResult pty = RunOnPty(FUSE, {}, dir.Path(), {{"Press any key...", " "}});
   EXPECT_EQ(pty.ExitCode, 1);
@@ -205,7 +210,7 @@ TEST(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
   EXPECT_EQ(kept.Changes(), "") << "no Mixed0.tlk";
 }
 
-TEST(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
+TEST_F(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
   TempDir dir;
   const struct {
     std::vector<std::string> args;
@@ -227,7 +232,7 @@ TEST(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
   }
 }
 
-TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
+TEST_F(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
   Dir d;
   d.Temp.Write("bad.tlk", "TLKXV3.0" + std::string(12, '\0'));
   d.Temp.Write("short.tlk", "TLK V3.0");
@@ -259,7 +264,7 @@ TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
   d.InputsUnchanged();
 }
 
-TEST(Mixer, AReadOnlyInputCountsAsOneThatCannotBeOpened) {
+TEST_F(Mixer, AReadOnlyInputCountsAsOneThatCannotBeOpened) {
   SKIP_UNDER_WINE(WINE_NO_OTHER_USER);
   Dir d;
   chmod(d.Temp.Path().c_str(), 0777);
@@ -272,7 +277,7 @@ TEST(Mixer, AReadOnlyInputCountsAsOneThatCannotBeOpened) {
   d.InputsUnchanged();
 }
 
-TEST(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
+TEST_F(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
   Dir d;
   ASSERT_EQ(link(d.Temp.File("up.tlk").c_str(), d.Temp.File("hard.tlk").c_str()), 0);
   const struct {
@@ -294,34 +299,51 @@ TEST(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
   }
 }
 
-TEST(Mixer, ModeErrorsStandOnTheProgressRowAndLeaveAnEmptyOutput) {
+// Refused before the output is asked about or made: the rows as before, a
+// line on standard error that says what to do, no file, and an existing
+// output left as it was, unasked.
+TEST_F(Mixer, ModeErrorsStandOnTheProgressRowAndLeaveNoOutput) {
   Dir d;
   const struct {
     std::vector<std::string> args;
     const char* mode_row;
     const char* progress_row;
+    const char* err;
   } cases[] = {
       {{"up.tlk", "low.tlk", "out.tlk"}, " Concatenating files",
-       " Progress:ERROR: Second file must have more strings then first"},
+       " Progress:ERROR: Second file must have more strings then first",
+       "qwelfuse: the upper table has 3 entries, fewer than the lower table's 4; swap them or use -R\n"},
       {{"-R3:2", "low.tlk", "up.tlk", "out.tlk"}, " Replacing strings from 3 to 4",
-       " Progress: Unable to copy string. Index out of range."},
+       " Progress: Unable to copy string. Index out of range.",
+       "qwelfuse: the range -R3:2 takes entries 3 to 4, but the upper table has 4 entries; give a range inside the "
+       "upper table\n"},
       {{"-R-1:1", "low.tlk", "up.tlk", "out.tlk"}, " Replacing strings from -1 to -1",
-       " Progress: Unable to copy string. Index out of range."},
+       " Progress: Unable to copy string. Index out of range.",
+       "qwelfuse: the range -R-1:1 starts below entry 0; give a range inside the upper table\n"},
+      {{"-R1:-1", "low.tlk", "up.tlk"}, " Replacing strings from 1 to -1",
+       " Progress: Unable to copy string. Index out of range.",
+       "qwelfuse: the range -R1:-1 has a count below 0; give a range inside the upper table\n"},
   };
-  for (const auto& c : cases) {
-    std::filesystem::remove(d.Temp.File("out.tlk"));
-    const RunResult r = RunPiped(FUSE, c.args, d.Temp.Path());
-    EXPECT_EQ(r.ExitCode, 1) << c.mode_row;
-    const auto rows = Seen(r);
-    ASSERT_GE(rows.size(), 2u);
-    EXPECT_EQ(rows[rows.size() - 2], c.mode_row);
-    EXPECT_EQ(rows.back(), c.progress_row);
-    EXPECT_EQ(d.Temp.Read("out.tlk"), "") << c.mode_row;
-    d.InputsUnchanged();
+  for (const bool existing : {false, true}) {
+    for (const auto& c : cases) {
+      std::filesystem::remove(d.Temp.File("out.tlk"));
+      if (existing) d.Temp.Write("out.tlk", "keep me");
+      const Kept kept(d.Temp);
+      const RunResult r = RunPiped(FUSE, c.args, d.Temp.Path());
+      EXPECT_EQ(r.ExitCode, 1) << c.mode_row;
+      const auto rows = Seen(r);
+      ASSERT_GE(rows.size(), 2u);
+      EXPECT_EQ(rows[rows.size() - 2], c.mode_row);
+      EXPECT_EQ(rows.back(), c.progress_row);
+      EXPECT_EQ(r.Out.find("Overwrite"), std::string::npos) << "a refused run asks nothing";
+      EXPECT_EQ(r.Err, c.err);
+      EXPECT_EQ(kept.Changes(), "") << c.mode_row << ": no file, and an existing one as it was";
+    }
   }
+  d.InputsUnchanged();
 }
 
-TEST(Mixer, ReplaceWithCountZeroShowsTheEmptyRange) {
+TEST_F(Mixer, ReplaceWithCountZeroShowsTheEmptyRange) {
   Dir d;
   const RunResult r = RunPiped(FUSE, {"-R2:0", "low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
   EXPECT_EQ(r.ExitCode, 0) << r.Out;
@@ -364,9 +386,9 @@ void ExpectPacked(const std::string& b, const std::string& what) {
   EXPECT_EQ(static_cast<int64_t>(b.size()), TlkBuilder::Get(b, 16) + next) << what;
 }
 
-TEST(Mixer, MixesTheCorpusTables) {
+TEST_F(Mixer, MixesTheCorpusTables) {
   const std::string corpus = CORPUS_DIR;
-  if (!std::filesystem::exists(corpus + "/kaed_custom.tlk")) GTEST_SKIP() << "no corpus at " << corpus;
+  if (!std::filesystem::exists(corpus + "/kaed_custom.tlk")) GTEST_SKIP() << NoCorpus();
   const char* names[] = {"prc_morninglord.tlk", "nwnpy_dialog.tlk", "k1cp_append_fr.tlk", "kaed_custom.tlk"};
   TempDir dir;
   for (const char* n : names) dir.Write(n, ReadFileBytes(corpus + "/" + n));
@@ -414,5 +436,3 @@ TEST(Mixer, MixesTheCorpusTables) {
 }
 
 }  // namespace
-
-#endif
