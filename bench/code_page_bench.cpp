@@ -82,12 +82,6 @@ void Measure(const char* name, const std::vector<std::string>& bytes) {
       sink += EncodeText(cp, u, out);
     }
   });
-  const double decode_plain = BestSeconds([&] {
-    for (const auto& t : bytes) {
-      out.clear();
-      sink += DecodeTextPlain(cp, t, out);
-    }
-  });
   const double encode_plain = BestSeconds([&] {
     for (const auto& u : utf8) {
       out.clear();
@@ -101,7 +95,6 @@ void Measure(const char* name, const std::vector<std::string>& bytes) {
   std::printf("  copy   %8.0f MB/s\n", mb / copy);
   std::printf("  decode %8.0f MB/s  %.2fx the copy's time\n", mb / decode, decode / copy);
   std::printf("  encode %8.0f MB/s  %.2fx the copy's time\n", mb / encode, encode / copy);
-  std::printf("  decode %8.0f MB/s  one character a step (DecodeTextPlain)\n", mb / decode_plain);
   std::printf("  encode %8.0f MB/s  one character a step (EncodeTextPlain)\n", mb / encode_plain);
   if (sink == 42) std::puts("");
 }

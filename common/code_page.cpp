@@ -112,7 +112,7 @@ constexpr size_t PIECE = 1024;
 // Each byte gives at most 3 bytes of UTF-8 (every code point of a page is
 // below U+10000), and a lead with its trail at most 3 as well; one byte
 // more for the last store of PutPacked.
-size_t DecodePagePlain(const CodePage& cp, std::string_view text, std::string& out) {
+size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // In locals: the stores through char* might otherwise alias the record.
@@ -198,7 +198,7 @@ inline size_t EncodeOne(const unsigned char* p, size_t left, const uint16_t* ind
 }
 
 // A code point gives at most as many bytes of the page as its UTF-8 has.
-size_t EncodePagePlain(const CodePage& cp, std::string_view text, std::string& out) {
+size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // In locals: the stores through char* might otherwise alias the record.
@@ -255,62 +255,23 @@ bool HasZero(const char* from, const char* to) {
   return std::memchr(from, 0, static_cast<size_t>(to - from)) != nullptr;
 }
 
-// A single-byte page's tables in the form of the steps: a byte that is not
-// text decodes to a 0 byte, and the bytes of the code points below U+0800
-// (ASCII as itself) are one table. Built once, on first use.
-struct SingleByteTables {
-  uint32_t Utf8[256];
-  uint8_t Below800[0x800];
-};
-
-struct AllSingleByteTables {
-  SingleByteTables Page[std::size(CODE_PAGE_TABLES)];
-  AllSingleByteTables() {
+// For each single-byte page, its byte for each code point below U+0800,
+// ASCII as itself (0: none): one look-up for both kinds. Built on first use.
+struct Below800Tables {
+  uint8_t Page[std::size(CODE_PAGE_TABLES)][0x800];
+  Below800Tables() {
     for (size_t k = 0; k < std::size(CODE_PAGE_TABLES); k++) {
       const CodePage& cp = CODE_PAGE_TABLES[k];
       if (cp.Double != nullptr) continue;
-      for (int b = 0; b < 256; b++) Page[k].Utf8[b] = cp.Utf8[b] != 0 ? cp.Utf8[b] : 1u << 24;
       for (unsigned c = 0; c < 0x800; c++)
-        Page[k].Below800[c] = static_cast<uint8_t>(c < 0x80 ? c : cp.EncodeBlocks[256 + c]);
+        Page[k][c] = static_cast<uint8_t>(c < 0x80 ? c : cp.EncodeBlocks[256 + c]);
     }
   }
 };
 
-const SingleByteTables& SingleByteTablesOf(const CodePage& cp) {
-  static const AllSingleByteTables all;
+const uint8_t* Below800Of(const CodePage& cp) {
+  static const Below800Tables all;
   return all.Page[&cp - CODE_PAGE_TABLES];
-}
-
-// A single-byte page: ASCII as it is, anything else by 16 look-ups, each
-// stored whole and kept as long as its UTF-8 is.
-size_t DecodeSingles(const CodePage& cp, std::string_view text, std::string& out) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  const uint32_t* const utf8 = SingleByteTablesOf(cp).Utf8;
-  // A block that starts before the end of a piece may reach 15 bytes beyond it.
-  char buf[3 * (PIECE + BLOCK) + 1];
-  size_t i = 0;
-  while (i < n) {
-    const size_t from = i, end = std::min(n, i + PIECE);
-    char* w = buf;
-    for (; i + BLOCK <= n && i < end; i += BLOCK) {
-      const __m128i v = Load(p + i);
-      if (Mask(v) == 0) {
-        Store(w, v);
-        w += BLOCK;
-        continue;
-      }
-      for (int k = 0; k < BLOCK; k++) w = PutPacked(w, utf8[p[i + k]]);
-    }
-    for (; i < end; i++) w = PutPacked(w, utf8[p[i]]);
-    if (HasZero(buf, w)) return from + DecodePagePlain(cp, text.substr(from), out);
-    out.append(buf, static_cast<size_t>(w - buf));
-  }
-  return n;
-}
-
-size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
-  return cp.Double == nullptr ? DecodeSingles(cp, text, out) : DecodePagePlain(cp, text, out);
 }
 
 // The UTF-8 characters of the block v that lie wholly in it, from its
@@ -342,27 +303,18 @@ inline int SortUtf8(__m128i v, unsigned& starts, unsigned& lead3s) {
 }
 
 // The code point of the character that would start at each byte of v,
-// as ASCII, a two-byte or (when `three`) a three-byte character by its
-// first byte, in 16-bit lanes: bytes 0 to 7 in `low`, 8 to 15 in `high`.
-// Without `three`, every lane is below U+0800.
-template <bool three>
+// as ASCII or a two-byte character by its first byte, in 16-bit lanes:
+// bytes 0 to 7 in `low`, 8 to 15 in `high`. Every lane is below U+0800.
 inline void CodePoints(__m128i v, __m128i& low, __m128i& high) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i after = _mm_srli_si128(v, 1), after2 = _mm_srli_si128(v, 2);
-  const __m128i low6 = _mm_set1_epi16(0x3F);
+  const __m128i after = _mm_srli_si128(v, 1);
   for (int half = 0; half < 2; half++) {
     const __m128i b = half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
-    const __m128i b1 = _mm_and_si128(half == 0 ? _mm_unpacklo_epi8(after, zero) : _mm_unpackhi_epi8(after, zero), low6);
-    __m128i multi = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0x1F)), 6), b1);
-    if constexpr (three) {
-      const __m128i b2 =
-          _mm_and_si128(half == 0 ? _mm_unpacklo_epi8(after2, zero) : _mm_unpackhi_epi8(after2, zero), low6);
-      const __m128i c3 = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(b, 12), _mm_slli_epi16(b1, 6)), b2);
-      const __m128i lead3 = _mm_cmpgt_epi16(b, _mm_set1_epi16(0xDF));
-      multi = _mm_or_si128(_mm_and_si128(lead3, c3), _mm_andnot_si128(lead3, multi));
-    }
+    const __m128i b1 = half == 0 ? _mm_unpacklo_epi8(after, zero) : _mm_unpackhi_epi8(after, zero);
+    const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0x1F)), 6),
+                                     _mm_and_si128(b1, _mm_set1_epi16(0x3F)));
     const __m128i ascii = _mm_cmplt_epi16(b, _mm_set1_epi16(0x80));
-    (half == 0 ? low : high) = _mm_or_si128(_mm_and_si128(ascii, b), _mm_andnot_si128(ascii, multi));
+    (half == 0 ? low : high) = _mm_or_si128(_mm_and_si128(ascii, b), _mm_andnot_si128(ascii, two));
   }
 }
 
@@ -372,49 +324,29 @@ inline void CodePoints(__m128i v, __m128i& low, __m128i& high) {
 inline void EncodeBlockOfSingles(__m128i v, unsigned starts, const uint8_t* below_800, char*& w) {
   alignas(16) uint16_t points[BLOCK];
   __m128i low, high;
-  CodePoints<false>(v, low, high);
+  CodePoints(v, low, high);
   _mm_store_si128(reinterpret_cast<__m128i*>(points), low);
   _mm_store_si128(reinterpret_cast<__m128i*>(points + 8), high);
   for (unsigned s = starts; s != 0; s &= s - 1) *w++ = static_cast<char>(below_800[points[std::countr_zero(s)]]);
 }
 
-// Encodes the characters of a block that SortUtf8 took into any page:
-// one or two bytes each.
-inline void EncodeBlock(__m128i v, unsigned starts, const uint16_t* index, const uint16_t* blocks, char*& w) {
-  alignas(16) uint16_t points[BLOCK];
-  alignas(16) uint8_t ascii[BLOCK];
-  __m128i low, high;
-  CodePoints<true>(v, low, high);
-  _mm_store_si128(reinterpret_cast<__m128i*>(points), low);
-  _mm_store_si128(reinterpret_cast<__m128i*>(points + 8), high);
-  // The tables hold no ASCII: it is its own byte in every page.
-  _mm_store_si128(reinterpret_cast<__m128i*>(ascii), _mm_and_si128(v, _mm_cmpgt_epi8(v, Bytes(-1))));
-  for (unsigned s = starts; s != 0; s &= s - 1) {
-    const int k = std::countr_zero(s);
-    const unsigned c = points[k];
-    const unsigned b = blocks[index[c >> 8] * 256u + (c & 0xFF)] | ascii[k];
-    const unsigned two = b > 0xFF ? 1 : 0;
-    w[0] = static_cast<char>(b >> (8 * two));
-    w[1] = static_cast<char>(b);
-    w += 1 + two;
-  }
-}
-
-size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
+// A single-byte page. (A multi-byte page's characters are mostly of three
+// bytes, whose table look-up is two deep: the plain way is as fast.)
+size_t EncodeSingles(const CodePage& cp, std::string_view text, std::string& out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   const uint16_t* const index = cp.EncodeIndex;
   const uint16_t* const blocks = cp.EncodeBlocks;
-  const uint8_t* const below_800 = cp.Double == nullptr ? SingleByteTablesOf(cp).Below800 : nullptr;
-  // A block that starts before the end of a piece may reach 15 bytes beyond
-  // it and store a byte more than it keeps.
-  char buf[PIECE + BLOCK + 8];
+  const uint8_t* const below_800 = Below800Of(cp);
+  // A block that starts before the end of a piece may reach 15 bytes beyond it.
+  char buf[PIECE + BLOCK];
   size_t i = 0;
   while (i < n) {
     const size_t from = i, end = std::min(n, i + PIECE);
     char* w = buf;
-    bool stop = false;
-    while (i < end) {
+    size_t stop = n;
+    while (i < end && stop == n) {
+      size_t block_end = i + 1;  // the plain way to here
       if (i + BLOCK <= n) {
         const __m128i v = Load(p + i);
         if (Mask(v) == 0) {
@@ -425,38 +357,36 @@ size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
         }
         unsigned starts, lead3s;
         const int taken = SortUtf8(v, starts, lead3s);
-        if (taken > 0) {
-          if (below_800 != nullptr && lead3s == 0)
-            EncodeBlockOfSingles(v, starts, below_800, w);
-          else
-            EncodeBlock(v, starts, index, blocks, w);
+        if (taken > 0 && lead3s == 0) {
+          EncodeBlockOfSingles(v, starts, below_800, w);
           i += static_cast<size_t>(taken);
           continue;
         }
+        block_end = i + static_cast<size_t>(std::max(taken, 1));
       }
-      const size_t length = EncodeOne(p + i, n - i, index, blocks, w);
-      if (length == 0) {
-        stop = true;
-        break;
+      while (i < block_end) {
+        const size_t length = EncodeOne(p + i, n - i, index, blocks, w);
+        if (length == 0) {
+          stop = i;
+          break;
+        }
+        i += length;
       }
-      i += length;
     }
-    if (HasZero(buf, w)) return from + EncodePagePlain(cp, text.substr(from), out);
+    if (HasZero(buf, w)) return from + EncodePage(cp, text.substr(from), out);
     out.append(buf, static_cast<size_t>(w - buf));
-    if (stop) return i;
+    if (stop != n) return stop;
   }
   return n;
 }
 
+size_t EncodeFast(const CodePage& cp, std::string_view text, std::string& out) {
+  return cp.Double == nullptr ? EncodeSingles(cp, text, out) : EncodePage(cp, text, out);
+}
+
 #else
 
-size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
-  return DecodePagePlain(cp, text, out);
-}
-
-size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
-  return EncodePagePlain(cp, text, out);
-}
+size_t EncodeFast(const CodePage& cp, std::string_view text, std::string& out) { return EncodePage(cp, text, out); }
 
 #endif
 
@@ -514,15 +444,11 @@ size_t DecodeText(const CodePage& cp, std::string_view text, std::string& out) {
 }
 
 size_t EncodeText(const CodePage& cp, std::string_view text, std::string& out) {
-  return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : EncodePage(cp, text, out);
-}
-
-size_t DecodeTextPlain(const CodePage& cp, std::string_view text, std::string& out) {
-  return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : DecodePagePlain(cp, text, out);
+  return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : EncodeFast(cp, text, out);
 }
 
 size_t EncodeTextPlain(const CodePage& cp, std::string_view text, std::string& out) {
-  return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : EncodePagePlain(cp, text, out);
+  return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : EncodePage(cp, text, out);
 }
 
 long Utf8CodePointAt(std::string_view text, size_t at, size_t& length) {

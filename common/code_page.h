@@ -38,9 +38,8 @@ size_t DecodeText(const CodePage& cp, std::string_view text, std::string& out);
 // Returns the offset of that character (or byte), or text.size().
 size_t EncodeText(const CodePage& cp, std::string_view text, std::string& out);
 
-// DecodeText and EncodeText one character at a time, with none of their
-// vector steps: the same results, slower; what the tests hold them to.
-size_t DecodeTextPlain(const CodePage& cp, std::string_view text, std::string& out);
+// EncodeText one character at a time, without its steps of 16 bytes: the
+// same results, slower; what the tests hold it to.
 size_t EncodeTextPlain(const CodePage& cp, std::string_view text, std::string& out);
 
 // The code point of the UTF-8 character that starts at `text[at]`, and its

@@ -366,23 +366,19 @@ TEST(DecodeText, LongTextsBothWays) {
   }
 }
 
-// The steps that take 16 bytes at once give what one character at a time
-// gives, stop and all: on random bytes, and on random texts of each page
-// (its characters and ASCII, now and then something that stops them),
-// from every offset within a block and cut at every length near a block's.
+// The encoder's steps of 16 bytes give what one character at a time gives,
+// stop and all: on random bytes, and on random texts of each page (its
+// characters and ASCII, now and then something that stops them), from
+// every offset within a block and cut at every length near a block's.
 const char* const EVERY_PAGE[] = {"874",  "932",  "936",  "949",  "950",  "1250", "1251", "1252",
                                   "1253", "1254", "1255", "1256", "1257", "1258", "utf-8"};
 
 void ExpectSameAsPlain(const CodePage& cp, const std::string& text, const char* what) {
-  for (int way = 0; way < 2; way++) {
-    std::string fast = "<", plain = "<";
-    const size_t fast_stop = way == 0 ? DecodeText(cp, text, fast) : EncodeText(cp, text, fast);
-    const size_t plain_stop = way == 0 ? DecodeTextPlain(cp, text, plain) : EncodeTextPlain(cp, text, plain);
-    ASSERT_EQ(fast_stop, plain_stop) << CodePageName(cp) << (way == 0 ? " decode " : " encode ") << what << " "
-                                     << Hex(text.substr(0, 200));
-    ASSERT_TRUE(fast == plain) << CodePageName(cp) << (way == 0 ? " decode " : " encode ") << what << " "
-                               << Hex(text.substr(0, 200));
-  }
+  std::string fast = "<", plain = "<";
+  const size_t fast_stop = EncodeText(cp, text, fast);
+  ASSERT_EQ(fast_stop, EncodeTextPlain(cp, text, plain))
+      << CodePageName(cp) << " " << what << " " << Hex(text.substr(0, 200));
+  ASSERT_TRUE(fast == plain) << CodePageName(cp) << " " << what << " " << Hex(text.substr(0, 200));
 }
 
 void ExpectSameAsPlainEverywhere(const CodePage& cp, const std::string& text, const char* what) {
@@ -391,7 +387,7 @@ void ExpectSameAsPlainEverywhere(const CodePage& cp, const std::string& text, co
     ExpectSameAsPlain(cp, text.substr(0, length), what);
 }
 
-TEST(DecodeText, BlockStepsGiveWhatOneCharacterAtATimeGives) {
+TEST(EncodeText, BlockStepsGiveWhatOneCharacterAtATimeGives) {
   // What stops a text: a NUL (text, but not taken by the blocks), bytes that
   // are not UTF-8, overlong forms, surrogates, a character above U+FFFF,
   // and characters that most pages lack.
@@ -405,11 +401,11 @@ TEST(DecodeText, BlockStepsGiveWhatOneCharacterAtATimeGives) {
     std::vector<std::string> letters;
     for (int b = 0x80; b < 256; b++) {
       std::string u;
-      if (DecodeTextPlain(cp, std::string(1, static_cast<char>(b)), u) == 1) letters.push_back(u);
+      if (DecodeText(cp, std::string(1, static_cast<char>(b)), u) == 1) letters.push_back(u);
       if (IsUtf8CodePage(cp) || !u.empty()) continue;
       for (int t = 0x40; t < 256; t += 1 + static_cast<int>(rng() % 5)) {
         std::string two;
-        if (DecodeTextPlain(cp, std::string{static_cast<char>(b), static_cast<char>(t)}, two) == 2)
+        if (DecodeText(cp, std::string{static_cast<char>(b), static_cast<char>(t)}, two) == 2)
           letters.push_back(two);
       }
     }
@@ -442,10 +438,9 @@ TEST(DecodeText, BlockStepsGiveWhatOneCharacterAtATimeGives) {
         }
       }
       ExpectSameAsPlainEverywhere(cp, text, "page text");
-      // The same text in the page's bytes, so that decoding goes far.
+      // The same text in the page's bytes: not UTF-8, mostly.
       std::string paged;
       EncodeTextPlain(cp, text, paged);
-      if (rng() % 2 == 0 && !paged.empty()) paged.insert(rng() % paged.size(), 1, static_cast<char>(rng()));
       ExpectSameAsPlainEverywhere(cp, paged, "paged text");
     }
   }
