@@ -274,31 +274,22 @@ const uint8_t* Below800Of(const CodePage& cp) {
   return all.Page[&cp - CODE_PAGE_TABLES];
 }
 
-// The UTF-8 characters of the block v that lie wholly in it, from its
-// start: returns how many bytes they take, 0 when not even the first can
-// be taken here; `starts` gets their first bytes, `lead3s` those of the
-// three-byte ones, bits by position. Overlong forms, four-byte characters
-// (above every page) and bytes that start nothing end the run; surrogates
-// are in no page's table.
-inline int SortUtf8(__m128i v, unsigned& starts, unsigned& lead3s) {
-  const __m128i after = _mm_srli_si128(v, 1);
+// The ASCII and two-byte UTF-8 characters of the block v that lie wholly
+// in it, from its start, up to anything else: returns how many bytes they
+// take, 0 when not even the first can be taken here; `starts` gets their
+// first bytes, bits by position.
+inline int SortUtf8(__m128i v, unsigned& starts) {
   const unsigned trails = Mask(_mm_cmplt_epi8(v, Bytes(0xC0)));
   const unsigned lead2 = Mask(BytesIn(v, 0xC2, 0xDF));
-  const unsigned lead3 = Mask(BytesIn(v, 0xE0, 0xEF));
-  const unsigned overlong = Mask(_mm_and_si128(_mm_cmpeq_epi8(v, Bytes(0xE0)), _mm_cmplt_epi8(after, Bytes(0xA0))));
-  const unsigned odd = (Mask(v) & ~(trails | lead2 | lead3)) | overlong;
-  int limit = std::countr_zero(odd | 1u << BLOCK);
+  int limit = std::countr_zero((Mask(v) & ~(trails | lead2)) | 1u << BLOCK);
   const unsigned s = ~trails & ((1u << limit) - 1);
-  // A character that begins last may reach beyond the limit.
+  // The character that begins last may reach beyond the limit.
   const int last = 31 - std::countl_zero(s | 1);
-  const int length = 1 + (lead2 >> last & 1) + 2 * (lead3 >> last & 1);
-  if (last + length > limit) limit = last;
+  if (last + 1 + static_cast<int>(lead2 >> last & 1) > limit) limit = last;
   const unsigned within = (1u << limit) - 1;
-  // Each lead's trail bytes within the limit, and no others.
-  const unsigned lead2_in = lead2 & within, lead3_in = lead3 & within;
-  if (limit == 0 || (trails & within) != (((lead2_in | lead3_in) << 1) | (lead3_in << 2))) return 0;
+  // Each lead's trail byte within the limit, and no others.
+  if (limit == 0 || (trails & within) != (lead2 & within) << 1) return 0;
   starts = s & within;
-  lead3s = lead3_in;
   return limit;
 }
 
@@ -338,8 +329,9 @@ size_t EncodeSingles(const CodePage& cp, std::string_view text, std::string& out
   const uint16_t* const index = cp.EncodeIndex;
   const uint16_t* const blocks = cp.EncodeBlocks;
   const uint8_t* const below_800 = Below800Of(cp);
-  // A block that starts before the end of a piece may reach 15 bytes beyond it.
-  char buf[PIECE + BLOCK];
+  // A step that starts before the end of a piece may reach 15 bytes beyond
+  // it, and its last character 3 bytes more.
+  char buf[PIECE + BLOCK + 4];
   size_t i = 0;
   while (i < n) {
     const size_t from = i, end = std::min(n, i + PIECE);
@@ -355,14 +347,16 @@ size_t EncodeSingles(const CodePage& cp, std::string_view text, std::string& out
           w += BLOCK;
           continue;
         }
-        unsigned starts, lead3s;
-        const int taken = SortUtf8(v, starts, lead3s);
-        if (taken > 0 && lead3s == 0) {
+        unsigned starts;
+        const int taken = SortUtf8(v, starts);
+        if (taken > 0) {
           EncodeBlockOfSingles(v, starts, below_800, w);
           i += static_cast<size_t>(taken);
           continue;
         }
-        block_end = i + static_cast<size_t>(std::max(taken, 1));
+        // Characters of three bytes, as the pages of scripts beyond U+07FF
+        // mostly have: the next 16 bytes the plain way.
+        block_end = i + BLOCK;
       }
       while (i < block_end) {
         const size_t length = EncodeOne(p + i, n - i, index, blocks, w);
