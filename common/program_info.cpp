@@ -7,6 +7,7 @@
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/output_checks.h"
+#include "common/run_error.h"
 #include "common/stop.h"
 
 #ifndef QWEL_VERSION
@@ -69,6 +70,7 @@ std::string HelpText(const ProgramInfo& info) {
 int ProgramMain(int argc, char** argv, const ProgramInfo& info, int (*run)(const CommandLine&)) {
   InitCommon();
   SetProgramName(info.Name);
+  StopOnNoMemory();
   ConsoleStart();
   CommandLine args;
   std::string fault;

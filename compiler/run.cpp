@@ -2,6 +2,8 @@
 // then the compilation.
 #include "compiler/run.h"
 
+#include <cstring>
+
 #include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
@@ -49,6 +51,13 @@ bool FirstLineAccepted(const BindRun& run) {
   return SameWord(std::string_view(head, sizeof head), SOURCE_FIRST_LINE);
 }
 
+// An editor's UTF-8 mark in front of "@tlk": the source is refused, with
+// the reason, since its bytes are not the game's code page.
+bool StartsWithByteOrderMark(const BindRun& run) {
+  char head[3];
+  return ReadAt(run.Source, 0, head, sizeof head) == sizeof head && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+}
+
 // What the header was worked out from, or why not.
 enum class HeaderFound { Yes, NoIndexLine, Refused };
 
@@ -62,13 +71,20 @@ HeaderFound FindHeader(BindRun& run) {
     case SourceForm::UnknownVersion: {
       const ConsoleAudible audible;
       ConsoleRow("Error! The exact form of this source is of a version this program does not know.");
-      ReportSourceError(run.Source, 0, "only version 1 of the exact form is known");
+      ReportSourceError(run.Source, 0, "only versions 1 and 2 of the exact form are known");
+      return HeaderFound::Refused;
+    }
+    case SourceForm::LoneCrs: {
+      const ConsoleAudible audible;
+      ConsoleRow("Error! The lines of this source end with CR alone.");
+      ReportSourceError(run.Source, 0, "the lines end with CR alone; a line ends with LF or CR LF");
       return HeaderFound::Refused;
     }
     case SourceForm::Exact:
       break;
   }
-  return ReadExactHeader(run.Source, run.Header, run.ExactBlocks) ? HeaderFound::Yes : HeaderFound::Refused;
+  return ReadExactHeader(run.Source, run.Header, run.ExactBlocks, run.ExactEnd) ? HeaderFound::Yes
+                                                                                 : HeaderFound::Refused;
 }
 
 void CreateOutput(BindRun& run) { CreateFile(run.Output, run.OutputName); }
@@ -85,7 +101,7 @@ int CompileAll(BindRun& run, const CompileOptions& options) {
   ConsoleRow("Starting Compilation.");
   ConsoleRow("String in process:");
   const int code = run.ExactBlocks >= 0
-                       ? CompileExactStrings(run.Source, run.Output, run.Header, run.ExactBlocks, options)
+                       ? CompileExactStrings(run.Source, run.Output, run.Header, run.ExactBlocks, run.ExactEnd, options)
                        : CompileStrings(run.Source, run.Output, run.Header, options);
   if (code != 0) return code;
   ConsoleRow("\r\nDone.");
@@ -169,7 +185,11 @@ int RunCompiler(const CommandLine& args, const CompileOptions& options) {
   ShowInputName(run);
   if (OutputIsSource(run)) return ErrorExit(run, 2);
   if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
-  if (!FirstLineAccepted(run)) return ErrorExit(run, 3);
+  if (!FirstLineAccepted(run)) {
+    if (StartsWithByteOrderMark(run))
+      ReportSourceError(run.Source, 0, "the source begins with a UTF-8 byte order mark; save it without one");
+    return ErrorExit(run, 3);
+  }
   const HeaderFound header = FindHeader(run);
   if (header == HeaderFound::Refused) return 1;
   if (header == HeaderFound::NoIndexLine) return ErrorExit(run, 4);

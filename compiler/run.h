@@ -18,6 +18,7 @@ struct BindRun {
   BinFile Output;
   TlkHeader Header{};
   int64_t ExactBlocks = -1;  // where an exact source's blocks begin; -1 for the plain form
+  int64_t ExactEnd = -1;     // and where they end
 };
 
 // The steps that tests take one by one; RunCompiler takes them all.

@@ -10,6 +10,7 @@
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/run_error.h"
+#include "compiler/entry_writer.h"
 #include "compiler/quick_block.h"
 #include "compiler/source_words.h"
 
@@ -63,16 +64,9 @@ void DrawRowIndex(const Compilation& c) { DrawCompileRowIndex(c.RowIndex); }
 
 void WriteEntry(Compilation& c, const TlkEntry& e) { PutCompiledEntry(c.Entries, e); }
 
-// BlankEntry for every index from NextIndex up to n - 1.
-void WriteBlanksUpTo(Compilation& c, int32_t n) {
-  for (; c.NextIndex < n; ++c.NextIndex) WriteEntry(c, BlankEntry);
-}
+void WriteBlanksUpTo(Compilation& c, int32_t n) { PutBlanksUpTo(c.Entries, c.NextIndex, n); }
 
-void CloseOutput(Compilation& c) {
-  c.Entries.Flush();
-  c.Texts.Flush();
-  CloseFile(c.Output);
-}
+void CloseOutput(Compilation& c) { CloseCompiledOutput(c.Entries, c.Texts, c.Output); }
 
 // An error in the source: the message on the progress row behind the index,
 // the output closed as far as written; `why` says on standard error what
@@ -220,8 +214,7 @@ void FinishBlock(Compilation& c, int32_t n) {
   WriteBlanksUpTo(c, q.Index);
   const auto size = static_cast<int32_t>(q.TextSize);
   const int32_t offset = size != 0 ? PlaceText(c, c.Window.Scanner.PtrAt(0) + q.TextStart, size) : 0;
-  EncodeQuickEntry(q, offset, size, reinterpret_cast<uint8_t*>(c.Entries.Reserve(TLK_ENTRY_SIZE)));
-  c.Entries.Commit(TLK_ENTRY_SIZE);
+  PutQuickEntry(c.Entries, q, offset, size);
   c.BlockStart = static_cast<uint16_t>(q.IndexMark);
   c.TextStart = static_cast<uint16_t>(q.TextStart);
   c.BodyEnd = static_cast<uint16_t>(q.EndMark);
