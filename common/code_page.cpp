@@ -231,13 +231,14 @@ size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
 
 #if defined(__SSE2__)
 
-// Sixteen bytes a step. Talk-table texts mix short words of letters with
-// blanks and signs, so a step takes every kind of character at once, with
-// its table look-ups in a straight run and no branch on a character's
-// kind. The steps do not look for what stops the text: a character that
-// is not text leaves a 0 byte in the output, as a NUL does, and a piece
-// whose output holds a 0 is done again the plain way, which tells them
-// apart and stops where it must.
+// Encoding into a single-byte page sixteen bytes a step. Talk-table texts
+// mix short words of letters with blanks and signs, so a step takes ASCII
+// and two-byte characters (the letters of most single-byte pages) at
+// once: one look-up each, no branch on a character's kind. The steps do
+// not look for what stops the text: a character the page lacks leaves a
+// 0 byte in the output, as a NUL does, and a piece whose output holds a 0
+// is done again the plain way, which tells them apart and stops where it
+// must.
 constexpr int BLOCK = 16;
 
 inline unsigned Mask(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
