@@ -11,6 +11,7 @@
 #include "compiler/count_discovery.h"
 #include "compiler/exact_bind.h"
 #include "compiler/exact_source.h"
+#include "compiler/utf8_source.h"
 
 // The steps that only RunCompiler takes.
 namespace {
@@ -150,14 +151,18 @@ int ErrorExit(const BindRun& run, int n) {
   return 1;
 }
 
-int RunCompiler(const CommandLine& args, const CompileOptions& options) {
+int RunCompiler(const CommandLine& words, const CompileOptions& options) {
   BindRun run;
   ShowBanner();
+  CommandLine args({});
+  EncodingChoice encoding;
+  if (!TakeEncodingOption(words, args, encoding)) return 1;
   if (args.Count() == 0) return ShowUsage();
   TakeNames(run, args);
   if (!OpenSource(run)) return ErrorExit(run, 1);
   ShowInputName(run);
   if (OutputIsSource(run)) return ErrorExit(run, 2);
+  if (const int refused = EncodeSourceForCompilation(run.Source, run.OutputName, encoding)) return refused;
   if (!MayOverwrite(run)) return 0;
   if (!FirstLineAccepted(run)) return ErrorExit(run, 3);
   int exact_refused = 0;

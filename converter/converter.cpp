@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/output_checks.h"
+#include "common/source_encoding.h"
 #include "common/table_input.h"
 #include "converter/exact_spill.h"
 #include "converter/spill.h"
@@ -20,6 +21,7 @@ struct SpillRun {
   BinFile Output;
   TlkHeader Header{};
   bool Exact = false;  // the exact form, which keeps every byte of the table
+  const CodePage* Page = nullptr;  // the texts' code page: a source in UTF-8; none: bytes as they are
 };
 
 int ShowUsage() {
@@ -65,6 +67,18 @@ void StartOutput(SpillRun& run) {
   ConsoleWrite("Progress:   0 %");
 }
 
+// The plain form has no escapes: a table whose texts hold bytes that are
+// not text of the code page is refused before the output is made. Pages
+// where every byte is text need no look.
+bool PlainTextsDecode(const SpillRun& run) {
+  if (run.Exact || !run.Page || EveryByteIsText(*run.Page)) return true;
+  const int64_t bad = CheckPlainTexts(run.Input, run.Header, *run.Page);
+  if (bad == 0) return true;
+  ConsoleRow("Error. " + FormatInt(bad) + (bad == 1 ? " entry holds" : " entries hold") +
+             " bytes that are not text of " + std::string(CodePageName(*run.Page)) + "; see --exact.");
+  return false;
+}
+
 int Finish(SpillRun& run) {
   CloseFile(run.Output);
   ConsoleLineEnd();
@@ -74,9 +88,13 @@ int Finish(SpillRun& run) {
 
 }  // namespace
 
-int RunConverter(const CommandLine& args) {
+int RunConverter(const CommandLine& words) {
   SpillRun run;
   ConsoleRow("* * *");
+  CommandLine args({});
+  EncodingChoice encoding;
+  if (!TakeEncodingOption(words, args, encoding)) return 1;
+  run.Page = encoding.Page;
   // The option counts only as the first argument; alone it names no table.
   run.Exact = args.Get(1) == CONVERTER_EXACT_OPTION;
   const int first = run.Exact ? 2 : 1;
@@ -87,11 +105,12 @@ int RunConverter(const CommandLine& args) {
   if (const int refused = HeaderRefusal(run)) return refused;
   ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
+  if (!PlainTextsDecode(run)) return 1;
   if (!MayOverwrite(run)) return 0;
   StartOutput(run);
   if (run.Exact)
-    WriteExactSourceText(run.Input, run.Header, run.Output);
+    WriteExactSourceText(run.Input, run.Header, run.Output, SPILL_WINDOW, run.Page);
   else
-    WriteSourceText(run.Input, run.Header, run.Output);
+    WriteSourceText(run.Input, run.Header, run.Output, SPILL_WINDOW, run.Page);
   return Finish(run);
 }

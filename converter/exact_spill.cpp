@@ -13,8 +13,10 @@
 #include "common/exact_form.h"
 #include "common/file_view.h"
 #include "common/index_text.h"
+#include "common/source_encoding.h"
 #include "common/source_text.h"
 #include "common/table_input.h"
+#include "converter/text_decoding.h"
 #include "converter/text_reader.h"
 
 #if defined(__SSE2__)
@@ -30,6 +32,8 @@ constexpr size_t EXACT_DATA_PIECE = 1 << 15;
 // with every byte escaped, and the tail.
 constexpr size_t EXACT_HEAD_MAX = 512;
 constexpr size_t EXACT_BLOCK_MAX = EXACT_HEAD_MAX + 2 * size_t(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
+constexpr size_t EXACT_DECODED_BLOCK_MAX =
+    EXACT_HEAD_MAX + DECODED_EXACT_PER_BYTE * size_t(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
 
 }  // namespace
 
@@ -169,14 +173,20 @@ int32_t LastWrittenEntry(const BinFile& input, const TlkHeader& h, int64_t file_
 }
 
 struct ExactWriter {
-  ExactWriter(const BinFile& in, const TlkHeader& hdr, const BinFile& output, size_t window)
+  ExactWriter(const BinFile& in, const TlkHeader& hdr, const BinFile& output, size_t window, const CodePage* cp)
       : Input(in),
         H(hdr),
-        Out(output, 0, SPILL_WRITE_BUFFER, EXACT_BLOCK_MAX),
+        Page(cp),
+        BlockMax(cp ? EXACT_DECODED_BLOCK_MAX : EXACT_BLOCK_MAX),
+        Out(output, 0, SPILL_WRITE_BUFFER, BlockMax),
         Data(in, window, true, ViewReading::Jumping) {}
 
   const BinFile& Input;
   const TlkHeader& H;
+  const CodePage* Page;  // the texts' code page, or none: bytes as they are
+  size_t BlockMax;
+  DecodedText Decoded;  // the current text's, with an encoding
+  std::string NameUtf8;
   OutBuffer Out;
   FileView Data;  // the bytes of "@data" blocks
   // Where the next text goes when no "@offset" says otherwise, counted from
@@ -234,8 +244,15 @@ void WriteData(ExactWriter& w, int64_t from, int64_t to) {
     if (!bytes) RunErrorWhy(RTE_READ, "cannot read " + Quoted(w.Input.Name) + ": the file has been cut short");
     pos += static_cast<int64_t>(piece);
     char* q = w.Out.Reserve(2 * EXACT_DATA_PIECE);
-    w.Out.Commit(EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), true, line_start,
-                                 pos == to));
+    const size_t m = EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), true,
+                                     line_start, pos == to);
+    if (!w.Page) {
+      w.Out.Commit(m);
+      continue;
+    }
+    // No text: every byte from 0x80 on is an escape, so that the source is UTF-8.
+    const std::string ascii = EscapeHighBytes(std::string_view(q, m));
+    w.Out.Append(ascii);
   }
   w.Out.Append(SOURCE_ENTRY_TAIL);
   w.Cursor = to - w.H.EntriesOffset;
@@ -249,6 +266,13 @@ void WriteStart(ExactWriter& w, int32_t last_written) {
   std::string s(EXACT_FIRST_LINE);
   s += SOURCE_LINE_END;
   s.append(start, SOURCE_FIRST_LINE.size() + 1);
+  if (w.Page) {
+    s += SOURCE_DIRECTIVE;
+    s += EXACT_WORD_ENCODING;
+    s += ' ';
+    s += CodePageName(*w.Page);
+    s += SOURCE_LINE_END;
+  }
   if (w.H.LanguageId != 0) AppendLine(s, EXACT_WORD_LANGUAGE, w.H.LanguageId);
   if (w.H.StringCount != last_written + 1) AppendLine(s, EXACT_WORD_COUNT, w.H.StringCount);
   if (w.H.EntriesOffset != TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * w.H.StringCount)
@@ -269,7 +293,22 @@ size_t ExactHead(char* p, ExactWriter& w, const IndexText& index, const TlkEntry
   n += index.CopyTo(p + n);
   p[n++] = SOURCE_LINE_END;
   size_t len = 0;
-  if (SoundNamePlain(resref, len)) {
+  bool plain = SoundNamePlain(resref, len);
+  // A sound name in the code page is written in UTF-8; one that is not
+  // text of it is written by its bytes, as "@resref".
+  bool decoded = false;
+  if (plain && w.Page && !AllAscii(resref, len)) {
+    size_t bad = 0;
+    decoded = DecodePlainText(*w.Page, std::string_view(resref, len), w.NameUtf8, bad);
+    plain = decoded;
+  }
+  if (decoded) {
+    n += PutWord(p + n, SOURCE_WORD_SOUND);
+    p[n++] = ' ';
+    std::memcpy(p + n, w.NameUtf8.data(), w.NameUtf8.size());
+    n += w.NameUtf8.size();
+    p[n++] = SOURCE_LINE_END;
+  } else if (plain) {
     if (len != 0) {
       n += PutWord(p + n, SOURCE_WORD_SOUND);
       p[n++] = ' ';
@@ -281,7 +320,7 @@ size_t ExactHead(char* p, ExactWriter& w, const IndexText& index, const TlkEntry
   } else {
     n += PutWord(p + n, EXACT_WORD_RESREF);
     p[n++] = ' ';
-    const std::string ref = ResRefText(e);
+    const std::string ref = w.Page ? EscapeHighBytes(ResRefText(e)) : ResRefText(e);
     std::memcpy(p + n, ref.data(), ref.size());
     n += ref.size();
     p[n++] = SOURCE_LINE_END;
@@ -331,10 +370,11 @@ void DataBetween(ExactWriter& w, int64_t file_size) {
 
 }  // namespace
 
-void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window) {
+void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window,
+                          const CodePage* cp) {
   const int64_t file_size = FileSize(input);
   const int32_t last_written = LastWrittenEntry(input, h, file_size);
-  ExactWriter w(input, h, output, window);
+  ExactWriter w(input, h, output, window, cp);
   WriteStart(w, last_written);
   w.CoveredTo = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
   const int32_t last = SubChecked(h.StringCount, 1);
@@ -362,14 +402,19 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
       }
     }
     if (i > last_written || AllZero(raw)) continue;
-    char* const p = w.Out.Reserve(EXACT_BLOCK_MAX);
+    char* const p = w.Out.Reserve(w.BlockMax);
     // The plain form's text when it carries the bytes as they are: the
     // copy finds a NUL and an '@' on the way.
     size_t n = ExactHead(p, w, index, e, raw, false);
     const size_t head = n;
     bool mark = false;
     const size_t kept = CopyUpToNulSeeingMark(p + n, stored.data(), stored.size(), mark);
-    if (kept != stored.size() || (kept != 0 && stored.back() == '\r') || (mark && TextHasMarkLine(stored))) {
+    if (cp && !AllAscii(stored.data(), stored.size())) {
+      DecodeExactText(*cp, stored, w.Decoded);
+      const bool escaped = !w.Decoded.Kept.empty() || TextNeedsEscapes(stored);
+      n = ExactHead(p, w, index, e, raw, escaped);
+      n += PutExactDecoded(p + n, w.Decoded, escaped);
+    } else if (kept != stored.size() || (kept != 0 && stored.back() == '\r') || (mark && TextHasMarkLine(stored))) {
       const bool escaped = TextNeedsEscapes(stored);
       n = ExactHead(p, w, index, e, raw, escaped);
       bool line_start = true;
