@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "common/buffered_io.h"
 #include "common/common_routines.h"
@@ -13,6 +14,7 @@
 #include "common/file_view.h"
 #include "common/source_text.h"
 #include "common/stop.h"
+#include "common/text_recoding.h"
 
 namespace {
 
@@ -129,33 +131,186 @@ long long LastIndexBefore(std::string_view s, size_t end, bool zero_starts_line,
   return none;
 }
 
-// The encoding of the source, piece by piece, with what the places of its
-// faults need: the line of the piece's start, the code points of its line
-// before it, the entry whose block it is in.
+// A fault of a piece: where it is, and what its place needs of the piece.
+struct PieceFault {
+  long long LinesBefore = 0;  // line ends in the piece before it
+  bool LineInPiece = false;   // whether its line starts in the piece
+  size_t Column = 0;          // code points of its line before it, in the piece
+  long long Entry = -1;       // of the last index line in the piece before it
+  std::string What;
+};
+
+// A piece of the source and its encoding, made beside the others: its
+// bytes start at a line start or a character's start and end at one.
+struct Piece {
+  std::string In;         // In[0] is the byte before the piece ('\n' at the start)
+  size_t Length = 0;      // of the piece, behind In[0]
+  std::string Out;
+  size_t OutLength = 0;
+  std::vector<PieceFault> Faults;  // the first ones
+  int64_t FaultCount = 0;
+  bool NotUtf8 = false;
+  long long Lines = 0;       // its line ends
+  size_t TailColumns = 0;    // code points behind its last line end (all when none)
+  long long LastEntry = -1;  // of its last index line
+  BackgroundJob Job;
+  std::string_view Bytes() const { return std::string_view(In).substr(1, Length); }
+};
+
+class PieceEncoder {
+ public:
+  PieceEncoder(const TextRecoder& r, bool multi, Piece& piece) : Recoder(r), Multi(multi), P(piece) {}
+
+  // `escaped`: whether the piece starts in an escaped text (multi only);
+  // on return whether the next one does.
+  void Encode(bool& escaped) {
+    const std::string_view s = P.Bytes();
+    P.Out.resize(TextRecoder::EncodeRoom(s.size()) + 2 * s.size() * Multi);
+    P.OutLength = 0;
+    P.Faults.clear();
+    P.FaultCount = 0;
+    P.NotUtf8 = false;
+    const bool zero_starts_line = P.In[0] == '\n';
+    if (Multi)
+      EncodeByLines(s, zero_starts_line, escaped);
+    else
+      EncodeRun(s, 0, s.size(), false);
+    P.Lines = static_cast<long long>(std::count(s.begin(), s.end(), '\n'));
+    const size_t lf = s.rfind('\n');
+    P.TailColumns = lf == std::string_view::npos ? Utf8Column(s, s.size()) : Utf8Column(s.substr(lf + 1), s.size());
+    P.LastEntry = LastIndexBefore(s, s.size(), zero_starts_line, -1);
+  }
+
+ private:
+  // s[from, to) encoded; `escaped`: in an escaped exact text, where a
+  // backslash that the code page puts into a character's bytes is doubled.
+  void EncodeRun(std::string_view s, size_t from, size_t to, bool escaped) {
+    char* const out = P.Out.data();
+    size_t& length = P.OutLength;
+    if (AllAscii(s.data() + from, to - from)) {
+      std::memcpy(out + length, s.data() + from, to - from);
+      length += to - from;
+      return;
+    }
+    const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    for (size_t at = from; at < to;) {
+      size_t stop = to;
+      if (escaped) {
+        // Runs of characters outside ASCII, one at a time.
+        if (!high(s[at])) {
+          while (at < to && !high(s[at])) out[length++] = s[at++];
+          continue;
+        }
+        stop = static_cast<size_t>(
+            std::find_if_not(s.begin() + static_cast<ptrdiff_t>(at), s.begin() + static_cast<ptrdiff_t>(to), high) -
+            s.begin());
+      }
+      const size_t before = length;
+      size_t done = 0;
+      length += Recoder.Encode(s.data() + at, stop - at, out + length, done);
+      at += done;
+      if (escaped) {
+        const std::string bytes(out + before, length - before);
+        length = before;
+        for (const char c : bytes) {
+          if (c == EXACT_ESCAPE) out[length++] = EXACT_ESCAPE;
+          out[length++] = c;
+        }
+      }
+      if (at < stop) at += Fault(s, at);
+    }
+  }
+
+  // The exact form, in a code page whose characters may hold a backslash:
+  // which lines are escaped follows the block's directive lines.
+  void EncodeByLines(std::string_view s, bool line_start, bool& escaped) {
+    size_t from = 0;
+    for (size_t at = 0; at < s.size();) {
+      if (!line_start || s[at] != SOURCE_DIRECTIVE || (at + 1 < s.size() && s[at + 1] == SOURCE_DIRECTIVE)) {
+        const size_t lf = s.find('\n', at);
+        if (lf == std::string_view::npos) break;
+        at = lf + 1;
+        line_start = true;
+        continue;
+      }
+      // A directive line: what is before it goes in the state so far.
+      EncodeRun(s, from, at, escaped);
+      const size_t lf = s.find('\n', at);
+      const size_t end = lf == std::string_view::npos ? s.size() : lf + 1;
+      std::string_view rest;
+      const std::string_view word = FirstWord(s.substr(at + 1, end - at - 1), rest);
+      EncodeRun(s, at, end, SameWordAnyCase(word, EXACT_WORD_RESREF));
+      if (SameWordAnyCase(word, EXACT_WORD_ESCAPED) || SameWordAnyCase(word, EXACT_WORD_DATA))
+        escaped = true;
+      else if (SameWordAnyCase(word, SOURCE_WORD_END) || IsIndexLine(s, at))
+        escaped = false;
+      from = at = end;
+      line_start = true;
+    }
+    EncodeRun(s, from, s.size(), escaped);
+  }
+
+  // The character (or byte) at s[at] cannot be encoded: noted. Returns its length.
+  size_t Fault(std::string_view s, size_t at) {
+    size_t length = 1;
+    const long c = Utf8CodePointAt(s, at, length);
+    if (c < 0) P.NotUtf8 = true;
+    if (++P.FaultCount > UTF8_SOURCE_PLACES_LISTED) return length;
+    PieceFault f;
+    const size_t lf = at == 0 ? std::string_view::npos : s.rfind('\n', at - 1);
+    f.LineInPiece = lf != std::string_view::npos;
+    const size_t line_from = f.LineInPiece ? lf + 1 : 0;
+    f.LinesBefore = static_cast<long long>(std::count(s.begin(), s.begin() + static_cast<ptrdiff_t>(line_from), '\n'));
+    f.Column = Utf8Column(s.substr(line_from), at - line_from);
+    f.Entry = LastIndexBefore(s, at, P.In[0] == '\n', -1);
+    if (c < 0)
+      f.What = "byte 0x" + HexStr(static_cast<unsigned char>(s[at])).substr(6) + " is not UTF-8";
+    else
+      f.What = CodePointText(c) + " " + QuotedWord(s.substr(at, length)) + " is not in " +
+               std::string(CodePageName(Recoder.Page()));
+    P.Faults.push_back(std::move(f));
+    return length;
+  }
+
+  const TextRecoder& Recoder;
+  bool Multi;
+  Piece& P;
+};
+
+// The source encoded piece by piece into the work file, the pieces beside
+// each other where their encodings do not depend on one another, their
+// faults reported in the source's order.
 class SourceEncoder {
  public:
   SourceEncoder(const BinFile& source, BinFile& out, const CodePage& cp, bool exact)
-      : Source(source), Page(cp), Out(out, 0, OUT_BYTES), Multi(exact && !IsUtf8CodePage(cp) && !EveryByteIsText(cp)) {}
+      : Source(source), Recoder(cp), Out(out, 0, OUT_BYTES), Multi(exact && !IsUtf8CodePage(cp) && !Recoder.EveryByteIsText()) {}
 
-  // The piece s of the source, which ends at a line end or at a character's end.
-  void Encode(std::string_view s) {
-    if (Multi)
-      EncodeByLines(s);
-    else
-      EncodeRun(s, 0, s.size(), false);
-    // What the next piece's places need.
-    const size_t lf = s.rfind('\n');
-    Entry = LastIndexBefore(s, s.size(), LineStart, Entry);
-    if (lf == std::string_view::npos) {
-      Columns += Utf8Column(s, s.size());
-    } else {
-      Columns = Utf8Column(s.substr(lf + 1), s.size() - lf - 1);
-      Line += static_cast<long long>(std::count(s.begin(), s.end(), '\n'));
+  // The source's bytes [from, to), which start at a line start or a
+  // character's start.
+  void Encode(int64_t from, int64_t to) {
+    const int64_t size = FileSize(Source);
+    for (int64_t pos = from; pos < to;) {
+      Piece& p = Pieces[Next];
+      Next = (Next + 1) % PIECES_BESIDE;
+      if (InUse[&p - Pieces]) Collect(p);
+      pos = Read(p, pos, to, size);
+      if (Multi) {
+        PieceEncoder(Recoder, true, p).Encode(Escaped);
+      } else {
+        p.Job.Start([this, &p] {
+          bool unused = false;
+          PieceEncoder(Recoder, false, p).Encode(unused);
+        });
+      }
+      InUse[&p - Pieces] = true;
     }
-    LineStart = !s.empty() ? s.back() == '\n' : LineStart;
+    for (size_t k = 0; k < PIECES_BESIDE; ++k) {
+      Piece& p = Pieces[(Next + k) % PIECES_BESIDE];
+      if (InUse[&p - Pieces]) Collect(p);
+    }
   }
-  // A byte of the source replaced: the encoding line of the exact form,
-  // which the compilation is not to see as one of its lines.
+  // A byte of its own: the exact form's encoding line begins with ';', so
+  // that the compilation passes over it.
   void Put(char c) {
     Out.Append(&c, 1);
     ++Columns;
@@ -166,103 +321,57 @@ class SourceEncoder {
   bool NotUtf8() const { return SawNotUtf8; }
 
  private:
-  // s[from, to) encoded; `escaped`: in an escaped exact text, where a
-  // backslash that the code page puts into a character's bytes is doubled.
-  void EncodeRun(std::string_view s, size_t from, size_t to, bool escaped) {
-    if (AllAscii(s.data() + from, to - from)) {
-      Out.Append(s.data() + from, to - from);
-      return;
-    }
-    Buf.clear();
-    for (size_t at = from; at < to;) {
-      size_t stop = to;
-      if (escaped) {
-        // Runs of characters outside ASCII, one at a time.
-        const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
-        if (!high(s[at])) {
-          while (at < to && !high(s[at])) Buf += s[at++];
-          continue;
-        }
-        stop = static_cast<size_t>(std::find_if_not(s.begin() + static_cast<ptrdiff_t>(at), s.begin() + static_cast<ptrdiff_t>(to), high) - s.begin());
-      }
-      const size_t before = Buf.size();
-      at += EncodeText(Page, s.substr(at, stop - at), Buf);
-      if (escaped)
-        for (size_t k = Buf.size(); k-- > before;)
-          if (Buf[k] == EXACT_ESCAPE) Buf.insert(k, 1, EXACT_ESCAPE);
-      if (at < stop) at += Fault(s, at);
-    }
-    Out.Append(Buf);
+  static constexpr size_t PIECES_BESIDE = 4;
+
+  // Reads the piece from `pos` into p; returns where the next one starts:
+  // PIECE_BYTES on, moved past the continuation bytes of a character there.
+  int64_t Read(Piece& p, int64_t pos, int64_t to, int64_t size) {
+    int64_t end = std::min<int64_t>(to, pos + static_cast<int64_t>(PIECE_BYTES));
+    const auto want = static_cast<size_t>(std::min<int64_t>(size, end + 3) - pos);
+    p.In.resize(want + 1);
+    p.In[0] = LineStart ? '\n' : ' ';
+    if (ReadAt(Source, pos, p.In.data() + 1, want) != want)
+      RunErrorWhy(RTE_READ, CannotText("read", Source.Name, "the file has been cut short"));
+    for (int k = 0; k < 3 && end < to && (static_cast<unsigned char>(p.In[static_cast<size_t>(end - pos) + 1]) & 0xC0) == 0x80; ++k)
+      ++end;
+    p.Length = static_cast<size_t>(end - pos);
+    LineStart = p.In[p.Length] == '\n';
+    return end;
   }
 
-  // The exact form, in a code page whose characters may hold a backslash:
-  // which lines are escaped follows the block's directive lines.
-  void EncodeByLines(std::string_view s) {
-    size_t from = 0;
-    bool line_start = LineStart;
-    for (size_t at = 0; at < s.size();) {
-      if (!line_start || s[at] != SOURCE_DIRECTIVE || (at + 1 < s.size() && s[at + 1] == SOURCE_DIRECTIVE)) {
-        const size_t lf = s.find('\n', at);
-        if (lf == std::string_view::npos) break;
-        at = lf + 1;
-        line_start = true;
-        continue;
-      }
-      // A directive line: what is before it goes in the state so far.
-      EncodeRun(s, from, at, Escaped);
-      const size_t lf = s.find('\n', at);
-      const size_t end = lf == std::string_view::npos ? s.size() : lf + 1;
-      std::string_view rest;
-      const std::string_view word = FirstWord(s.substr(at + 1, end - at - 1), rest);
-      const bool resref = SameWordAnyCase(word, EXACT_WORD_RESREF);
-      EncodeRun(s, at, end, resref);
-      if (SameWordAnyCase(word, EXACT_WORD_ESCAPED) || SameWordAnyCase(word, EXACT_WORD_DATA))
-        Escaped = true;
-      else if (SameWordAnyCase(word, SOURCE_WORD_END) || IsIndexLine(s, at))
-        Escaped = false;
-      from = at = end;
-      line_start = true;
-    }
-    EncodeRun(s, from, s.size(), Escaped);
-  }
-
-  // The character (or byte) at s[at] cannot be encoded: its place noted.
-  // Returns its length.
-  size_t Fault(std::string_view s, size_t at) {
-    size_t length = 1;
-    const long c = Utf8CodePointAt(s, at, length);
-    if (++FaultCount <= UTF8_SOURCE_PLACES_LISTED) {
-      const size_t lf = s.rfind('\n', at == 0 ? 0 : at - 1);
-      const bool here = lf != std::string_view::npos && lf < at;
-      const size_t line_from = here ? lf + 1 : 0;
-      const long long line = Line + static_cast<long long>(std::count(s.begin(), s.begin() + static_cast<ptrdiff_t>(line_from), '\n'));
-      const size_t column = (here ? 0 : Columns) + Utf8Column(s.substr(line_from), at - line_from) + 1;
-      const long long entry = LastIndexBefore(s, at, LineStart, Entry);
+  // The piece's encoding appended, its faults reported.
+  void Collect(Piece& p) {
+    p.Job.Wait();
+    InUse[&p - Pieces] = false;
+    Out.Append(p.Out.data(), p.OutLength);
+    for (const PieceFault& f : p.Faults) {
+      if (++Listed > UTF8_SOURCE_PLACES_LISTED) break;
+      const long long entry = f.Entry >= 0 ? f.Entry : Entry;
       const std::string where = entry >= 0 ? " (entry " + FormatInt(entry) + ")" : " (before the first block)";
-      std::string what;
-      if (c < 0) {
-        what = "byte 0x" + HexStr(static_cast<unsigned char>(s[at])).substr(6) + " is not UTF-8";
-      } else {
-        what = CodePointText(c) + " " + QuotedWord(s.substr(at, length)) + " is not in " +
-               std::string(CodePageName(Page));
-      }
-      DiagnoseAt(Source.Name, line, static_cast<long long>(column), what + where);
+      DiagnoseAt(Source.Name, Line + f.LinesBefore,
+                 static_cast<long long>((f.LineInPiece ? 0 : Columns) + f.Column + 1), f.What + where);
     }
-    if (c < 0) SawNotUtf8 = true;
-    return length;
+    FaultCount += p.FaultCount;
+    SawNotUtf8 = SawNotUtf8 || p.NotUtf8;
+    Line += p.Lines;
+    Columns = p.Lines != 0 ? p.TailColumns : Columns + p.TailColumns;
+    if (p.LastEntry >= 0) Entry = p.LastEntry;
   }
 
   const BinFile& Source;
-  const CodePage& Page;
+  TextRecoder Recoder;
   OutBuffer Out;
-  bool Multi;  // escaped texts need the backslashes of their characters doubled
-  std::string Buf;
-  long long Line = 1;    // of the next piece's first byte
-  size_t Columns = 0;    // code points of that line before it
-  bool LineStart = true;  // whether that byte begins a line
-  long long Entry = -1;  // of the last index line before it
+  bool Multi;  // escaped texts need the backslashes of their characters doubled: one piece after the other
+  Piece Pieces[PIECES_BESIDE];
+  bool InUse[PIECES_BESIDE] = {};
+  size_t Next = 0;
   bool Escaped = false;
+  long long Line = 1;     // of the next piece's first byte
+  size_t Columns = 0;     // code points of that line before it
+  bool LineStart = true;  // whether the next piece begins a line
+  long long Entry = -1;   // of the last index line before it
   int64_t FaultCount = 0;
+  int64_t Listed = 0;
   bool SawNotUtf8 = false;
 };
 
@@ -350,17 +459,13 @@ int EncodeSourceForCompilation(BinFile& source, const std::string& output, const
   MakeWorkFile(work, source, output);
   SourceEncoder encoder(source, work, *cp, head.Exact);
   const int64_t size = FileSize(source);
-  FileView view(source, VIEW_BYTES);
-  for (int64_t pos = static_cast<int64_t>(head.Skip); pos < size;) {
-    if (head.Exact && pos == head.LineAt) {
-      encoder.Put(';');
-      ++pos;
-    }
-    std::string_view s = NextPiece(view, pos, size);
-    if (head.Exact && pos < head.LineAt && pos + static_cast<int64_t>(s.size()) > head.LineAt)
-      s = s.substr(0, static_cast<size_t>(head.LineAt - pos));
-    encoder.Encode(s);
-    pos += static_cast<int64_t>(s.size());
+  const auto from = static_cast<int64_t>(head.Skip);
+  if (head.Exact && head.LineAt >= 0) {
+    encoder.Encode(from, head.LineAt);
+    encoder.Put(';');
+    encoder.Encode(head.LineAt + 1, size);
+  } else {
+    encoder.Encode(from, size);
   }
   if (const int64_t faults = encoder.Faults()) {
     if (faults > UTF8_SOURCE_PLACES_LISTED)

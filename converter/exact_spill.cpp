@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@ constexpr size_t EXACT_HEAD_MAX = 512;
 constexpr size_t EXACT_BLOCK_MAX = EXACT_HEAD_MAX + 2 * size_t(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
 constexpr size_t EXACT_DECODED_BLOCK_MAX =
     EXACT_HEAD_MAX + DECODED_EXACT_PER_BYTE * size_t(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
+static_assert(DECODED_EXACT_PER_BYTE * SPILL_TEXT_SIZE_MAX >= TextRecoder::DecodeRoom(SPILL_TEXT_SIZE_MAX));
 
 }  // namespace
 
@@ -177,6 +179,7 @@ struct ExactWriter {
       : Input(in),
         H(hdr),
         Page(cp),
+        Recoder(cp ? std::make_unique<TextRecoder>(*cp) : nullptr),
         BlockMax(cp ? EXACT_DECODED_BLOCK_MAX : EXACT_BLOCK_MAX),
         Out(output, 0, SPILL_WRITE_BUFFER, BlockMax),
         Data(in, window, true, ViewReading::Jumping) {}
@@ -184,6 +187,7 @@ struct ExactWriter {
   const BinFile& Input;
   const TlkHeader& H;
   const CodePage* Page;  // the texts' code page, or none: bytes as they are
+  std::unique_ptr<TextRecoder> Recoder;  // with a code page
   size_t BlockMax;
   DecodedText Decoded;  // the current text's, with an encoding
   std::string NameUtf8;
@@ -299,7 +303,7 @@ size_t ExactHead(char* p, ExactWriter& w, const IndexText& index, const TlkEntry
   bool decoded = false;
   if (plain && w.Page && !AllAscii(resref, len)) {
     size_t bad = 0;
-    decoded = DecodePlainText(*w.Page, std::string_view(resref, len), w.NameUtf8, bad);
+    decoded = DecodePlainText(*w.Recoder, std::string_view(resref, len), w.NameUtf8, bad);
     plain = decoded;
   }
   if (decoded) {
@@ -409,12 +413,17 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     const size_t head = n;
     bool mark = false;
     const size_t kept = CopyUpToNulSeeingMark(p + n, stored.data(), stored.size(), mark);
-    if (cp && !AllAscii(stored.data(), stored.size())) {
-      DecodeExactText(*cp, stored, w.Decoded);
+    const bool as_is = kept == stored.size() && (kept == 0 || stored.back() != '\r') && !(mark && TextHasMarkLine(stored));
+    size_t done = 0;
+    if (cp && as_is) n = head + w.Recoder->Decode(stored.data(), stored.size(), p + head, done);
+    if (cp && as_is && done == stored.size()) {
+      // Decoded whole, written as it is.
+    } else if (cp && !AllAscii(stored.data(), stored.size())) {
+      DecodeExactText(*w.Recoder, stored, w.Decoded);
       const bool escaped = !w.Decoded.Kept.empty() || TextNeedsEscapes(stored);
       n = ExactHead(p, w, index, e, raw, escaped);
       n += PutExactDecoded(p + n, w.Decoded, escaped);
-    } else if (kept != stored.size() || (kept != 0 && stored.back() == '\r') || (mark && TextHasMarkLine(stored))) {
+    } else if (!as_is) {
       const bool escaped = TextNeedsEscapes(stored);
       n = ExactHead(p, w, index, e, raw, escaped);
       bool line_start = true;

@@ -2,6 +2,7 @@
 #include "converter/spill.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/buffered_io.h"
@@ -24,10 +25,10 @@ std::string_view SoundName(const TlkEntry& e) { return {e.SoundResRef, SoundName
 
 // The head with its sound name in UTF-8: the name is the rest of the line
 // behind "@sound " in the head just written.
-size_t DecodeSoundInHead(char* p, size_t n, const TlkEntry& e, const CodePage& cp, std::string& utf8) {
+size_t DecodeSoundInHead(char* p, size_t n, const TlkEntry& e, const TextRecoder& r, std::string& utf8) {
   const std::string_view name = SoundName(e);
   size_t bad = 0;
-  if (!HasSound(e) || AllAscii(name.data(), name.size()) || !DecodePlainText(cp, name, utf8, bad)) return n;
+  if (!HasSound(e) || AllAscii(name.data(), name.size()) || !DecodePlainText(r, name, utf8, bad)) return n;
   const std::string_view head(p, n);
   const size_t at = head.find(std::string(1, SOURCE_DIRECTIVE) + std::string(SOURCE_WORD_SOUND) + ' ');
   const size_t from = at + SOURCE_WORD_SOUND.size() + 2;
@@ -43,8 +44,8 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   // The most one block can take: its head, its text with the slack of the
   // text copy (or decoded), and its tail.
   constexpr size_t BLOCK_MAX = SOURCE_HEAD_MAX + SPILL_TEXT_SIZE_MAX + 16 + SOURCE_ENTRY_TAIL.size();
-  constexpr size_t DECODED_BLOCK_MAX = 2 * SOURCE_HEAD_MAX + DECODED_PLAIN_PER_BYTE * SPILL_TEXT_SIZE_MAX + 16 +
-                                       SOURCE_ENTRY_TAIL.size();
+  constexpr size_t DECODED_BLOCK_MAX =
+      2 * SOURCE_HEAD_MAX + TextRecoder::DecodeRoom(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
   const size_t block_max = cp ? DECODED_BLOCK_MAX : BLOCK_MAX;
   OutBuffer out(output, 0, SPILL_WRITE_BUFFER, block_max);
   std::string start;
@@ -60,7 +61,9 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   TextReader texts(input, h.EntriesOffset, window);
   TlkEntry e;
   IndexText index;
-  std::string utf8, name_utf8;
+  std::string name_utf8;
+  std::unique_ptr<TextRecoder> recoder;
+  if (cp) recoder = std::make_unique<TextRecoder>(*cp);
   // Each block is built in place and committed whole: a run that stops
   // leaves only complete blocks behind.
   for (int32_t i = 0; i <= last; ++i, index.Next()) {
@@ -71,17 +74,17 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
     // before the text is looked at.
     char* const p = out.Reserve(block_max);
     size_t n = EntryHeadText(p, index, e);
-    if (cp) n = DecodeSoundInHead(p, n, e, *cp, name_utf8);
+    if (cp) n = DecodeSoundInHead(p, n, e, *recoder, name_utf8);
     const std::string_view stored = texts.Text(i, e);
-    const size_t kept = CopyUpToNul(p + n, stored.data(), stored.size());
-    if (cp && !AllAscii(p + n, kept)) {
-      // Checked before the output was made: every such text decodes.
-      size_t bad = 0;
-      DecodePlainText(*cp, std::string_view(stored.data(), kept), utf8, bad);
-      std::memcpy(p + n, utf8.data(), utf8.size());
-      n += utf8.size();
+    if (cp) {
+      // Checked before the output was made: every text decodes.
+      const void* nul = std::memchr(stored.data(), 0, stored.size());
+      const size_t kept = nul ? static_cast<size_t>(static_cast<const char*>(nul) - stored.data()) : stored.size();
+      size_t length = 0, bad = 0;
+      DecodePlainText(*recoder, stored.substr(0, kept), p + n, length, bad);
+      n += length;
     } else {
-      n += kept;
+      n += CopyUpToNul(p + n, stored.data(), stored.size());
     }
     std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
     out.Commit(n + SOURCE_ENTRY_TAIL.size());
@@ -96,6 +99,7 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
   TextReader texts(input, h.EntriesOffset, window);
   TlkEntry e;
   std::string utf8;
+  const TextRecoder recoder(cp);
   int64_t bad_entries = 0;
   const std::string page(CodePageName(cp));
   for (int32_t i = 0; i <= last; ++i) {
@@ -108,9 +112,9 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
     const std::string_view name = SoundName(e);
     size_t bad = 0;
     std::string what;
-    if (!AllAscii(text.data(), text.size()) && !DecodePlainText(cp, text, utf8, bad))
+    if (!AllAscii(text.data(), text.size()) && !DecodePlainText(recoder, text, utf8, bad))
       what = "its text";
-    else if (!AllAscii(name.data(), name.size()) && !DecodePlainText(cp, name, utf8, bad))
+    else if (!AllAscii(name.data(), name.size()) && !DecodePlainText(recoder, name, utf8, bad))
       what = "its sound name";
     if (what.empty()) continue;
     if (++bad_entries <= SPILL_BAD_ENTRIES_LISTED) {

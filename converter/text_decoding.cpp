@@ -19,32 +19,46 @@ char* PutHexEscape(char* p, unsigned char b) {
 
 }  // namespace
 
-bool DecodePlainText(const CodePage& cp, std::string_view text, std::string& out, size_t& bad) {
-  out.clear();
+bool DecodePlainText(const TextRecoder& r, std::string_view text, char* dst, size_t& length, size_t& bad) {
+  length = 0;
   for (size_t at = 0;;) {
-    at += DecodeText(cp, text.substr(at), out);
+    size_t done = 0;
+    length += r.Decode(text.data() + at, text.size() - at, dst + length, done);
+    at += done;
     if (at == text.size()) return true;
     // A byte below 0x80 keeps the rules it has without an encoding.
     if (static_cast<unsigned char>(text[at]) >= 0x80) {
       bad = at;
       return false;
     }
-    out += text[at++];
+    dst[length++] = text[at++];
   }
 }
 
-void DecodeExactText(const CodePage& cp, std::string_view text, DecodedText& d) {
-  d.Utf8.clear();
+bool DecodePlainText(const TextRecoder& r, std::string_view text, std::string& out, size_t& bad) {
+  out.resize(TextRecoder::DecodeRoom(text.size()));
+  size_t length = 0;
+  const bool all = DecodePlainText(r, text, out.data(), length, bad);
+  out.resize(length);
+  return all;
+}
+
+void DecodeExactText(const TextRecoder& r, std::string_view text, DecodedText& d) {
   d.Kept.clear();
+  d.Utf8.resize(TextRecoder::DecodeRoom(text.size()));
+  size_t length = 0;
   for (size_t at = 0;;) {
-    at += DecodeText(cp, text.substr(at), d.Utf8);
-    if (at == text.size()) return;
+    size_t done = 0;
+    length += r.Decode(text.data() + at, text.size() - at, d.Utf8.data() + length, done);
+    at += done;
+    if (at == text.size()) break;
     const auto b = static_cast<unsigned char>(text[at++]);
     if (b < 0x80)
-      d.Utf8 += static_cast<char>(b);
+      d.Utf8[length++] = static_cast<char>(b);
     else
-      d.Kept.emplace_back(d.Utf8.size(), b);
+      d.Kept.emplace_back(length, b);
   }
+  d.Utf8.resize(length);
 }
 
 size_t PutExactDecoded(char* dst, const DecodedText& d, bool escaped) {

@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "common/code_page.h"
+#include "common/text_recoding.h"
 
-// The UTF-8 of `text` into `out` (emptied first). False at the first byte
-// sequence that is not text of the code page; `bad` gets its offset. Bytes
-// below 0x80 (NULs, CRs and the other control bytes too) are always
-// themselves.
-bool DecodePlainText(const CodePage& cp, std::string_view text, std::string& out, size_t& bad);
+// The UTF-8 of `text` into dst (TextRecoder::DecodeRoom of its size);
+// `length` gets how many bytes that is. False at the first byte sequence
+// that is not text of the code page; `bad` gets its offset. Bytes below
+// 0x80 (NULs, CRs and the other control bytes too) are always themselves.
+bool DecodePlainText(const TextRecoder& r, std::string_view text, char* dst, size_t& length, size_t& bad);
+// The same into a string.
+bool DecodePlainText(const TextRecoder& r, std::string_view text, std::string& out, size_t& bad);
 
 // A text decoded for the exact form: its UTF-8, and the bytes that are not
 // text of the code page, each with its place in the UTF-8.
@@ -22,7 +24,7 @@ struct DecodedText {
   std::string Utf8;
   std::vector<std::pair<size_t, unsigned char>> Kept;
 };
-void DecodeExactText(const CodePage& cp, std::string_view text, DecodedText& d);
+void DecodeExactText(const TextRecoder& r, std::string_view text, DecodedText& d);
 // Writes the decoded text as the exact form shows it (EncodeExactText on
 // its UTF-8) into dst, each kept byte as \xHH, and returns the length; a
 // text with kept bytes must be `escaped`. dst must hold
@@ -30,9 +32,8 @@ void DecodeExactText(const CodePage& cp, std::string_view text, DecodedText& d);
 size_t PutExactDecoded(char* dst, const DecodedText& d, bool escaped);
 
 // The most bytes a decoded text takes in the exact form per byte of the
-// table (\xHH), and in the plain form (a UTF-8 character of three bytes).
+// table (\xHH).
 constexpr size_t DECODED_EXACT_PER_BYTE = 4;
-constexpr size_t DECODED_PLAIN_PER_BYTE = 3;
 
 // `text` with every byte from 0x80 on written as \xHH: an exact line that
 // is escaped anyway (SoundResRef's) and so stays ASCII.
