@@ -176,8 +176,9 @@ inline void CopyOne(TlkFile& source, EntryCopyState& s, TlkFile& dest, EntryCopy
     else if (d.EndsKnown) offset = d.TextEnd;
     else offset = SearchTextEnd(dest, d, i);
     if (size < 0 || size > COPY_MAX_TEXT)
-      RunErrorWhy(RTE_RANGE, "entry " + FormatInt(i) + " of " + Quoted(source.File.Name) + " claims a text of " +
-                                 FormatInt(size) + " bytes; a text holds 1 to 65535 bytes");
+      RunErrorInFile(RTE_RANGE, source.File.Name,
+                     "entry " + FormatInt(i) + " claims a text of " + FormatInt(size) +
+                         " bytes; a text holds 1 to 65535 bytes");
     const int32_t from = AddChecked(s.Header.EntriesOffset, GetInt32LE(in + ENTRY_OFFSET_AT));
     const int32_t to = AddChecked(d.Header.EntriesOffset, offset);
     const int32_t end = AddChecked(to, size);

@@ -2,22 +2,20 @@
 // writes over the platform's positioned write.
 #include "common/files.h"
 
-std::string CannotText(std::string_view act, const std::string& name, std::string_view why) {
+std::string CannotText(std::string_view act, std::string_view why) {
   std::string line = "cannot ";
   line += act;
-  line += ' ';
-  line += Quoted(name);
   line += ": ";
   line += why;
   return line;
 }
 
 void OpenFailed(const std::string& name, FileError err, SourceLoc loc) {
-  RunErrorWhy(OpenErrorCode(err, name, false), CannotText("open", name, ErrorText(err)), loc);
+  RunErrorInFile(OpenErrorCode(err, name, false), name, CannotText("open", ErrorText(err)), loc);
 }
 
 void WriteFailed(const BinFile& f, FileError err, SourceLoc loc) {
-  RunErrorWhy(RTE_WRITE, CannotText("write", f.Name, ErrorText(err)), loc);
+  RunErrorInFile(RTE_WRITE, f.Name, CannotText("write", ErrorText(err)), loc);
 }
 
 void ReadOutsideFile(const BinFile& f, std::string_view what, int64_t from, int64_t n, SourceLoc loc) {
@@ -25,12 +23,11 @@ void ReadOutsideFile(const BinFile& f, std::string_view what, int64_t from, int6
   if (!what.empty()) {
     act += ' ';
     act += what;
-    act += " of";
   }
   const std::string why = from < 0 ? "its bytes " + std::to_string(from) + " to " + std::to_string(from + n - 1) +
                                          " lie outside the file"
                                    : "the file ends before byte " + std::to_string(from + n);
-  RunErrorWhy(RTE_READ, CannotText(act, f.Name, why), loc);
+  RunErrorInFile(RTE_READ, f.Name, CannotText(act, why), loc);
 }
 
 void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
@@ -40,7 +37,7 @@ void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc l
 bool IsOpen(const BinFile& f) { return f.Handle != FILE_HANDLE_NONE; }
 
 void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorWhy(RTE_WRITE, "cannot write " + Quoted(f.Name) + " at a negative position", loc);
+  if (pos < 0) RunErrorInFile(RTE_WRITE, f.Name, "cannot write at a negative position", loc);
   if (const FileError err = WriteAllAt(f.Handle, pos, buf, n)) WriteFailed(f, err, loc);
 }
 

@@ -82,10 +82,10 @@ bool OutputExistsReadWrite(const std::string& name);
 // other spellings of the path).
 bool SameFile(const std::string& a, const std::string& b);
 
-// The one wording of a file that fails: "cannot <act> 'name': <why>",
-// where `act` may name a part ("read entry 5 of") and `why` is the
-// system's words or the program's.
-std::string CannotText(std::string_view act, const std::string& name, std::string_view why);
+// The one wording of a file operation that fails, behind the file's name:
+// "cannot <act>: <why>", where `act` may name a part ("read the text of
+// entry 5") and `why` is the system's words or the program's.
+std::string CannotText(std::string_view act, std::string_view why);
 // Stops with the code of a failed open (2 to 5) and its line.
 [[noreturn]] void OpenFailed(const std::string& name, FileError err, SourceLoc loc = SourceLoc::current());
 // A write that failed (a write of nothing counts as a full disk), reported

@@ -81,7 +81,7 @@ void CreateFile(BinFile& f, const std::string& name, SourceLoc loc) {
   const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     const FileError err = LastError();
-    RunErrorWhy(OpenErrorCode(err, name, true), CannotText("create", name, ErrorText(err)), loc);
+    RunErrorInFile(OpenErrorCode(err, name, true), name, CannotText("create", ErrorText(err)), loc);
   }
   f.Handle = fd;
   f.Name = name;
@@ -117,7 +117,7 @@ void CloseFile(BinFile& f, SourceLoc loc) {
   f.Handle = FILE_HANDLE_NONE;
   if (::close(fd) != 0 && errno != EINTR) {
     const FileError err = LastError();
-    RunErrorWhy(RTE_WRITE, CannotText("close", f.Name, ErrorText(err)), loc);
+    RunErrorInFile(RTE_WRITE, f.Name, CannotText("close", ErrorText(err)), loc);
   }
 }
 
@@ -138,13 +138,13 @@ int64_t FileSize(const BinFile& f, SourceLoc loc) {
   struct stat st {};
   if (::fstat(Fd(f), &st) != 0) {
     const FileError err = LastError();
-    RunErrorWhy(RTE_READ, CannotText("read", f.Name, ErrorText(err)), loc);
+    RunErrorInFile(RTE_READ, f.Name, CannotText("read", ErrorText(err)), loc);
   }
   return static_cast<int64_t>(st.st_size);
 }
 
 size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.Name) + " at a negative position", loc);
+  if (pos < 0) RunErrorInFile(RTE_READ, f.Name, "cannot read at a negative position", loc);
   auto* p = static_cast<char*>(buf);
   size_t got = 0;
   while (got < n) {
@@ -152,7 +152,7 @@ size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc)
     if (r < 0) {
       if (errno == EINTR) continue;
       const FileError err = LastError();
-      RunErrorWhy(RTE_READ, CannotText("read", f.Name, ErrorText(err)), loc);
+      RunErrorInFile(RTE_READ, f.Name, CannotText("read", ErrorText(err)), loc);
     }
     if (r == 0) break;
     got += static_cast<size_t>(r);

@@ -39,11 +39,11 @@ TEST(ReadOutsideFile, SaysWhereTheBytesLie) {
     int64_t from, n;
     const char* line;
   } cases[] = {
-      {"", 16, 20, "cannot read 'x.tlk': the file ends before byte 36\n"},
-      {"entry 3", 140, 40, "cannot read entry 3 of 'x.tlk': the file ends before byte 180\n"},
-      {"the text of entry 0", -1, 4, "cannot read the text of entry 0 of 'x.tlk': its bytes -1 to 2 lie outside the file\n"},
+      {"", 16, 20, "x.tlk: cannot read: the file ends before byte 36\n"},
+      {"entry 3", 140, 40, "x.tlk: cannot read entry 3: the file ends before byte 180\n"},
+      {"the text of entry 0", -1, 4, "x.tlk: cannot read the text of entry 0: its bytes -1 to 2 lie outside the file\n"},
       {"the text of entry 7", -2147483623, 40,
-       "cannot read the text of entry 7 of 'x.tlk': its bytes -2147483623 to -2147483584 lie outside the file\n"},
+       "x.tlk: cannot read the text of entry 7: its bytes -2147483623 to -2147483584 lie outside the file\n"},
   };
   for (const auto& c : cases) {
     FakeConsoleReset();

@@ -113,7 +113,7 @@ void CreateFile(BinFile& f, const std::string& name, SourceLoc loc) {
   const HANDLE h = Open(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) {
     const FileError err = LastError();
-    RunErrorWhy(OpenErrorCode(err, name, true), CannotText("create", name, ErrorText(err)), loc);
+    RunErrorInFile(OpenErrorCode(err, name, true), name, CannotText("create", ErrorText(err)), loc);
   }
   f.Handle = reinterpret_cast<FileHandle>(h);
   f.Name = name;
@@ -152,7 +152,7 @@ void CloseFile(BinFile& f, SourceLoc loc) {
   f.Handle = FILE_HANDLE_NONE;
   if (!CloseHandle(h)) {
     const FileError err = LastError();
-    RunErrorWhy(RTE_WRITE, CannotText("close", f.Name, ErrorText(err)), loc);
+    RunErrorInFile(RTE_WRITE, f.Name, CannotText("close", ErrorText(err)), loc);
   }
 }
 
@@ -175,13 +175,13 @@ int64_t FileSize(const BinFile& f, SourceLoc loc) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(HandleOf(f), &size)) {
     const FileError err = LastError();
-    RunErrorWhy(RTE_READ, CannotText("read", f.Name, ErrorText(err)), loc);
+    RunErrorInFile(RTE_READ, f.Name, CannotText("read", ErrorText(err)), loc);
   }
   return static_cast<int64_t>(size.QuadPart);
 }
 
 size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorWhy(RTE_READ, "cannot read " + Quoted(f.Name) + " at a negative position", loc);
+  if (pos < 0) RunErrorInFile(RTE_READ, f.Name, "cannot read at a negative position", loc);
   auto* p = static_cast<char*>(buf);
   size_t got = 0;
   while (got < n) {
@@ -191,7 +191,7 @@ size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc)
     if (!ReadFile(HandleOf(f), p + got, piece, &r, &o)) {
       const FileError err = LastError();
       if (err.System == ERROR_HANDLE_EOF) break;
-      RunErrorWhy(RTE_READ, CannotText("read", f.Name, ErrorText(err)), loc);
+      RunErrorInFile(RTE_READ, f.Name, CannotText("read", ErrorText(err)), loc);
     }
     if (r == 0) break;
     got += r;

@@ -67,7 +67,7 @@ TEST(FormatReal, SignallingNanIsAnInvalidOperation) {
     FormatReal(FloatFromBits(0x7F800001u), 7, 6);
     FAIL() << "no stop";
   } catch (const ProgramStop& s) {
-    EXPECT_EQ(s.code, 207);
+    EXPECT_EQ(s.Code, 207);
   }
   EXPECT_NE(FakeConsoleOutput().find("Runtime error 207 at "), std::string::npos);
 }

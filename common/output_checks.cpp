@@ -8,7 +8,7 @@
 bool RefuseOutputIsInput(const std::string& output, const std::string& input) {
   if (!SameFile(output, input)) return false;
   ConsoleRow("Error. Output file \"" + output + "\" is the input file.");
-  Diagnose(Quoted(output) + " is an input of this run; it is left unchanged");
+  DiagnoseFile(output, "is an input of this run; it is left unchanged");
   return true;
 }
 
@@ -16,7 +16,7 @@ std::string OverwritePrompt(const std::string& output, AnswerBy by) {
   return "File \"" + output + "\" already exist. Overwrite it?" + (by == AnswerBy::Line ? " (y/n)>" : " (Y/N)");
 }
 
-void ReportNoAnswer(const std::string& output) { Diagnose("no answer; " + Quoted(output) + " left unchanged"); }
+void ReportNoAnswer(const std::string& output) { DiagnoseFile(output, "no answer; left unchanged"); }
 
 namespace {
 
@@ -26,8 +26,6 @@ bool DeclineForNoAnswer(const std::string& output) {
   ReportNoAnswer(output);
   return false;
 }
-
-bool g_ask_hit_end = false;
 
 }  // namespace
 
@@ -76,21 +74,18 @@ bool AnswerOverwriteByLines(const std::string& output) {
   }
 }
 
-bool AskYesNoHitEndOfInput() { return g_ask_hit_end; }
-
-bool AskYesNo(const std::string& prompt) {
+Answer AskYesNo(const std::string& prompt) {
   ConsoleKeyPrompt(prompt);
-  g_ask_hit_end = false;
   for (;;) {
     int c = ConsoleReadKey();
     if (c == CONSOLE_EOF) {
-      g_ask_hit_end = true;
-      c = 'N';
+      ConsoleRow(" N");
+      return Answer::NoAnswer;
     }
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (c == 'Y' || c == 'N') {
       ConsoleRow(c == 'Y' ? " Y" : " N");
-      return c == 'Y';
+      return c == 'Y' ? Answer::Yes : Answer::No;
     }
   }
 }

@@ -30,11 +30,11 @@ OverwriteReply ReadOverwriteReply(const std::string& line);
 // one answers it (ReadOverwriteReply). The end of input declines as above.
 bool AnswerOverwriteByLines(const std::string& output);
 
+// What a question got: yes, no, or no answer at all (standard input ended).
+enum class Answer { Yes, No, NoAnswer };
 // Writes the prompt and waits for Y or N (either case); echoes " Y" or " N"
-// and a line end. The end of input counts as N.
-bool AskYesNo(const std::string& prompt);
-// True when the last AskYesNo answered N because standard input had ended.
-bool AskYesNoHitEndOfInput();
+// and a line end. The end of input echoes " N" and gives NoAnswer.
+Answer AskYesNo(const std::string& prompt);
 
 // The standard-error line of a question declined for want of an answer.
 void ReportNoAnswer(const std::string& output);

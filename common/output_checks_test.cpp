@@ -38,20 +38,20 @@ TEST(ReadOverwriteReply, KnowsLatinCodePage866AndUtf8Letters) {
 TEST(AskYesNo, WaitsForYOrNAndEchoesTheCapital) {
   const struct {
     std::string keys;
-    bool yes;
+    Answer answer;
     const char* shown;
   } cases[] = {
-      {"y", true, "Go? Y\r\n"},
-      {"Y", true, "Go? Y\r\n"},
-      {"x\rn", false, "Go? N\r\n"},
-      {std::string("\0Hy", 3), true, "Go? Y\r\n"},  // a cursor key arrives as NUL and its scan code
-      {std::string("\0N", 2), false, "Go? N\r\n"},  // a scan code that is the letter N counts
-      {"", false, "Go? N\r\n"},                      // end of input counts as N
+      {"y", Answer::Yes, "Go? Y\r\n"},
+      {"Y", Answer::Yes, "Go? Y\r\n"},
+      {"x\rn", Answer::No, "Go? N\r\n"},
+      {std::string("\0Hy", 3), Answer::Yes, "Go? Y\r\n"},  // a cursor key arrives as NUL and its scan code
+      {std::string("\0N", 2), Answer::No, "Go? N\r\n"},  // a scan code that is the letter N counts
+      {"", Answer::NoAnswer, "Go? N\r\n"},              // end of input shows as N
   };
   for (const auto& c : cases) {
     FakeConsoleReset();
     FakeConsoleInput(c.keys);
-    EXPECT_EQ(AskYesNo("Go?"), c.yes) << c.keys;
+    EXPECT_EQ(AskYesNo("Go?"), c.answer) << c.keys;
     EXPECT_EQ(FakeConsoleOutput(), c.shown) << c.keys;
   }
 }

@@ -63,3 +63,8 @@ void RunErrorWhy(int code, const std::string& why, SourceLoc loc) {
   Diagnose(why);
   Report(code, loc);
 }
+
+void RunErrorInFile(int code, const std::string& name, const std::string& why, SourceLoc loc) {
+  DiagnoseFile(name, why);
+  Report(code, loc);
+}

@@ -19,14 +19,14 @@ struct SourceLoc {
   constexpr unsigned line() const { return Line; }
 };
 
-// A file name as the plain-language lines quote it.
-inline std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
 // Writes "Runtime error NNN at SSSS:LLLL." on a row of its own and ends the
 // process with exit code `code`. SSSS names the source file, LLLL the line.
 [[noreturn]] void RunError(int code, SourceLoc loc = SourceLoc::current());
 // The same, with one plain-language line on standard error ("prog: why").
 [[noreturn]] void RunErrorWhy(int code, const std::string& why, SourceLoc loc = SourceLoc::current());
+// The same for a fault of one file: "prog: NAME: why".
+[[noreturn]] void RunErrorInFile(int code, const std::string& name, const std::string& why,
+                                 SourceLoc loc = SourceLoc::current());
 
 // "SSSS:LLLL" for a failing site.
 std::string RunErrorLocation(const SourceLoc& loc);

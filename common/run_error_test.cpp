@@ -40,11 +40,11 @@ TEST(QuotedWord, CutsLongWordsWithoutSplittingACharacter) {
 TEST(RunError, ReportsCodeAndLocationOnARowOfItsOwn) {
   FakeConsoleReset();
   ConsoleWrite("Progress:  12 %");
-  EXPECT_EQ(StopCode([] { RunErrorWhy(101, "cannot write 'x': No space left on device"); }), 101);
+  EXPECT_EQ(StopCode([] { RunErrorInFile(101, "x", "cannot write: No space left on device"); }), 101);
   EXPECT_TRUE(std::regex_match(FakeConsoleOutput(),
                                std::regex("Progress:  12 %\r\nRuntime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
       << FakeConsoleOutput();
-  EXPECT_NE(FakeConsoleDiagnostics().find("cannot write 'x': No space left on device\n"), std::string::npos);
+  EXPECT_NE(FakeConsoleDiagnostics().find(": x: cannot write: No space left on device\n"), std::string::npos);
 
   FakeConsoleReset();
   EXPECT_EQ(StopCode([] { RunError(5); }), 5);

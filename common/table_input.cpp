@@ -7,7 +7,7 @@
 bool OpenTable(BinFile& f, const std::string& name) {
   FileError err;
   if (OpenReadWrite(f, name, &err)) return true;
-  Diagnose("cannot open " + Quoted(name) + " for reading and writing: " + ErrorText(err));
+  DiagnoseFile(name, CannotText("open for reading and writing", ErrorText(err)));
   return false;
 }
 

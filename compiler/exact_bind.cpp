@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "common/exact_form.h"
 #include "common/source_text.h"
+#include "common/stop.h"
 #include "compiler/exact_source.h"
 #include "compiler/hole_set.h"
 #include "compiler/source_scanner.h"
@@ -212,7 +213,8 @@ bool ReadBody(ExactCompilation& c, int64_t from, bool escaped, std::string_view&
   }
   if (!SameWord(word, SOURCE_WORD_END) || !rest.empty()) {
     err = {mark,
-           "@" + std::string(word) + " cannot stand inside a text (a text line that begins with @ is written @@)"};
+           QuotedWord("@" + std::string(word)) +
+               " cannot stand inside a text (a text line that begins with @ is written @@)"};
     return false;
   }
   // The line end before the end line is the form's, not the text's.
@@ -274,7 +276,7 @@ bool ReadBlockLine(const ExactLines::Line& line, BlockLines& b, SourceError& err
   SplitDirective(line.Bytes, word, rest);
   TlkEntry& e = b.Entry;
   const auto bad = [&](const char* what) {
-    err = {line.Start, "@" + std::string(word) + " " + what + ", not '" + std::string(rest) + "'"};
+    err = {line.Start, "@" + std::string(word) + " " + what + ", not " + QuotedWord(rest)};
     return false;
   };
   if (SameWord(word, SOURCE_WORD_END)) {
@@ -310,7 +312,7 @@ bool ReadBlockLine(const ExactLines::Line& line, BlockLines& b, SourceError& err
     err = {line.Start, "the block above has no @end line"};
     return false;
   } else {
-    err = {line.Start, "unknown line @" + std::string(word) + " in a block"};
+    err = {line.Start, "unknown line " + QuotedWord("@" + std::string(word)) + " in a block"};
     return false;
   }
   return true;
@@ -369,7 +371,7 @@ int CompileData(ExactCompilation& c, const ExactLines::Line& data_line, std::str
   // A file position lies within 32 bits, the string data's as well.
   constexpr int64_t PLACE_MAX = int64_t{1} << 33;
   if (placed && (!ReadInt64Word(rest, rel) || rel < -PLACE_MAX || rel > PLACE_MAX))
-    return StopOnError(c, {data_line.Start, "@data needs one whole number or none, not '" + std::string(rest) + "'"});
+    return StopOnError(c, {data_line.Start, "@data needs one whole number or none, not " + QuotedWord(rest)});
   std::string_view bytes;
   SourceError err;
   if (!ReadBody(c, data_line.Next, true, bytes, err, data_line.Start)) return StopOnError(c, err);
@@ -527,7 +529,7 @@ int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, in
       code = CompileData(c, line, rest);
     } else {
       c.RowIndex = c.NextIndex;
-      code = StopOnError(c, {line.Start, "unknown line @" + std::string(word) + " between blocks"});
+      code = StopOnError(c, {line.Start, "unknown line " + QuotedWord("@" + std::string(word)) + " between blocks"});
     }
     if (code != 0) return code;
   }

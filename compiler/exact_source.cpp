@@ -11,6 +11,7 @@
 #include "common/console.h"
 #include "common/exact_form.h"
 #include "common/source_text.h"
+#include "common/stop.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void ReportSourceError(const BinFile& source, int64_t pos, const std::string& wh
     if (got < n) break;
     at += static_cast<int64_t>(n);
   }
-  Diagnose(source.Name + ":" + std::to_string(line) + ": " + what);
+  DiagnoseAt(source.Name, line, 0, what);
 }
 
 void SplitDirective(std::string_view line, std::string_view& word, std::string_view& rest) {
@@ -233,10 +234,10 @@ bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from) 
       value = &offset;
       has_offset = true;
     } else {
-      return fail(line, "unknown line @" + std::string(word) + " before the first block");
+      return fail(line, "unknown line " + QuotedWord("@" + std::string(word)) + " before the first block");
     }
     if (!ReadInt32Word(rest, *value))
-      return fail(line, "@" + std::string(word) + " needs one whole number, not '" + std::string(rest) + "'");
+      return fail(line, "@" + std::string(word) + " needs one whole number, not " + QuotedWord(rest));
     lines.Take(line);
   }
   blocks_from = lines.Pos();
@@ -248,7 +249,7 @@ bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from) 
     SplitDirective(line.Bytes, word, rest);
     int32_t last = 0;
     if (!ReadExactIndex(word, last))
-      return fail(line, "the index " + std::string(word) + " is not a number of 32 bits");
+      return fail(line, "the index " + QuotedWord(word) + " is not a number of 32 bits");
     // A block appended by hand behind the count grows the table.
     if (!has_count || last >= count) count = AddChecked(last, 1);
   }

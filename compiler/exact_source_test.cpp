@@ -133,9 +133,9 @@ TEST(ExactSource, HeaderLinesThatDoNotReadStopWithTheirLine) {
     std::string body;
     std::string err;
   } cases[] = {
-      {"@count ten\n", ":2: @count needs one whole number, not 'ten'"},
-      {";x\n@langauge 2\n", ":3: unknown line @langauge before the first block"},
-      {"\n@99999999999\n@end\n", ":3: the index 99999999999 is not a number of 32 bits"},
+      {"@count ten\n", ":2: @count needs one whole number, not \"ten\""},
+      {";x\n@langauge 2\n", ":3: unknown line \"@langauge\" before the first block"},
+      {"\n@99999999999\n@end\n", ":3: the index \"99999999999\" is not a number of 32 bits"},
   };
   for (const auto& c : cases) {
     FakeConsoleReset();

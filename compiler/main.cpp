@@ -1,6 +1,6 @@
 // qwelbind: compiles source text into a talk table.
 #include "common/program_info.h"
-#include "compiler/driver.h"
+#include "compiler/run.h"
 
 int main(int argc, char** argv) {
   return ProgramMain(argc, argv,

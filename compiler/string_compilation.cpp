@@ -153,9 +153,9 @@ Body ReadBlockBody(Compilation& c, int32_t n) {
       std::memcpy(c.Entry.SoundResRef, c.Arg.data(), c.Arg.size());
       c.Entry.Flags |= FLAG_SOUND | FLAG_LENGTH;
     } else if (!ReadSoundLength(c.Arg, c.Entry.SoundLength)) {
-      std::string why = "the sound length of string ";
+      std::string why = "string ";
       AppendInt(why, n);
-      RunErrorWhy(RTE_FLOAT_OVERFLOW, why + " lies beyond the range of a single");
+      RunErrorInFile(RTE_FLOAT_OVERFLOW, c.Source.Name, why + ": the sound length lies beyond the range of a single");
     }
   }
 }

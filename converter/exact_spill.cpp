@@ -245,7 +245,7 @@ void WriteData(ExactWriter& w, int64_t from, int64_t to) {
   for (int64_t pos = from; pos < to;) {
     const size_t piece = static_cast<size_t>(std::min<int64_t>(to - pos, EXACT_DATA_PIECE));
     const uint8_t* bytes = w.Data.Bytes(pos, piece);
-    if (!bytes) RunErrorWhy(RTE_READ, "cannot read " + Quoted(w.Input.Name) + ": the file has been cut short");
+    if (!bytes) RunErrorInFile(RTE_READ, w.Input.Name, "cannot read: the file has been cut short");
     pos += static_cast<int64_t>(piece);
     char* q = w.Out.Reserve(2 * EXACT_DATA_PIECE);
     const size_t m = EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), true,

@@ -1,6 +1,6 @@
 // qwelspill: writes the source text of a talk table, for editing and compiling back.
 #include "common/program_info.h"
-#include "converter/converter.h"
+#include "converter/run.h"
 
 int main(int argc, char** argv) {
   return ProgramMain(argc, argv,

@@ -9,14 +9,14 @@ TextReader::TextReader(const BinFile& file, int32_t entries_offset, size_t windo
     : File(file), EntriesOffset(entries_offset), View(file, window) {}
 
 void TextReader::PositionOverflows(int32_t i, const TlkEntry& e, SourceLoc loc) const {
-  RunErrorWhy(RTE_OVERFLOW,
+  RunErrorInFile(RTE_OVERFLOW, File.Name,
               "entry " + FormatInt(i) + ": its text position " + FormatInt(EntriesOffset) + " + " +
                   FormatInt(e.StringOffset) + " leaves 32 bits",
               loc);
 }
 
 void TextReader::SizeOutOfRange(int32_t i, const TlkEntry& e, SourceLoc loc) const {
-  RunErrorWhy(RTE_RANGE,
+  RunErrorInFile(RTE_RANGE, File.Name,
               "entry " + FormatInt(i) + ": its text size " + FormatInt(e.StringSize) + " lies outside 0 to " +
                   FormatInt(SPILL_TEXT_SIZE_MAX),
               loc);

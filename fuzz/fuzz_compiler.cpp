@@ -11,7 +11,7 @@
 #include "common/files.h"
 #include "common/tlk_format.h"
 #include "compiler/count_discovery.h"
-#include "compiler/driver.h"
+#include "compiler/run.h"
 #include "compiler/string_compilation.h"
 #include "fuzz_support.h"
 

@@ -1,6 +1,6 @@
 // Arbitrary bytes as the converter's talk table.
 #include "common/command_line.h"
-#include "converter/converter.h"
+#include "converter/run.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/command_line.h"
-#include "compiler/driver.h"
+#include "compiler/run.h"
 #include "compiler/string_compilation.h"
-#include "converter/converter.h"
+#include "converter/run.h"
 #include "fuzz_support.h"
 
 namespace {

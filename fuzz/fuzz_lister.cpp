@@ -1,7 +1,7 @@
 // Arbitrary bytes as the lister's talk table.
 #include "common/command_line.h"
 #include "fuzz_support.h"
-#include "lister/lister.h"
+#include "lister/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWriteFile("in.tlk", data, size);

@@ -5,7 +5,7 @@
 
 #include "common/command_line.h"
 #include "fuzz_support.h"
-#include "mixer/mixer.h"
+#include "mixer/run.h"
 #include "mixer_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -65,7 +65,7 @@ int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes) {
   try {
     code = run();
   } catch (const ProgramStop& s) {
-    code = s.code;
+    code = s.Code;
     // Every stop of an in-process run is a run-time error: it is always reported.
     if (FakeConsoleOutput().find("Runtime error ") == std::string::npos) Fail("a stop without its report");
   }

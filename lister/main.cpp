@@ -1,6 +1,6 @@
 // qwelroll: lists the entries of a talk table as a tab-separated table.
 #include "common/program_info.h"
-#include "lister/lister.h"
+#include "lister/run.h"
 
 int main(int argc, char** argv) {
   return ProgramMain(argc, argv,

@@ -17,7 +17,7 @@ bool OpenTlkFile(TlkFile& record, const std::string& name) {
   record.Header = ReadTlkHeader(record.File);
   if (!TlkHeaderAccepted(record.Header)) {
     ConsoleRow("ERROR! Bad format or corrupted file.");
-    Diagnose(Quoted(name) + " does not begin with \"TLK V3.0\"");
+    DiagnoseFile(name, "does not begin with \"TLK V3.0\"");
     return false;
   }
   ShowTableSummary("  Name: ", name, record.File, record.Header);

@@ -1,6 +1,6 @@
 // qwelfuse: makes a new talk table out of a lower and an upper one.
 #include "common/program_info.h"
-#include "mixer/mixer.h"
+#include "mixer/run.h"
 
 int main(int argc, char** argv) {
   return ProgramMain(argc, argv,

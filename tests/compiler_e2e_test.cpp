@@ -224,7 +224,7 @@ TEST(Compiler, EndOfInputDeclinesTheQuestion) {
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(ScreenText(r.Out),
             std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>\n\n");
-  EXPECT_EQ(r.Err, "qwelbind: no answer; 'd.tlk' left unchanged\n");
+  EXPECT_EQ(r.Err, "qwelbind: d.tlk: no answer; left unchanged\n");
   EXPECT_EQ(kept.Changes(), "");
 }
 

@@ -315,10 +315,10 @@ TEST(ExactForm, SourceErrorsNameTheirLine) {
     std::string rest;
     std::string err;
   } cases[] = {
-      {"@colour red\ntext\n@end\n", "s.txt:9: unknown line @colour in a block"},
-      {"@flags seven\ntext\n@end\n", "s.txt:9: @flags needs one whole number, not 'seven'"},
+      {"@colour red\ntext\n@end\n", "s.txt:9: unknown line \"@colour\" in a block"},
+      {"@flags seven\ntext\n@end\n", "s.txt:9: @flags needs one whole number, not \"seven\""},
       {"@escaped\nbad \\q escape\n@end\n", "s.txt:10: the escape \\q e does not decode"},
-      {"text\n@pitch 3\n@end\n", "s.txt:10: @pitch cannot stand inside a text"},
+      {"text\n@pitch 3\n@end\n", "s.txt:10: \"@pitch\" cannot stand inside a text"},
       {"text\n\n@2\nmore\n@end\n", "s.txt:8: the block has no @end line"},
       {"@lengbits 12345678Z\n@end\n", "s.txt:9: @lengbits needs up to 8 hexadecimal digits"},
       {"@end\n@1\n@end\n", "s.txt:10: index 1 is not above the one before it"},

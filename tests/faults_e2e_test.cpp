@@ -271,7 +271,7 @@ TEST(Faults, ADiskThatFillsUpMidRun) {
     const Kept kept(dir);
     const RunResult r = RunPiped(p.Path, p.Args("", "small/o.out"), dir.Path());
     ExpectReportLast(r, 101, p.Name);
-    EXPECT_NE(r.Err.find("cannot write 'small/o.out': " + SystemWords("No space left on device")), std::string::npos) << p.Name << ": " << r.Err;
+    EXPECT_NE(r.Err.find("small/o.out: cannot write: " + SystemWords("No space left on device")), std::string::npos) << p.Name << ": " << r.Err;
     const std::string part = dir.Read("small/o.out");
     EXPECT_GT(part.size(), 0u) << p.Name;
     if (std::string(p.Name) == "qwelroll" || std::string(p.Name) == "qwelspill") {
@@ -306,7 +306,7 @@ TEST(Faults, ReadOnlyFileSystem) {
         EXPECT_EQ(dir.Read("o.out"), dir.Read("again.out")) << name << ": as from a writable place";
       } else {
         EXPECT_EQ(Rows(r).back(), p.ReadOnlyInputRow) << name;
-        EXPECT_NE(r.Err.find(" for reading and writing: " + SystemWords("Read-only file system")), std::string::npos)
+        EXPECT_NE(r.Err.find(": cannot open for reading and writing: " + SystemWords("Read-only file system")), std::string::npos)
             << name << ": " << r.Err;
         EXPECT_EQ(kept.Changes(), "") << name;
       }
@@ -315,7 +315,7 @@ TEST(Faults, ReadOnlyFileSystem) {
       const Kept kept(dir);
       const RunResult r = RunPiped(p.Path, p.Args("", output), dir.Path(), "y\n");
       ExpectReportLast(r, 5, name + " " + output);
-      EXPECT_NE(r.Err.find("cannot create '" + std::string(output) + "': " + SystemWords("Read-only file system")),
+      EXPECT_NE(r.Err.find(std::string(output) + ": cannot create: " + SystemWords("Read-only file system")),
                 std::string::npos)
           << name << ": " << r.Err;
       EXPECT_EQ(kept.Changes(), "") << name << " " << output;
@@ -689,7 +689,7 @@ TEST(Faults, AnInputHeldWithoutSharing) {
       if (p.ReadOnlyInputCode != 0) {
         EXPECT_EQ(Rows(r).back(), p.ReadOnlyInputRow) << p.Name;
       }
-      EXPECT_NE(r.Err.find("cannot open '" + input + "'"), std::string::npos) << p.Name << ": " << r.Err;
+      EXPECT_NE(r.Err.find(input + ": cannot open"), std::string::npos) << p.Name << ": " << r.Err;
       EXPECT_EQ(kept.Changes(), "") << p.Name;
     }
     // A held output is there (the overwrite question is asked) but cannot be
@@ -700,7 +700,7 @@ TEST(Faults, AnInputHeldWithoutSharing) {
     const Kept kept(dir);
     const RunResult r = RunPiped(p.Path, p.Args("ro", "old.out"), dir.Path(), "y\n");
     ExpectReportLast(r, 5, p.Name);
-    EXPECT_NE(r.Err.find("cannot create 'old.out': "), std::string::npos) << p.Name << ": " << r.Err;
+    EXPECT_NE(r.Err.find("old.out: cannot create: "), std::string::npos) << p.Name << ": " << r.Err;
     EXPECT_EQ(kept.Changes(), "") << p.Name;
   }
 }

@@ -181,7 +181,7 @@ TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
   EXPECT_EQ(piped.ExitCode, 0);
   EXPECT_EQ(d.Temp.Read("out.tlk"), "keep me");
   EXPECT_EQ(Seen(piped).back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N");
-  EXPECT_EQ(piped.Err, "qwelfuse: no answer; 'out.tlk' left unchanged\n");
+  EXPECT_EQ(piped.Err, "qwelfuse: out.tlk: no answer; left unchanged\n");
   EXPECT_EQ(pty.Err, "") << "an answered question says nothing more";
   d.InputsUnchanged();
 }

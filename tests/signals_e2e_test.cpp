@@ -325,7 +325,7 @@ TEST(StderrOnTheTerminal, TheReasonStandsOnItsOwnRowAboveTheReport) {
   ASSERT_GE(rows.size(), 3u) << Rows(s.Output());
   const size_t n = rows.size();
   EXPECT_EQ(rows[n - 3].rfind("Progress:", 0), 0u) << Rows(s.Output());
-  EXPECT_EQ(rows[n - 2], "qwelroll: cannot read entry 1 of 'cut.tlk': the file ends before byte 100")
+  EXPECT_EQ(rows[n - 2], "qwelroll: cut.tlk: cannot read entry 1: the file ends before byte 100")
       << Rows(s.Output());
   EXPECT_EQ(rows[n - 1].rfind("Runtime error 100 at ", 0), 0u) << Rows(s.Output());
 }
@@ -357,7 +357,7 @@ TEST(FileSizeLimit, EachProgramStopsWith101AndKeepsWhatWasWritten) {
     ASSERT_EQ(whole.ExitCode, 0) << c.Name;
     const RunResult r = RunPiped("/bin/bash", limited, dir.Path(), "k");
     EXPECT_EQ(r.ExitCode, 101) << c.Name << ": " << r.Err;
-    EXPECT_NE(r.Err.find(std::string(c.Name) + ": cannot write '" + out + "': File too large"), std::string::npos)
+    EXPECT_NE(r.Err.find(std::string(c.Name) + ": " + out + ": cannot write: File too large"), std::string::npos)
         << c.Name << ": " << r.Err;
     EXPECT_NE(r.Out.find("Runtime error 101 at "), std::string::npos) << c.Name;
     const std::string part = dir.Read(out), full = dir.Read(full_out);

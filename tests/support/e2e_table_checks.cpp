@@ -84,7 +84,7 @@ RunResult RunDecliningAtEndOfInput(const std::string& exe, const std::string& pr
   const RunResult r = RunWithClosedInput(exe, {"d.tlk", output}, dir.Path());
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(kept.Changes(), "");
-  EXPECT_EQ(r.Err, program + ": no answer; '" + output + "' left unchanged\n");
+  EXPECT_EQ(r.Err, program + ": " + output + ": no answer; left unchanged\n");
   return r;
 }
 

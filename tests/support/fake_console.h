@@ -6,7 +6,7 @@
 
 // Thrown where the real console would end the process.
 struct ProgramStop {
-  int code;
+  int Code;
 };
 
 // Runs f and returns the exit code of the stop it caused, or -1 when it returned.
@@ -15,7 +15,7 @@ int StopCode(F f) {
   try {
     f();
   } catch (const ProgramStop& s) {
-    return s.code;
+    return s.Code;
   }
   return -1;
 }

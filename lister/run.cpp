@@ -9,7 +9,7 @@
 #include "common/files.h"
 #include "common/output_checks.h"
 #include "common/table_input.h"
-#include "lister/lister.h"
+#include "lister/run.h"
 #include "lister/listing.h"
 
 namespace {

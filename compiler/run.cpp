@@ -1,6 +1,6 @@
 // qwelbind's driver: the names, the source's checks, the count, the header,
 // then the compilation.
-#include "compiler/driver.h"
+#include "compiler/run.h"
 
 #include "common/checked_math.h"
 #include "common/common_routines.h"
@@ -53,24 +53,24 @@ bool FirstLineAccepted(const BindRun& run) {
   return true;
 }
 
-// For an exact source (by its first line): the header from its header
-// lines. False for a plain source, which then needs CountFound, and after
-// an error in those lines (reported there), with `code` 1.
-bool ExactHeaderFound(BindRun& run, int& code) {
-  code = 0;
+// What the header was worked out from, or why not.
+enum class HeaderFound { Yes, NoIndexLine, Refused };
+
+// An exact source (by its first line) has its header in its header lines;
+// a plain one has it from its last index line (CountFound). Refused after
+// an error in the exact lines, reported there.
+HeaderFound FindHeader(BindRun& run) {
   switch (FirstLineForm(run.Source)) {
     case SourceForm::Plain:
-      return false;
+      return CountFound(run) ? HeaderFound::Yes : HeaderFound::NoIndexLine;
     case SourceForm::UnknownVersion:
       ConsoleRow("Error! The exact form of this source is of a version this program does not know.");
       ReportSourceError(run.Source, 0, "only version 1 of the exact form is known");
-      code = 1;
-      return false;
+      return HeaderFound::Refused;
     case SourceForm::Exact:
       break;
   }
-  if (!ReadExactHeader(run.Source, run.Header, run.ExactBlocks)) code = 1;
-  return code == 0;
+  return ReadExactHeader(run.Source, run.Header, run.ExactBlocks) ? HeaderFound::Yes : HeaderFound::Refused;
 }
 
 void CreateOutput(BindRun& run) { CreateFile(run.Output, run.OutputName); }
@@ -108,7 +108,7 @@ bool OpenSource(BindRun& run) {
     CloseFile(run.Source);  // it has appeared in the meantime
     err = {};
   }
-  Diagnose(err ? CannotText("open", name, ErrorText(err)) : Quoted(name) + " is not a regular file that can be read");
+  DiagnoseFile(name, err ? CannotText("open", ErrorText(err)) : "not a regular file that can be read");
   return false;
 }
 
@@ -165,9 +165,9 @@ int RunCompiler(const CommandLine& words, const CompileOptions& options) {
   if (const int refused = EncodeSourceForCompilation(run.Source, run.OutputName, encoding)) return refused;
   if (!MayOverwrite(run)) return 0;
   if (!FirstLineAccepted(run)) return ErrorExit(run, 3);
-  int exact_refused = 0;
-  if (!ExactHeaderFound(run, exact_refused) && (exact_refused != 0 || !CountFound(run)))
-    return exact_refused != 0 ? exact_refused : ErrorExit(run, 4);
+  const HeaderFound header = FindHeader(run);
+  if (header == HeaderFound::Refused) return 1;
+  if (header == HeaderFound::NoIndexLine) return ErrorExit(run, 4);
   CreateOutput(run);
   ShowHeader(run);
   WriteHeader(run);

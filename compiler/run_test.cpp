@@ -1,5 +1,5 @@
 // Tests of qwelbind's driver steps, one by one and through RunCompiler.
-#include "compiler/driver.h"
+#include "compiler/run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,10 +145,10 @@ TEST(OpenSource, RefusesWhatIsNoReadableFile) {
   const std::string folder = TempFile().Folder();
   run.SourceName = folder;
   EXPECT_FALSE(OpenSource(run));
-  EXPECT_NE(FakeConsoleDiagnostics().find("'" + folder + "' is not a regular file"), std::string::npos);
+  EXPECT_NE(FakeConsoleDiagnostics().find(folder + ": not a regular file"), std::string::npos);
   run.SourceName = "/nonexistent/dir/src.txt";
   EXPECT_FALSE(OpenSource(run));
-  EXPECT_NE(FakeConsoleDiagnostics().find("cannot open '/nonexistent/dir/src.txt': " +
+  EXPECT_NE(FakeConsoleDiagnostics().find("/nonexistent/dir/src.txt: cannot open: " +
                                           SystemWords(SystemFault::PathNotFound)), std::string::npos)
       << FakeConsoleDiagnostics();
   EXPECT_FALSE(IsOpen(run.Source));

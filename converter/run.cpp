@@ -1,5 +1,5 @@
 // qwelspill's run: the checks before the source text is written, and the rows around it.
-#include "converter/converter.h"
+#include "converter/run.h"
 
 #include <string>
 

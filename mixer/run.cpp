@@ -1,5 +1,5 @@
 // qwelfuse's run: the command line, the inputs, the overwrite question, the mix and the closing rows.
-#include "mixer/mixer.h"
+#include "mixer/run.h"
 
 #include <string>
 
@@ -85,8 +85,15 @@ bool OutputIsInput(const MixerRun& run) {
 
 bool MayWriteOutput(const MixerRun& run) {
   if (!OutputExistsReadWrite(run.Parameters.OutputName)) return true;
-  if (AskYesNo(OverwritePrompt(run.Parameters.OutputName, AnswerBy::Key))) return true;
-  if (AskYesNoHitEndOfInput()) ReportNoAnswer(run.Parameters.OutputName);
+  switch (AskYesNo(OverwritePrompt(run.Parameters.OutputName, AnswerBy::Key))) {
+    case Answer::Yes:
+      return true;
+    case Answer::No:
+      return false;
+    case Answer::NoAnswer:
+      ReportNoAnswer(run.Parameters.OutputName);
+      return false;
+  }
   return false;
 }
 
