@@ -331,7 +331,7 @@ class SourceEncoder {
     p.In.resize(want + 1);
     p.In[0] = LineStart ? '\n' : ' ';
     if (ReadAt(Source, pos, p.In.data() + 1, want) != want)
-      RunErrorWhy(RTE_READ, CannotText("read", Source.Name, "the file has been cut short"));
+      RunErrorInFile(RTE_READ, Source.Name, CannotText("read", "the file has been cut short"));
     for (int k = 0; k < 3 && end < to && (static_cast<unsigned char>(p.In[static_cast<size_t>(end - pos) + 1]) & 0xC0) == 0x80; ++k)
       ++end;
     p.Length = static_cast<size_t>(end - pos);
@@ -377,10 +377,10 @@ class SourceEncoder {
 
 // The piece of the source from `pos`: up to its last line end within
 // PIECE_BYTES, else up to its last whole character (a line that long).
-std::string_view NextPiece(FileView& view, int64_t pos, int64_t size) {
+std::string_view NextPiece(FileView& view, const std::string& name, int64_t pos, int64_t size) {
   const auto n = static_cast<size_t>(std::min<int64_t>(size - pos, PIECE_BYTES));
   const uint8_t* p = view.Bytes(pos, n);
-  if (!p) RunErrorWhy(RTE_READ, "the source has been cut short");
+  if (!p) RunErrorInFile(RTE_READ, name, CannotText("read", "the file has been cut short"));
   const std::string_view s(reinterpret_cast<const char*>(p), n);
   if (pos + static_cast<int64_t>(n) == size) return s;
   const size_t lf = s.rfind('\n');
@@ -405,7 +405,7 @@ bool LooksUtf8(const BinFile& source) {
   bool any = false;
   std::string out;
   for (int64_t pos = 0; pos < size;) {
-    const std::string_view s = NextPiece(view, pos, size);
+    const std::string_view s = NextPiece(view, source.Name, pos, size);
     pos += static_cast<int64_t>(s.size());
     if (AllAscii(s.data(), s.size())) continue;
     any = true;
@@ -422,7 +422,7 @@ void MakeWorkFile(BinFile& work, const BinFile& source, const std::string& outpu
   if (CreateScratchFile(work, output, source.Name, &err) || CreateScratchFile(work, source.Name, source.Name, &err))
     return;
   const std::string folder = FolderOf(output);
-  RunErrorWhy(OpenErrorCode(err, folder, true), CannotText("create a work file in", folder, ErrorText(err)));
+  RunErrorInFile(OpenErrorCode(err, folder, true), folder, CannotText("create a work file in", ErrorText(err)));
 }
 
 int Refuse(const std::string& row) {
