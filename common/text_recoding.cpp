@@ -50,6 +50,11 @@ TextRecoder::TextRecoder(const CodePage& cp) : Cp(cp), Utf8(IsUtf8CodePage(cp)) 
   Back = std::make_unique<uint16_t[]>(0x10000);
   for (int b = 0x80; b < 256; ++b)
     if (Single[b]) Back[CodePointOf(Single[b])] = static_cast<uint16_t>(b);
+  Two = std::make_unique<uint16_t[]>(0x10000);
+  for (int b = 0x80; b < 256; ++b) {
+    const uint32_t v = Single[b];
+    if ((v >> 24) == 2) Two[v & 0xFFFF] = static_cast<uint16_t>(0x100 | b);
+  }
   if (!leads) return;
   Pairs = std::make_unique<uint32_t[]>(0x10000);
   for (int lead = 0x80; lead < 256; ++lead) {
@@ -99,6 +104,29 @@ size_t TextRecoder::Decode(const char* src, size_t n, char* dst, size_t& done) c
   return static_cast<size_t>(w - dst);
 }
 
+size_t TextRecoder::TextUpTo(const char* src, size_t n) const {
+  if (Utf8) {
+    std::string out;
+    return DecodeText(Cp, std::string_view(src, n), out);
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(src);
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n && Ascii8(src + i)) {
+      i += 8;
+      continue;
+    }
+    if (Single[p[i]]) {
+      ++i;
+    } else if (Pairs && i + 1 < n && Pairs[p[i] * 256u + p[i + 1]]) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
 size_t TextRecoder::Encode(const char* src, size_t n, char* dst, size_t& done) const {
   if (Utf8) {
     std::string out;
@@ -110,17 +138,28 @@ size_t TextRecoder::Encode(const char* src, size_t n, char* dst, size_t& done) c
   char* w = dst;
   size_t i = 0;
   while (i < n) {
-    if (i + 8 <= n && Ascii8(src + i)) {
-      std::memcpy(w, src + i, 8);
-      i += 8;
-      w += 8;
-      continue;
-    }
     const unsigned b = p[i];
     if (b < 0x80) {
+      if (i + 8 <= n && Ascii8(src + i)) {
+        std::memcpy(w, src + i, 8);
+        i += 8;
+        w += 8;
+        continue;
+      }
       *w++ = static_cast<char>(b);
       ++i;
       continue;
+    }
+    // The characters of two bytes that give one: the most common case
+    // outside ASCII, by one look-up.
+    if (i + 1 < n) {
+      uint16_t key;
+      std::memcpy(&key, p + i, 2);
+      if (const unsigned one = Two[key]) {
+        *w++ = static_cast<char>(one & 0xFF);
+        i += 2;
+        continue;
+      }
     }
     // Every character of a code page is below U+10000: two or three bytes.
     unsigned c;

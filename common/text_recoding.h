@@ -26,6 +26,9 @@ class TextRecoder {
   // not UTF-8; `done` gets its offset. Returns the number of bytes written.
   size_t Encode(const char* src, size_t n, char* dst, size_t& done) const;
   static constexpr size_t EncodeRoom(size_t n) { return n; }
+  // The offset of the first byte of src[0..n) that is not text (n when
+  // all is): Decode without its output.
+  size_t TextUpTo(const char* src, size_t n) const;
   // Whether every byte on its own is text (a single-byte page without holes).
   bool EveryByteIsText() const { return AllBytes; }
 
@@ -41,4 +44,7 @@ class TextRecoder {
   std::unique_ptr<uint32_t[]> Pairs;
   // A code point's bytes (a byte, or lead * 256 + trail); 0 for none.
   std::unique_ptr<uint16_t[]> Back;
+  // By the two bytes of a character's UTF-8 (the first in the low byte):
+  // 0x100 and its one byte in the code page; 0 for any other.
+  std::unique_ptr<uint16_t[]> Two;
 };

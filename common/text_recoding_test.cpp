@@ -61,10 +61,12 @@ TEST(TextRecoder, GivesWhatTheCodePageGivesForEveryByteSequenceAndCharacter) {
     for (unsigned a = 0; a < 256; ++a) {
       const std::string one = std::string("x") + static_cast<char>(a) + "yz";
       ASSERT_EQ(Fast(r, one, true), Library(*cp, one, true)) << name << " byte " << a;
+      ASSERT_EQ(r.TextUpTo(one.data(), one.size()), Library(*cp, one, true).Done) << name << " byte " << a;
       if (a < 0x80 || IsUtf8CodePage(*cp)) continue;
       for (unsigned b = 0; b < 256; ++b) {
         const std::string two = std::string("x") + static_cast<char>(a) + static_cast<char>(b) + "y";
         ASSERT_EQ(Fast(r, two, true), Library(*cp, two, true)) << name << " bytes " << a << " " << b;
+        ASSERT_EQ(r.TextUpTo(two.data(), two.size()), Library(*cp, two, true).Done) << name << " bytes " << a << " " << b;
       }
     }
     for (unsigned c = 0; c < 0x10000; ++c) {

@@ -98,7 +98,6 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
   TlkEntry e;
-  std::string utf8;
   const TextRecoder recoder(cp);
   int64_t bad_entries = 0;
   const std::string page(CodePageName(cp));
@@ -112,9 +111,9 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
     const std::string_view name = SoundName(e);
     size_t bad = 0;
     std::string what;
-    if (!AllAscii(text.data(), text.size()) && !DecodePlainText(recoder, text, utf8, bad))
+    if ((bad = recoder.TextUpTo(text.data(), text.size())) < text.size())
       what = "its text";
-    else if (!AllAscii(name.data(), name.size()) && !DecodePlainText(recoder, name, utf8, bad))
+    else if ((bad = recoder.TextUpTo(name.data(), name.size())) < name.size())
       what = "its sound name";
     if (what.empty()) continue;
     if (++bad_entries <= SPILL_BAD_ENTRIES_LISTED) {
