@@ -10,6 +10,8 @@
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/run_error.h"
+#include "common/stop.h"
+#include "compiler/exact_source.h"
 #include "compiler/quick_block.h"
 #include "compiler/source_words.h"
 
@@ -75,10 +77,12 @@ void CloseOutput(Compilation& c) {
 }
 
 // An error in the source: the message on the progress row behind the index,
-// the output closed as far as written.
-int StopOnRow(Compilation& c, const std::string& message) {
+// the place on standard error (the line of the block at window position
+// `at`), the output closed as far as written.
+int StopOnRow(Compilation& c, const std::string& message, uint16_t at, const std::string& what) {
   DrawRowIndex(c);
   ConsoleRow(message);
+  ReportSourceError(c.Source, c.Window.Start + at, what);
   CloseOutput(c);
   CloseFile(c.Source);
   return 1;
@@ -235,9 +239,13 @@ void FinishBlock(Compilation& c, int32_t n) {
       ShowBlockProgress(c);
       return 0;
     case Search::TooLong:
-      return StopOnRow(c, StringError(c.NextIndex, " is too long."));
+      return StopOnRow(c, StringError(c.NextIndex, " is too long."), c.BlockStart,
+                       "a line of more than " + FormatInt(SCANNER_LIMIT) + " bytes where a block should begin");
   }
-  if (n <= c.LastIndex || n >= c.Header.StringCount) return StopOnRow(c, "Error! Wrong order of strings.");
+  if (n <= c.LastIndex || n >= c.Header.StringCount)
+    return StopOnRow(c, "Error! Wrong order of strings.", c.BlockStart,
+                     "index " + FormatInt(n) + (n <= c.LastIndex ? " is not above the one before it"
+                                                                  : " lies beyond the table's count"));
   WriteBlanksUpTo(c, n);
   switch (ReadBlockBody(c, n)) {
     case Body::Complete:
@@ -245,11 +253,15 @@ void FinishBlock(Compilation& c, int32_t n) {
     case Body::NoEndLine:
       // Every entry of the table is written all the same.
       WriteBlanksUpTo(c, c.Header.StringCount);
-      return StopOnRow(c, StringError(n, " has no end line."));
+      return StopOnRow(c, StringError(n, " has no end line."), c.BlockStart,
+                       "string " + FormatInt(n) + " has no @end line");
     case Body::TooLong:
-      return StopOnRow(c, StringError(n, " is too long."));
+      return StopOnRow(c, StringError(n, " is too long."), c.BlockStart,
+                       "string " + FormatInt(n) + " does not fit in " + FormatInt(SCANNER_LIMIT) +
+                           " bytes from its index line to its @end line");
     case Body::LongSoundName:
-      return StopOnRow(c, StringError(n, ": sound name longer than 16 bytes."));
+      return StopOnRow(c, StringError(n, ": sound name longer than 16 bytes."), c.BlockStart,
+                       "string " + FormatInt(n) + ": the sound name " + QuotedWord(c.Arg) + " has more than 16 bytes");
   }
   FinishBlock(c, n);
   return 0;
