@@ -35,14 +35,15 @@ bool SameWordAnyCase(std::string_view a, std::string_view b) {
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
 // The first word of a line and the rest behind it.
 std::string_view FirstWord(std::string_view line, std::string_view& rest) {
   size_t k = 0;
-  while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '\r') ++k;
+  while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '\r' && line[k] != '\n') ++k;
   rest = Trimmed(line.substr(k));
   return line.substr(0, k);
 }
