@@ -9,9 +9,9 @@ import argparse
 import struct
 
 
-# Pairs that Windows encodes back to other bytes, which are not text of the page: NEC row 13 and
-# the NEC-selected IBM extensions of 932.
-NOT_TEXT_LEADS = {"cp932": {0x87, 0xED, 0xEE}}
+# Pairs that Python's codec takes back but Windows encodes to other bytes, which are not text of
+# the page: the NEC-selected IBM extensions of 932, whose characters Windows writes as IBM's.
+NOT_TEXT_LEADS = {"cp932": {0xED, 0xEE}}
 
 
 def characters(codec):
