@@ -85,6 +85,7 @@ void ExpectSameTablesBothWays(const std::string& table, const std::string& page,
       continue;
     }
     ASSERT_EQ(coded.SpillCode, 0) << where << "\n" << coded.SpillErr;
+    EXPECT_EQ(kept.Changes({"coded.txt", "coded.tlk"}), "") << where << ": no work file is left";
     EXPECT_TRUE(IsUtf8(coded.Source)) << where;
     EXPECT_TRUE(coded.Table == raw.Table) << where << ": the tables differ";
     if (exact) {
