@@ -1,20 +1,22 @@
 #include "common/code_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 struct CodePage {
   const char* Name;  // the one spelling: "cp1252", "utf-8"
   int Number;        // 1252; 65001 for UTF-8
-  // Each byte's code point, CP_NOT_TEXT or CP_LEAD; nullptr for UTF-8.
-  const uint16_t* Single;
-  // For a lead byte: its row of Double, the code points by trail byte (0: not text).
-  const uint8_t* LeadRow;
-  const uint16_t (*Double)[256];
-  // A code point's bytes by its high byte's block and its low byte (0: none).
+  // Each byte's UTF-8, from its lowest byte up, its length in the top byte;
+  // a lead byte's row of Double plus 1; 0: not text. nullptr for UTF-8.
+  const uint32_t* Utf8;
+  // For a lead byte: the UTF-8 of lead and trail, by trail, as in Utf8.
+  const uint32_t (*Double)[256];
+  // A code point's bytes by its high byte's block and its low byte (0: none);
+  // blocks 1 to 8 are those of U+0000 to U+07FF.
   const uint16_t* EncodeIndex;
-  const uint16_t (*EncodeBlocks)[256];
+  const uint16_t* EncodeBlocks;
 };
 
 // The generated tables of every code page but UTF-8 (code_page_tables.py).
@@ -22,7 +24,7 @@ struct CodePage {
 
 namespace {
 
-const CodePage UTF8_PAGE = {"utf-8", 65001, nullptr, nullptr, nullptr, nullptr, nullptr};
+const CodePage UTF8_PAGE = {"utf-8", 65001, nullptr, nullptr, nullptr, nullptr};
 
 // Names beside the number forms, each for exactly the table of its page.
 const struct {
@@ -84,63 +86,74 @@ inline long ReadUtf8(const unsigned char* p, size_t left, size_t& length) {
   return -1;
 }
 
-// Writes the UTF-8 of a code point below U+10000.
-inline char* WriteUtf8(char* w, unsigned c) {
-  if (c < 0x80) {
-    *w++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *w++ = static_cast<char>(0xC0 | (c >> 6));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
+// Stores the (up to) 3 bytes of a packed UTF-8 character, and one byte
+// more behind them, in one go; returns the end of the character.
+inline char* PutPacked(char* w, uint32_t u) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(w, &u, 4);
   } else {
-    *w++ = static_cast<char>(0xE0 | (c >> 12));
-    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    w[0] = static_cast<char>(u);
+    w[1] = static_cast<char>(u >> 8);
+    w[2] = static_cast<char>(u >> 16);
   }
-  return w;
+  return w + (u >> 24);
 }
 
-// The output grows by a piece of the input at a time, each piece with room
-// for its worst case; the piece doubles as it goes, so a caller that calls
-// once per byte that is not text clears no more room than it uses.
-constexpr size_t PIECE_FIRST = 64;
-constexpr size_t PIECE_MAX = 16384;
+// Both directions work a piece of the input at a time into a buffer on the
+// stack, with room for the piece's worst case, and append it: no clearing of
+// room that may go unused, however often a caller stops and goes on.
+constexpr size_t PIECE = 1024;
 
 // Each byte gives at most 3 bytes of UTF-8 (every code point of a page is
-// below U+10000); a lead and its trail give at most 3 as well.
+// below U+10000), and a lead with its trail at most 3 as well; one byte
+// more for the last store of PutPacked.
 size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  size_t i = 0, piece = PIECE_FIRST;
+  // In locals: the stores through char* might otherwise alias the record.
+  const uint32_t* const utf8 = cp.Utf8;
+  const uint32_t(*const doubles)[256] = cp.Double;
+  char buf[3 * PIECE + 1];
+  size_t i = 0;
   while (i < n) {
-    const size_t end = std::min(n, i + piece);
-    piece = std::min(piece * 2, PIECE_MAX);
-    const size_t base = out.size();
-    out.resize(base + 3 * (end - i));
-    char* const start = out.data() + base;
-    char* w = start;
+    const size_t end = std::min(n, i + PIECE);
+    char* w = buf;
     while (i < end) {
-      if (i + 8 <= end && AllAscii8(p + i)) {
-        std::memcpy(w, p + i, 8);
-        i += 8;
-        w += 8;
-        continue;
+      if (i + 8 <= end) {
+        if (AllAscii8(p + i)) {
+          std::memcpy(w, p + i, 8);
+          i += 8;
+          w += 8;
+          continue;
+        }
+        // A single-byte page: eight bytes by the table, up to the first
+        // that is not text.
+        if (doubles == nullptr) {
+          size_t k = 0;
+          for (; k < 8; k++) {
+            const uint32_t u = utf8[p[i + k]];
+            if (u == 0) break;
+            w = PutPacked(w, u);
+          }
+          i += k;
+          if (k == 8) continue;
+        }
       }
-      const unsigned c = cp.Single[p[i]];
-      if (c < CP_LEAD) {
-        w = WriteUtf8(w, c);
+      const uint32_t u = utf8[p[i]];
+      if (u >> 24 != 0) {
+        w = PutPacked(w, u);
         i += 1;
         continue;
       }
-      unsigned d = 0;
-      if (c == CP_LEAD && i + 1 < n) d = cp.Double[cp.LeadRow[p[i]]][p[i + 1]];
+      const uint32_t d = u != 0 && i + 1 < n ? doubles[u - 1][p[i + 1]] : 0;
       if (d == 0) {
-        out.resize(base + static_cast<size_t>(w - start));
+        out.append(buf, static_cast<size_t>(w - buf));
         return i;
       }
-      w = WriteUtf8(w, d);
+      w = PutPacked(w, d);
       i += 2;
     }
-    out.resize(base + static_cast<size_t>(w - start));
+    out.append(buf, static_cast<size_t>(w - buf));
   }
   return n;
 }
@@ -149,39 +162,58 @@ size_t DecodePage(const CodePage& cp, std::string_view text, std::string& out) {
 size_t EncodePage(const CodePage& cp, std::string_view text, std::string& out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  size_t i = 0, piece = PIECE_FIRST;
+  // In locals: the stores through char* might otherwise alias the record.
+  const uint16_t* const index = cp.EncodeIndex;
+  const uint16_t* const blocks = cp.EncodeBlocks;
+  const uint16_t* const below_800 = blocks + 256;  // blocks 1 to 8
+  // A character that starts before the end of a piece may reach 3 bytes beyond it.
+  char buf[PIECE + 3];
+  size_t i = 0;
   while (i < n) {
-    const size_t end = std::min(n, i + piece);
-    piece = std::min(piece * 2, PIECE_MAX);
-    const size_t base = out.size();
-    // A character that starts before the end may reach 3 bytes beyond it.
-    out.resize(base + (std::min(n, end + 3) - i));
-    char* const start = out.data() + base;
-    char* w = start;
+    const size_t end = std::min(n, i + PIECE);
+    // The fast paths read up to 3 bytes ahead; the last ones take ReadUtf8.
+    const size_t ahead = n >= 2 ? std::min(end, n - 2) : 0;
+    char* w = buf;
     while (i < end) {
-      if (i + 8 <= end && AllAscii8(p + i)) {
-        std::memcpy(w, p + i, 8);
-        i += 8;
-        w += 8;
-        continue;
-      }
-      if (p[i] < 0x80) {
-        *w++ = static_cast<char>(p[i++]);
+      const unsigned b = p[i];
+      if (b < 0x80) {
+        if (i + 8 <= end && AllAscii8(p + i)) {
+          std::memcpy(w, p + i, 8);
+          i += 8;
+          w += 8;
+        } else {
+          *w++ = static_cast<char>(b);
+          i += 1;
+        }
         continue;
       }
       size_t length;
-      const long c = ReadUtf8(p + i, n - i, length);
-      unsigned v = 0;
-      if (c >= 0 && c < 0x10000) v = cp.EncodeBlocks[cp.EncodeIndex[c >> 8]][c & 0xFF];
+      unsigned v;
+      // Two- and three-byte characters directly, the rest by ReadUtf8. An
+      // overlong two-byte form gives a code point below 0x80, whose entry
+      // is 0: not text; an overlong or surrogate three-byte one is refused
+      // here and stopped by ReadUtf8.
+      if (i < ahead && (b & 0xE0) == 0xC0 && (p[i + 1] & 0xC0) == 0x80) {
+        v = below_800[((b & 0x1F) << 6) | (p[i + 1] & 0x3F)];
+        length = 2;
+      } else if (i < ahead && (b & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80 &&
+                 (b != 0xE0 || p[i + 1] >= 0xA0) && (b != 0xED || p[i + 1] < 0xA0)) {
+        const unsigned c = ((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+        v = blocks[index[c >> 8] * 256u + (c & 0xFF)];
+        length = 3;
+      } else {
+        const long c = ReadUtf8(p + i, n - i, length);
+        v = c >= 0 && c < 0x10000 ? blocks[index[c >> 8] * 256u + (c & 0xFF)] : 0;
+      }
       if (v == 0) {
-        out.resize(base + static_cast<size_t>(w - start));
+        out.append(buf, static_cast<size_t>(w - buf));
         return i;
       }
-      if (v >= 0x100) *w++ = static_cast<char>(v >> 8);
-      *w++ = static_cast<char>(v & 0xFF);
+      if (v > 0xFF) *w++ = static_cast<char>(v >> 8);
+      *w++ = static_cast<char>(v);
       i += length;
     }
-    out.resize(base + static_cast<size_t>(w - start));
+    out.append(buf, static_cast<size_t>(w - buf));
   }
   return n;
 }
@@ -233,7 +265,7 @@ std::string CodePageNames() {
   return names;
 }
 
-bool IsUtf8CodePage(const CodePage& cp) { return cp.Single == nullptr; }
+bool IsUtf8CodePage(const CodePage& cp) { return cp.Utf8 == nullptr; }
 
 size_t DecodeText(const CodePage& cp, std::string_view text, std::string& out) {
   return IsUtf8CodePage(cp) ? CopyUtf8(text, out) : DecodePage(cp, text, out);

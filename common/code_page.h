@@ -15,8 +15,11 @@
 struct CodePage;  // one supported encoding; lives for the whole run
 
 // The code page that `name` names, in any case: "1252", "cp1252",
-// "windows-1252"; "utf-8", "utf8", "65001" for UTF-8 (checked, not
-// converted). nullptr when the name is unknown.
+// "windows-1252" for each of 874, 932, 936, 949, 950, 1250 to 1258;
+// "utf-8", "utf8", "65001" (also "cp65001") for UTF-8 (checked, not
+// converted); and the names of exactly these tables: "windows-31j" (932),
+// "gbk" (936), "uhc" (949). Not "shift_jis", "euc-kr" or "big5": their
+// tables are other ones. nullptr when the name is unknown.
 const CodePage* FindCodePage(std::string_view name);
 // The one spelling a source records and messages use: "cp1252", "utf-8".
 std::string_view CodePageName(const CodePage& cp);

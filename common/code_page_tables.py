@@ -11,14 +11,15 @@ encoder is the exact inverse of that decoding, so no character is ever
 best-fitted to a byte of another meaning.
 
 The file holds, for each code page:
-  NAME_SINGLE[256]     the code point of each byte, or CP_NOT_TEXT, or
-                       CP_LEAD for the first byte of a two-byte sequence
-  NAME_LEAD_ROW[256]   (multi-byte pages) the row of NAME_DOUBLE of a lead byte
-  NAME_DOUBLE[][256]   (multi-byte pages) the code point of lead + trail, or 0
-  NAME_ENCODE_INDEX[256], NAME_ENCODE_BLOCKS[][256]
+  NAME_UTF8[256]       each byte that is text as its UTF-8, packed: the
+                       bytes from the lowest up, the length times 2**24; a
+                       lead byte as its row of NAME_DOUBLE plus 1; 0: not text
+  NAME_DOUBLE[][256]   (multi-byte pages) lead and trail as packed UTF-8, or 0
+  NAME_ENCODE_INDEX[256], NAME_ENCODE_BLOCKS[256 * blocks]
                        the bytes of a code point below U+10000 (a single byte
                        as its value, two bytes as lead * 256 + trail; 0: none),
-                       by its high and its low byte; block 0 is empty
+                       by the block of its high byte and its low byte; block
+                       0 is empty, blocks 1 to 8 are those of U+0000 to U+07FF
 and CODE_PAGE_TABLES[], one CodePage record per page in the order of PAGES.
 """
 import codecs
@@ -42,8 +43,6 @@ PAGES = [
     (1258, "cp1258", False),
 ]
 
-CP_NOT_TEXT = 0xFFFF
-CP_LEAD = 0xFFFE
 
 
 def fail(message):
@@ -135,7 +134,7 @@ def check(number, text, multi_byte):
             fail("cp%d: byte 0x%02X is not ASCII" % (number, b))
     seen = {}
     for seq, cp in text.items():
-        if cp >= 0x10000 or cp in (CP_LEAD, CP_NOT_TEXT):
+        if cp >= 0x10000:
             fail("cp%d: %s decodes to U+%04X" % (number, seq.hex(), cp))
         if len(seq) == 2 and (cp == 0 or seq[0] < 0x80):
             fail("cp%d: two-byte %s" % (number, seq.hex()))
@@ -149,6 +148,12 @@ def check(number, text, multi_byte):
         fail("cp%d: two-byte text in a single-byte page" % number)
 
 
+def packed_utf8(cp):
+    """The UTF-8 of a code point from its lowest byte up, its length times 2**24."""
+    u = chr(cp).encode("utf-8")
+    return sum(c << (8 * k) for k, c in enumerate(u)) | (len(u) << 24)
+
+
 def rows(values, per_line=16):
     lines = []
     for i in range(0, len(values), per_line):
@@ -159,26 +164,24 @@ def rows(values, per_line=16):
 def tables(number, text, multi_byte):
     name = "CP%d" % number
     out = []
-    single = [CP_NOT_TEXT] * 256
+    leads = sorted({seq[0] for seq in text if len(seq) == 2})
+    utf8 = [0] * 256
     for seq, cp in text.items():
         if len(seq) == 1:
-            single[seq[0]] = cp
-    leads = sorted({seq[0] for seq in text if len(seq) == 2})
-    for b in leads:
-        single[b] = CP_LEAD
-    out.append("static const uint16_t %s_SINGLE[256] = {\n%s\n};" % (name, rows(single)))
+            utf8[seq[0]] = packed_utf8(cp)
+    for row, b in enumerate(leads):
+        utf8[b] = row + 1
+    out.append("static const uint32_t %s_UTF8[256] = {\n%s\n};" % (name, rows(utf8)))
     if multi_byte:
-        lead_row = [0] * 256
-        for i, b in enumerate(leads):
-            lead_row[b] = i
         double = [[0] * 256 for _ in leads]
         for seq, cp in text.items():
             if len(seq) == 2:
-                double[lead_row[seq[0]]][seq[1]] = cp
-        out.append("static const uint8_t %s_LEAD_ROW[256] = {\n%s\n};" % (name, rows(lead_row)))
-        out.append("static const uint16_t %s_DOUBLE[%d][256] = {\n%s\n};" % (
+                double[leads.index(seq[0])][seq[1]] = packed_utf8(cp)
+        out.append("static const uint32_t %s_DOUBLE[%d][256] = {\n%s\n};" % (
             name, len(leads), "\n".join("  {\n%s\n  }," % rows(r) for r in double)))
-    blocks = {}
+    # Blocks 1 to 8 are those of U+0000 to U+07FF, even when empty, so
+    # that a two-byte UTF-8 character finds its bytes without the index.
+    blocks = {high: [0] * 256 for high in range(8)}
     for seq, cp in text.items():
         if cp >= 0x80:
             value = seq[0] if len(seq) == 1 else seq[0] * 256 + seq[1]
@@ -189,13 +192,10 @@ def tables(number, text, multi_byte):
         index[high] = len(block_list)
         block_list.append(blocks[high])
     out.append("static const uint16_t %s_ENCODE_INDEX[256] = {\n%s\n};" % (name, rows(index)))
-    out.append("static const uint16_t %s_ENCODE_BLOCKS[%d][256] = {\n%s\n};" % (
-        name, len(block_list), "\n".join("  {\n%s\n  }," % rows(r) for r in block_list)))
-    record = '  {"cp%d", %d, %s_SINGLE, %s, %s, %s_ENCODE_INDEX, %s_ENCODE_BLOCKS},' % (
-        number, number, name,
-        name + "_LEAD_ROW" if multi_byte else "nullptr",
-        name + "_DOUBLE" if multi_byte else "nullptr",
-        name, name)
+    out.append("static const uint16_t %s_ENCODE_BLOCKS[%d] = {\n%s\n};" % (
+        name, 256 * len(block_list), "\n".join(rows(r) for r in block_list)))
+    record = '  {"cp%d", %d, %s_UTF8, %s, %s_ENCODE_INDEX, %s_ENCODE_BLOCKS},' % (
+        number, number, name, name + "_DOUBLE" if multi_byte else "nullptr", name, name)
     return "\n".join(out), record
 
 
@@ -204,8 +204,7 @@ def main():
         sys.exit("usage: code_page_tables.py OUTPUT.inc")
     parts = ["// Generated by common/code_page_tables.py from Python %s's codecs; not to be edited."
              % sys.version.split()[0],
-             "static constexpr uint16_t CP_NOT_TEXT = 0x%X;" % CP_NOT_TEXT,
-             "static constexpr uint16_t CP_LEAD = 0x%X;" % CP_LEAD]
+             ]
     records = []
     for number, codec, multi_byte in PAGES:
         codecs.lookup(codec)
