@@ -154,6 +154,13 @@ struct Piece {
   long long Lines = 0;       // its line ends
   size_t TailColumns = 0;    // code points behind its last line end (all when none)
   long long LastEntry = -1;  // of its last index line
+  // Multi-byte exact sources: whether the piece was encoded as starting in
+  // an escaped text, whether that mattered (a character outside ASCII
+  // before its first line that sets it), and whether one after it does.
+  bool StartEscaped = false;
+  bool StartMatters = false;
+  bool SetsState = false;
+  bool EndEscaped = false;
   BackgroundJob Job;
   std::string_view Bytes() const { return std::string_view(In).substr(1, Length); }
 };
@@ -172,10 +179,13 @@ class PieceEncoder {
     P.FaultCount = 0;
     P.NotUtf8 = false;
     const bool zero_starts_line = P.In[0] == '\n';
+    P.StartEscaped = escaped;
+    P.StartMatters = P.SetsState = false;
     if (Multi)
       EncodeByLines(s, zero_starts_line, escaped);
     else
       EncodeRun(s, 0, s.size(), false);
+    P.EndEscaped = escaped;
     P.Lines = static_cast<long long>(std::count(s.begin(), s.end(), '\n'));
     const size_t lf = s.rfind('\n');
     P.TailColumns = lf == std::string_view::npos ? Utf8Column(s, s.size()) : Utf8Column(s.substr(lf + 1), s.size());
@@ -226,6 +236,7 @@ class PieceEncoder {
   // which lines are escaped follows the block's directive lines.
   void EncodeByLines(std::string_view s, bool line_start, bool& escaped) {
     size_t from = 0;
+    bool set = false;  // a line that sets the state has been met
     for (size_t at = 0; at < s.size();) {
       if (!line_start || s[at] != SOURCE_DIRECTIVE || (at + 1 < s.size() && s[at + 1] == SOURCE_DIRECTIVE)) {
         const size_t lf = s.find('\n', at);
@@ -235,19 +246,24 @@ class PieceEncoder {
         continue;
       }
       // A directive line: what is before it goes in the state so far.
+      if (!set) P.StartMatters = !AllAscii(s.data(), at);
       EncodeRun(s, from, at, escaped);
       const size_t lf = s.find('\n', at);
       const size_t end = lf == std::string_view::npos ? s.size() : lf + 1;
       std::string_view rest;
       const std::string_view word = FirstWord(s.substr(at + 1, end - at - 1), rest);
       EncodeRun(s, at, end, SameWordAnyCase(word, EXACT_WORD_RESREF));
-      if (SameWordAnyCase(word, EXACT_WORD_ESCAPED) || SameWordAnyCase(word, EXACT_WORD_DATA))
-        escaped = true;
-      else if (SameWordAnyCase(word, SOURCE_WORD_END) || IsIndexLine(s, at))
+      if (SameWordAnyCase(word, EXACT_WORD_ESCAPED) || SameWordAnyCase(word, EXACT_WORD_DATA)) {
+        escaped = set = true;
+      } else if (SameWordAnyCase(word, SOURCE_WORD_END) || IsIndexLine(s, at)) {
         escaped = false;
+        set = true;
+      }
       from = at = end;
       line_start = true;
     }
+    if (!set) P.StartMatters = !AllAscii(s.data(), s.size());
+    P.SetsState = set;
     EncodeRun(s, from, s.size(), escaped);
   }
 
@@ -295,14 +311,12 @@ class SourceEncoder {
       Next = (Next + 1) % PIECES_BESIDE;
       if (InUse[&p - Pieces]) Collect(p);
       pos = Read(p, pos, to, size);
-      if (Multi) {
-        PieceEncoder(Recoder, true, p).Encode(Escaped);
-      } else {
-        p.Job.Start([this, &p] {
-          bool unused = false;
-          PieceEncoder(Recoder, false, p).Encode(unused);
-        });
-      }
+      // A multi-byte exact piece is encoded as if it did not start in an
+      // escaped text; Collect makes it again where that was wrong and mattered.
+      p.Job.Start([this, &p] {
+        bool escaped = false;
+        PieceEncoder(Recoder, Multi, p).Encode(escaped);
+      });
       InUse[&p - Pieces] = true;
     }
     for (size_t k = 0; k < PIECES_BESIDE; ++k) {
@@ -333,8 +347,16 @@ class SourceEncoder {
     p.In[0] = LineStart ? '\n' : ' ';
     if (ReadAt(Source, pos, p.In.data() + 1, want) != want)
       RunErrorInFile(RTE_READ, Source.Name, CannotText("read", "the file has been cut short"));
-    for (int k = 0; k < 3 && end < to && (static_cast<unsigned char>(p.In[static_cast<size_t>(end - pos) + 1]) & 0xC0) == 0x80; ++k)
-      ++end;
+    // At the last line end in it, so that a directive line is never cut;
+    // a line longer than the piece is cut behind a whole character.
+    const std::string_view got(p.In.data() + 1, static_cast<size_t>(end - pos));
+    const size_t lf = end < to ? got.rfind('\n') : std::string_view::npos;
+    if (lf != std::string_view::npos) {
+      end = pos + static_cast<int64_t>(lf) + 1;
+    } else {
+      for (int k = 0; k < 3 && end < to && (static_cast<unsigned char>(p.In[static_cast<size_t>(end - pos) + 1]) & 0xC0) == 0x80; ++k)
+        ++end;
+    }
     p.Length = static_cast<size_t>(end - pos);
     LineStart = p.In[p.Length] == '\n';
     return end;
@@ -344,6 +366,14 @@ class SourceEncoder {
   void Collect(Piece& p) {
     p.Job.Wait();
     InUse[&p - Pieces] = false;
+    if (Multi) {
+      if (p.StartEscaped != Escaped && p.StartMatters) {
+        bool escaped = Escaped;
+        PieceEncoder(Recoder, true, p).Encode(escaped);
+      }
+      // Where no line in the piece sets the state, it goes on as it came.
+      if (p.SetsState) Escaped = p.EndEscaped;
+    }
     Out.Append(p.Out.data(), p.OutLength);
     for (const PieceFault& f : p.Faults) {
       if (++Listed > UTF8_SOURCE_PLACES_LISTED) break;

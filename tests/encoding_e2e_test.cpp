@@ -141,6 +141,18 @@ TEST(Encoding, ValidTextsOfEachMultiByteCodePageComeBack) {
   }
 }
 
+// Escaped texts whose characters hold a backslash byte (0x83 0x5C in 932),
+// many times the size that qwelbind encodes at a time, beside unescaped
+// ones: each comes back wherever the pieces of the source end.
+TEST(Encoding, EscapedTextsOfMultiByteCharactersComeBackInALongSource) {
+  TlkBuilder t;
+  std::string so;
+  for (int k = 0; k < 7000; ++k) so += "\x83\x5C";
+  for (int i = 0; i < 40; ++i)
+    t.Add(i % 3 ? "\x81" + so + "\r\n" + so + "\r\n" + std::string("\x83\x5C\0", 3) : so + so.substr(0, 4000));
+  ExpectSameTablesBothWays(t.Bytes(), "cp932", "long escaped texts");
+}
+
 // A French table in cp1252: the source as a translator sees it.
 std::string FrenchTable() { return TlkBuilder().Language(2).Add("Caf\xE9 du Port").Add("", "vo_x").Add("\x80 5").Bytes(); }
 
