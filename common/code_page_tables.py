@@ -8,7 +8,9 @@ point and that code point encodes back to the very same bytes; a byte
 0x80 to 0x9F that a single-byte code page leaves undefined is text as the
 C1 code point of the same value. Every other sequence is not text. The
 encoder is the exact inverse of that decoding, so no character is ever
-best-fitted to a byte of another meaning.
+best-fitted to a byte of another meaning. Where several sequences decode
+to one character and Windows writes another of them than the codec does
+(932), PREFERENCE picks the one that is text.
 
 The file holds, for each code page:
   NAME_UTF8[256]       each byte that is text as its UTF-8, packed: the
@@ -42,7 +44,6 @@ PAGES = [
     (1257, "cp1257", False),
     (1258, "cp1258", False),
 ]
-
 
 
 def fail(message):

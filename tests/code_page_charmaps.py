@@ -38,6 +38,8 @@ import os
 import re
 import sys
 
+# The generator is imported for its mapping; no byte code left in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import code_page_tables  # noqa: E402
 
