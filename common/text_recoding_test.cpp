@@ -31,7 +31,8 @@ struct Result {
 Result Fast(const TextRecoder& r, std::string_view s, bool decode) {
   std::string out(TextRecoder::DecodeRoom(s.size()), '\0');
   size_t done = 0;
-  const size_t n = decode ? r.Decode(s.data(), s.size(), out.data(), done) : r.Encode(s.data(), s.size(), out.data(), done);
+  const size_t n =
+      decode ? r.Decode(s.data(), s.size(), out.data(), done) : r.Encode(s.data(), s.size(), out.data(), done);
   out.resize(n);
   return {done, out};
 }
@@ -66,7 +67,8 @@ TEST(TextRecoder, GivesWhatTheCodePageGivesForEveryByteSequenceAndCharacter) {
       for (unsigned b = 0; b < 256; ++b) {
         const std::string two = std::string("x") + static_cast<char>(a) + static_cast<char>(b) + "y";
         ASSERT_EQ(Fast(r, two, true), Library(*cp, two, true)) << name << " bytes " << a << " " << b;
-        ASSERT_EQ(r.TextUpTo(two.data(), two.size()), Library(*cp, two, true).Done) << name << " bytes " << a << " " << b;
+        ASSERT_EQ(r.TextUpTo(two.data(), two.size()), Library(*cp, two, true).Done)
+            << name << " bytes " << a << " " << b;
       }
     }
     for (unsigned c = 0; c < 0x10000; ++c) {
@@ -75,7 +77,8 @@ TEST(TextRecoder, GivesWhatTheCodePageGivesForEveryByteSequenceAndCharacter) {
       ASSERT_EQ(Fast(r, s, false), Library(*cp, s, false)) << name << " U+" << std::hex << c;
     }
     // What is not UTF-8 stops the encoding where the code page stops it.
-    for (const std::string_view bad : {"a\x80", "a\xC3", "a\xE2\x82", "a\xED\xA0\x80", "a\xF0\x9F\x98\x80", "a\xC0\xAF"})
+    for (const std::string_view bad :
+         {"a\x80", "a\xC3", "a\xE2\x82", "a\xED\xA0\x80", "a\xF0\x9F\x98\x80", "a\xC0\xAF"})
       EXPECT_EQ(Fast(r, bad, false), Library(*cp, bad, false)) << name;
   }
 }

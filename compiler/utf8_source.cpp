@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr size_t HEAD_BYTES = 1 << 16;    // where the encoding line is looked for
-constexpr size_t PIECE_BYTES = 1 << 18;   // encoded at a time
+constexpr size_t HEAD_BYTES = 1 << 16;   // where the encoding line is looked for
+constexpr size_t PIECE_BYTES = 1 << 18;  // encoded at a time
 constexpr size_t VIEW_BYTES = 1 << 20;
 constexpr size_t OUT_BYTES = 1 << 20;
 
@@ -72,7 +72,8 @@ SourceHead ReadHead(const BinFile& source) {
     const std::string_view word = FirstWord(text, rest);
     if (line == 1) {
       std::string_view second_rest;
-      head.Exact = SameWordAnyCase(word, SOURCE_FIRST_LINE) && SameWordAnyCase(FirstWord(rest, second_rest), EXACT_WORD_EXACT);
+      head.Exact =
+          SameWordAnyCase(word, SOURCE_FIRST_LINE) && SameWordAnyCase(FirstWord(rest, second_rest), EXACT_WORD_EXACT);
     } else if (!head.Exact && SameWordAnyCase(word, Trimmed(SOURCE_ENCODING_PREFIX))) {
       head.LineAt = static_cast<int64_t>(at);
       head.Line = line;
@@ -113,9 +114,12 @@ long long IndexOfLine(std::string_view s, size_t at) {
   for (; k < s.size() && v < (1ll << 40); ++k) {
     const char c = s[k];
     int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
     if (d < 0) break;
     v = v * (hex ? 16 : 10) + d;
   }
@@ -144,8 +148,8 @@ struct PieceFault {
 // A piece of the source and its encoding, made beside the others: its
 // bytes start at a line start or a character's start and end at one.
 struct Piece {
-  std::string In;         // In[0] is the byte before the piece ('\n' at the start)
-  size_t Length = 0;      // of the piece, behind In[0]
+  std::string In;     // In[0] is the byte before the piece ('\n' at the start)
+  size_t Length = 0;  // of the piece, behind In[0]
   std::string Out;
   size_t OutLength = 0;
   std::vector<PieceFault> Faults;  // the first ones
@@ -300,7 +304,10 @@ class PieceEncoder {
 class SourceEncoder {
  public:
   SourceEncoder(const BinFile& source, BinFile& out, const CodePage& cp, bool exact)
-      : Source(source), Recoder(cp), Out(out, 0, OUT_BYTES), Multi(exact && !IsUtf8CodePage(cp) && !Recoder.EveryByteIsText()) {}
+      : Source(source),
+        Recoder(cp),
+        Out(out, 0, OUT_BYTES),
+        Multi(exact && !IsUtf8CodePage(cp) && !Recoder.EveryByteIsText()) {}
 
   // The source's bytes [from, to), which start at a line start or a
   // character's start.
@@ -354,7 +361,9 @@ class SourceEncoder {
     if (lf != std::string_view::npos) {
       end = pos + static_cast<int64_t>(lf) + 1;
     } else {
-      for (int k = 0; k < 3 && end < to && (static_cast<unsigned char>(p.In[static_cast<size_t>(end - pos) + 1]) & 0xC0) == 0x80; ++k)
+      for (int k = 0;
+           k < 3 && end < to && (static_cast<unsigned char>(p.In[static_cast<size_t>(end - pos) + 1]) & 0xC0) == 0x80;
+           ++k)
         ++end;
     }
     p.Length = static_cast<size_t>(end - pos);

@@ -413,7 +413,8 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     const size_t head = n;
     bool mark = false;
     const size_t kept = CopyUpToNulSeeingMark(p + n, stored.data(), stored.size(), mark);
-    const bool as_is = kept == stored.size() && (kept == 0 || stored.back() != '\r') && !(mark && TextHasMarkLine(stored));
+    const bool as_is =
+        kept == stored.size() && (kept == 0 || stored.back() != '\r') && !(mark && TextHasMarkLine(stored));
     size_t done = 0;
     if (cp && as_is) n = head + w.Recoder->Decode(stored.data(), stored.size(), p + head, done);
     if (cp && as_is && done == stored.size()) {

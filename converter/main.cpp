@@ -4,7 +4,8 @@
 
 int main(int argc, char** argv) {
   return ProgramMain(argc, argv,
-                     {"qwelspill", "Turns a talk table into editable source text", "[--exact] [--encoding=NAME] dialog.tlk [outfile]",
+                     {"qwelspill", "Turns a talk table into editable source text",
+                      "[--exact] [--encoding=NAME] dialog.tlk [outfile]",
                       "The source text goes to outfile, or to the input's base name with .txt;\n"
                       "qwelbind compiles it back into a talk table.\n"
                       "\n"

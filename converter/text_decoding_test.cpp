@@ -25,7 +25,10 @@ TEST(PutExactDecoded, EscapesOnlyWhatIsNotTextAndKeepsTheFormsRules) {
     const char* page;
     std::string text, want;
   } cases[] = {
-      {"cp1253", "a\xAA" "b", "a\\xAAb"},
+      {"cp1253",
+       "a\xAA"
+       "b",
+       "a\\xAAb"},
       {"cp1253", "\xAA@x\n@y", "\\xAA@x\n@@y"},
       {"cp1253", "\xE1\\\r", "\xCE\xB1\\\\\\r"},
       {"cp1253", "x\r\xAA", "x\r\\xAA"},

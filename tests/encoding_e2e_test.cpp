@@ -17,9 +17,9 @@ const std::string SPILL = QWELSPILL_PATH;
 const std::string BIND = QWELBIND_PATH;
 const std::string PYTHON = "/usr/bin/python3";
 
-const std::vector<std::string> EVERY_PAGE = {"utf-8", "cp874", "cp1250", "cp1251", "cp1252", "cp1253", "cp1254",
-                                             "cp1255", "cp1256", "cp1257", "cp1258", "cp932", "cp936", "cp949",
-                                             "cp950"};
+const std::vector<std::string> EVERY_PAGE = {"utf-8",  "cp874",  "cp1250", "cp1251", "cp1252",
+                                             "cp1253", "cp1254", "cp1255", "cp1256", "cp1257",
+                                             "cp1258", "cp932",  "cp936",  "cp949",  "cp950"};
 
 // Whether all of s is UTF-8 (no overlong forms, surrogates or code points
 // above U+10FFFF).
@@ -95,7 +95,6 @@ void ExpectSameTablesBothWays(const std::string& table, const std::string& page,
   }
 }
 
-
 // Texts of all 256 byte values: in order, backwards, behind an '@' line, as
 // pairs with each byte as the lead, with a last CR, and sound names with
 // bytes above ASCII.
@@ -104,7 +103,8 @@ std::string AllByteValuesTable() {
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
   back.assign(all.rbegin(), all.rend());
   for (int a = 0x80; a < 256; ++a)
-    for (const int t : {0x40, 0x5C, 0x7E, 0xA1, 0xFE}) pairs += std::string{static_cast<char>(a), static_cast<char>(t), ' '};
+    for (const int t : {0x40, 0x5C, 0x7E, 0xA1, 0xFE})
+      pairs += std::string{static_cast<char>(a), static_cast<char>(t), ' '};
   TlkBuilder t;
   t.Add(all).Add(back).Add("@line\n" + all + "\r").Add(pairs).Add("x", "s\xE9\xFF\x81").Add("y", "v\xC3\xA9");
   t.Add(std::string("caf\xE9\0tail", 9)).AddBlank().Add("\\\x81\\x41");
@@ -154,7 +154,9 @@ TEST(Encoding, EscapedTextsOfMultiByteCharactersComeBackInALongSource) {
 }
 
 // A French table in cp1252: the source as a translator sees it.
-std::string FrenchTable() { return TlkBuilder().Language(2).Add("Caf\xE9 du Port").Add("", "vo_x").Add("\x80 5").Bytes(); }
+std::string FrenchTable() {
+  return TlkBuilder().Language(1).Add("Caf\xE9 du Port").Add("", "vo_x").Add("\x80 5").Bytes();
+}
 
 TEST(Encoding, TheSourceIsUtf8AndRecordsItsCodePage) {
   TempDir dir;
@@ -163,14 +165,15 @@ TEST(Encoding, TheSourceIsUtf8AndRecordsItsCodePage) {
   for (const std::string name : {"1252", "CP1252", "Windows-1252"}) {
     ASSERT_EQ(RunPiped(SPILL, {"--encoding", name, "t.tlk", "p.txt"}, dir.Path(), "y\n").ExitCode, 0) << name;
     EXPECT_EQ(dir.Read("p.txt"),
-              "@tlk\n;Header: TLK V3.0, lang 2, 3 entries, ofs 0x0000008C\n;encoding cp1252\n\n@0\nCaf\xC3\xA9 du Port\n@end\n"
+              "@tlk\n;Header: TLK V3.0, lang 1, 3 entries, ofs 0x0000008C\n;encoding cp1252\n\n@0\nCaf\xC3\xA9 du "
+              "Port\n@end\n"
               "\n@1\n@sound vo_x\n\n@end\n\n@2\n\xE2\x82\xAC 5\n@end\n;end of file")
         << name;
   }
   ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "e.txt", "--encoding=cp1252"}, dir.Path()).ExitCode, 0);
   const std::string exact = dir.Read("e.txt");
   EXPECT_EQ(exact.substr(0, exact.find("\n@0")),
-            "@tlk exact 1\n;Header: TLK V3.0, lang 2, 3 entries, ofs 0x0000008C\n@encoding cp1252\n@language 2\n");
+            "@tlk exact 1\n;Header: TLK V3.0, lang 1, 3 entries, ofs 0x0000008C\n@encoding cp1252\n@language 1\n");
 }
 
 // The loop a translator runs: spill, edit one text in UTF-8, bind; the
@@ -179,8 +182,8 @@ TEST(Encoding, TheEditLoopChangesExactlyTheEditedEntry) {
   const struct {
     std::string Page, Old, New, OldBytes, NewBytes;
   } cases[] = {
-      {"1251", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xD0\x9F\xD0\xBE\xD0\xBA\xD0\xB0", "\xCF\xF0\xE8\xE2\xE5\xF2",
-       "\xCF\xEE\xEA\xE0"},
+      {"1251", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xD0\x9F\xD0\xBE\xD0\xBA\xD0\xB0",
+       "\xCF\xF0\xE8\xE2\xE5\xF2", "\xCF\xEE\xEA\xE0"},
       {"1252", "Caf\xC3\xA9", "Th\xC3\xA9\xC3\xA2tre", "Caf\xE9", "Th\xE9\xE2tre"},
   };
   for (const auto& c : cases) {
@@ -211,9 +214,9 @@ TEST(Encoding, WhatDoesNotEncodeIsNamedByLineAndColumnBeforeAnyOutput) {
   ASSERT_EQ(RunPiped(SPILL, {"--encoding=1252", "t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
   const std::string good = dir.Read("t.txt");
   std::string lacks = good, saved = good;
-  lacks.replace(lacks.find("du Port"), 2, "\xC4\x80u");               // U+0100 at line 6, column 6
+  lacks.replace(lacks.find("du Port"), 2, "\xC4\x80u");  // U+0100 at line 6, column 6
   lacks.replace(lacks.find("\xE2\x82\xAC 5"), 4, "\xE2\x82\xAC \xE2\x84\xA2\xF0\x9F\x98\x80");  // fine, then U+1F600
-  saved.replace(saved.find("Caf\xC3\xA9"), 5, "Caf\xE9");            // 0xE9 alone at line 6, column 4
+  saved.replace(saved.find("Caf\xC3\xA9"), 5, "Caf\xE9");  // 0xE9 alone at line 6, column 4
   dir.Write("lacks.txt", lacks);
   dir.Write("saved.txt", saved);
   const Kept kept(dir);
@@ -246,9 +249,10 @@ TEST(Encoding, TheCodePageComesFromTheSourceOrTheOption) {
   bare.erase(bare.find(line), line.size());
   dir.Write("bare.txt", bare);
   dir.Write("bom.txt", "\xEF\xBB\xBF" + source);
-  const std::vector<std::vector<std::string>> runs = {
-      {"t.txt", "a.tlk"}, {"--encoding=1252", "bare.txt", "b.tlk"}, {"t.txt", "c.tlk", "--encoding", "cp1252"},
-      {"bom.txt", "d.tlk"}};
+  const std::vector<std::vector<std::string>> runs = {{"t.txt", "a.tlk"},
+                                                      {"--encoding=1252", "bare.txt", "b.tlk"},
+                                                      {"t.txt", "c.tlk", "--encoding", "cp1252"},
+                                                      {"bom.txt", "d.tlk"}};
   for (const auto& args : runs) {
     const RunResult r = RunPiped(BIND, args, dir.Path());
     EXPECT_EQ(r.ExitCode, 0) << args[0] << "\n" << r.Out << r.Err;
@@ -272,7 +276,9 @@ TEST(Encoding, TheCodePageComesFromTheSourceOrTheOption) {
   for (const auto& exe : {SPILL, BIND}) {
     const RunResult r = RunPiped(exe, {"--encoding=koi8-r", "t.tlk", "x.out"}, dir.Path());
     EXPECT_EQ(r.ExitCode, 1) << exe;
-    EXPECT_EQ(r.Err.rfind(std::string(exe == SPILL ? "qwelspill" : "qwelbind") + ": unknown encoding \"koi8-r\" (known: ", 0), 0)
+    EXPECT_EQ(
+        r.Err.rfind(std::string(exe == SPILL ? "qwelspill" : "qwelbind") + ": unknown encoding \"koi8-r\" (known: ", 0),
+        0)
         << r.Err;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   }

@@ -21,10 +21,11 @@ std::vector<Program> Programs() {
   list.push_back({"qwelroll", QWELROLL_PATH, "Usage: qwelroll dialog.tlk [output.tab]\r\n"});
 #endif
 #ifdef QWELSPILL_PATH
-  list.push_back({"qwelspill", QWELSPILL_PATH, "Usage: qwelspill [--exact] dialog.tlk [outfile]\r\n"});
+  list.push_back(
+      {"qwelspill", QWELSPILL_PATH, "Usage: qwelspill [--exact] [--encoding=NAME] dialog.tlk [outfile]\r\n"});
 #endif
 #ifdef QWELBIND_PATH
-  list.push_back({"qwelbind", QWELBIND_PATH, "Usage: qwelbind source.txt [result.tlk]\r\n"});
+  list.push_back({"qwelbind", QWELBIND_PATH, "Usage: qwelbind [--encoding=NAME] source.txt [result.tlk]\r\n"});
 #endif
 #ifdef QWELFUSE_PATH
   list.push_back({"qwelfuse", QWELFUSE_PATH, "Usage: qwelfuse [-U|-R<from>:<count>] lowfile upfile [output]\r\n"});
