@@ -343,7 +343,7 @@ class SourceEncoder {
   bool NotUtf8() const { return SawNotUtf8; }
 
  private:
-  static constexpr size_t PIECES_BESIDE = 4;
+  static constexpr size_t PIECES_BESIDE = 6;
 
   // Reads the piece from `pos` into p; returns where the next one starts:
   // PIECE_BYTES on, moved past the continuation bytes of a character there.

@@ -2,9 +2,12 @@
 #include "converter/spill.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
+#include "common/background.h"
 #include "common/buffered_io.h"
 #include "common/checked_math.h"
 #include "common/common_routines.h"
@@ -37,17 +40,127 @@ size_t DecodeSoundInHead(char* p, size_t n, const TlkEntry& e, const TextRecoder
   return n - name.size() + utf8.size();
 }
 
+// Blocks gathered from the table in its code page and decoded (or checked)
+// beside the walk that reads it: a batch at a time goes to a background job,
+// and the batches are taken back in their order. Memory stays at the
+// batches, whatever the table's size.
+constexpr size_t BATCH_BYTES = 1 << 18;
+constexpr size_t BATCHES_BESIDE = 6;
+
+struct Batch {
+  struct Part {
+    int32_t Index;
+    uint32_t Head, Text, Name;  // the lengths of its pieces in Raw, one behind the other
+  };
+  std::string Raw;
+  std::vector<Part> Parts;
+  std::string Out;  // what the job made of them
+  size_t OutLength = 0;
+  struct Fault {
+    size_t Part;
+    bool InName;
+    size_t At;
+  };
+  std::vector<Fault> Faults;
+  bool InUse = false;
+  BackgroundJob Job;  // last: it ends before the buffers go
+};
+
+class BatchRing {
+ public:
+  // `work` runs beside the walk and must not stop the run; `take` runs in
+  // the walk's thread, in the batches' order.
+  BatchRing(std::function<void(Batch&)> work, std::function<void(Batch&)> take)
+      : Work(std::move(work)), Take(std::move(take)) {}
+  Batch& Current() { return Ring[Next]; }
+  // The current batch goes to its job when it holds enough.
+  void Add(const Batch::Part& part) {
+    Batch& b = Ring[Next];
+    b.Parts.push_back(part);
+    if (b.Raw.size() >= BATCH_BYTES) Submit();
+  }
+  void Finish() {
+    if (!Ring[Next].Parts.empty()) Submit();
+    for (size_t k = 0; k < BATCHES_BESIDE; ++k) {
+      Batch& b = Ring[(Next + k) % BATCHES_BESIDE];
+      if (b.InUse) Collect(b);
+    }
+  }
+
+ private:
+  void Submit() {
+    Batch& b = Ring[Next];
+    b.InUse = true;
+    b.Job.Start([this, &b] { Work(b); });
+    Next = (Next + 1) % BATCHES_BESIDE;
+    Batch& n = Ring[Next];
+    if (n.InUse) Collect(n);
+    n.Raw.clear();
+    n.Parts.clear();
+  }
+  void Collect(Batch& b) {
+    b.Job.Wait();
+    b.InUse = false;
+    Take(b);
+  }
+  std::function<void(Batch&)> Work, Take;
+  Batch Ring[BATCHES_BESIDE];
+  size_t Next = 0;
+};
+
+// The stored text up to its first NUL.
+std::string_view UpToNul(std::string_view stored) {
+  const void* nul = std::memchr(stored.data(), 0, stored.size());
+  return stored.substr(0, nul ? static_cast<size_t>(static_cast<const char*>(nul) - stored.data()) : stored.size());
+}
+
+// The blocks of a batch with their texts decoded.
+void DecodeBatch(const TextRecoder& r, Batch& b) {
+  size_t room = 0;
+  for (const Batch::Part& part : b.Parts)
+    room += part.Head + TextRecoder::DecodeRoom(part.Text) + SOURCE_ENTRY_TAIL.size();
+  if (b.Out.size() < room) b.Out.resize(room);
+  const char* p = b.Raw.data();
+  char* w = b.Out.data();
+  for (const Batch::Part& part : b.Parts) {
+    std::memcpy(w, p, part.Head);
+    w += part.Head;
+    p += part.Head;
+    // Checked before the output was made: every text decodes.
+    size_t length = 0, bad = 0;
+    DecodePlainText(r, std::string_view(p, part.Text), w, length, bad);
+    w += length;
+    p += part.Text;
+    std::memcpy(w, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+    w += SOURCE_ENTRY_TAIL.size();
+  }
+  b.OutLength = static_cast<size_t>(w - b.Out.data());
+}
+
+// The texts and sound names of a batch that are not all text.
+void CheckBatch(const TextRecoder& r, Batch& b) {
+  b.Faults.clear();
+  const char* p = b.Raw.data();
+  for (size_t k = 0; k < b.Parts.size(); ++k) {
+    const Batch::Part& part = b.Parts[k];
+    const size_t in_text = r.TextUpTo(p, part.Text);
+    const size_t in_name = in_text < part.Text ? 0 : r.TextUpTo(p + part.Text, part.Name);
+    if (in_text < part.Text)
+      b.Faults.push_back({k, false, in_text});
+    else if (in_name < part.Name)
+      b.Faults.push_back({k, true, in_name});
+    p += part.Text + part.Name;
+  }
+}
+
 }  // namespace
 
 void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window,
                      const CodePage* cp) {
   // The most one block can take: its head, its text with the slack of the
-  // text copy (or decoded), and its tail.
+  // text copy, and its tail.
   constexpr size_t BLOCK_MAX = SOURCE_HEAD_MAX + SPILL_TEXT_SIZE_MAX + 16 + SOURCE_ENTRY_TAIL.size();
-  constexpr size_t DECODED_BLOCK_MAX =
-      2 * SOURCE_HEAD_MAX + TextRecoder::DecodeRoom(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
-  const size_t block_max = cp ? DECODED_BLOCK_MAX : BLOCK_MAX;
-  OutBuffer out(output, 0, SPILL_WRITE_BUFFER, block_max);
+  OutBuffer out(output, 0, SPILL_WRITE_BUFFER, BLOCK_MAX);
   std::string start;
   AppendSourceStart(start, h);
   if (cp) {
@@ -61,33 +174,41 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   TextReader texts(input, h.EntriesOffset, window);
   TlkEntry e;
   IndexText index;
-  std::string name_utf8;
-  std::unique_ptr<TextRecoder> recoder;
-  if (cp) recoder = std::make_unique<TextRecoder>(*cp);
-  // Each block is built in place and committed whole: a run that stops
-  // leaves only complete blocks behind.
-  for (int32_t i = 0; i <= last; ++i, index.Next()) {
-    ShowProgress(i, last);
-    DecodeEntry(EntryAt(entries, input, i), e);
-    if (!SourceEntryWritten(e)) continue;
-    // The head first: a sound length that is not a number stops the run
-    // before the text is looked at.
-    char* const p = out.Reserve(block_max);
-    size_t n = EntryHeadText(p, index, e);
-    if (cp) n = DecodeSoundInHead(p, n, e, *recoder, name_utf8);
-    const std::string_view stored = texts.Text(i, e);
-    if (cp) {
-      // Checked before the output was made: every text decodes.
-      const void* nul = std::memchr(stored.data(), 0, stored.size());
-      const size_t kept = nul ? static_cast<size_t>(static_cast<const char*>(nul) - stored.data()) : stored.size();
-      size_t length = 0, bad = 0;
-      DecodePlainText(*recoder, stored.substr(0, kept), p + n, length, bad);
-      n += length;
-    } else {
-      n += CopyUpToNul(p + n, stored.data(), stored.size());
+  if (cp) {
+    // The texts are decoded beside the walk, a batch of blocks at a time.
+    const TextRecoder recoder(*cp);
+    BatchRing ring([&recoder](Batch& b) { DecodeBatch(recoder, b); },
+                   [&out](Batch& b) { out.Append(b.Out.data(), b.OutLength); });
+    std::string name_utf8;
+    char head[2 * SOURCE_HEAD_MAX];
+    for (int32_t i = 0; i <= last; ++i, index.Next()) {
+      ShowProgress(i, last);
+      DecodeEntry(EntryAt(entries, input, i), e);
+      if (!SourceEntryWritten(e)) continue;
+      const size_t n = DecodeSoundInHead(head, EntryHeadText(head, index, e), e, recoder, name_utf8);
+      const std::string_view text = UpToNul(texts.Text(i, e));
+      Batch& b = ring.Current();
+      b.Raw.append(head, n);
+      b.Raw.append(text);
+      ring.Add({i, static_cast<uint32_t>(n), static_cast<uint32_t>(text.size()), 0});
     }
-    std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
-    out.Commit(n + SOURCE_ENTRY_TAIL.size());
+    ring.Finish();
+  } else {
+    // Each block is built in place and committed whole: a run that stops
+    // leaves only complete blocks behind.
+    for (int32_t i = 0; i <= last; ++i, index.Next()) {
+      ShowProgress(i, last);
+      DecodeEntry(EntryAt(entries, input, i), e);
+      if (!SourceEntryWritten(e)) continue;
+      // The head first: a sound length that is not a number stops the run
+      // before the text is looked at.
+      char* const p = out.Reserve(BLOCK_MAX);
+      size_t n = EntryHeadText(p, index, e);
+      const std::string_view stored = texts.Text(i, e);
+      n += CopyUpToNul(p + n, stored.data(), stored.size());
+      std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+      out.Commit(n + SOURCE_ENTRY_TAIL.size());
+    }
   }
   out.Append(SOURCE_LAST_LINE);
   out.Flush();
@@ -101,29 +222,31 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
   const TextRecoder recoder(cp);
   int64_t bad_entries = 0;
   const std::string page(CodePageName(cp));
+  const auto report = [&](Batch& b) {
+    for (const Batch::Fault& f : b.Faults) {
+      if (++bad_entries > SPILL_BAD_ENTRIES_LISTED) continue;
+      size_t from = 0;
+      for (size_t k = 0; k < f.Part; ++k) from += b.Parts[k].Text + b.Parts[k].Name;
+      const Batch::Part& part = b.Parts[f.Part];
+      const auto byte = static_cast<unsigned char>(b.Raw[from + (f.InName ? part.Text : 0) + f.At]);
+      DiagnoseFile(input.Name, "entry " + FormatInt(part.Index) + ": byte 0x" + HexStr(byte).substr(6) +
+                                   " at offset " + FormatInt(static_cast<int64_t>(f.At)) + " of " +
+                                   (f.InName ? "its sound name" : "its text") + " is not text of " + page +
+                                   " (the exact form keeps it as an escape)");
+    }
+  };
+  BatchRing ring([&recoder](Batch& b) { CheckBatch(recoder, b); }, report);
   for (int32_t i = 0; i <= last; ++i) {
     DecodeEntry(EntryAt(entries, input, i), e);
     if (!SourceEntryWritten(e)) continue;
-    const std::string_view stored = texts.Text(i, e);
-    const void* nul = std::memchr(stored.data(), 0, stored.size());
-    const size_t k = nul ? static_cast<size_t>(static_cast<const char*>(nul) - stored.data()) : stored.size();
-    const std::string_view text = stored.substr(0, k);
+    const std::string_view text = UpToNul(texts.Text(i, e));
     const std::string_view name = SoundName(e);
-    size_t bad = 0;
-    std::string what;
-    if ((bad = recoder.TextUpTo(text.data(), text.size())) < text.size())
-      what = "its text";
-    else if ((bad = recoder.TextUpTo(name.data(), name.size())) < name.size())
-      what = "its sound name";
-    if (what.empty()) continue;
-    if (++bad_entries <= SPILL_BAD_ENTRIES_LISTED) {
-      const std::string_view in = what == "its text" ? text : name;
-      DiagnoseFile(input.Name, "entry " + FormatInt(i) + ": byte 0x" +
-                                   HexStr(static_cast<unsigned char>(in[bad])).substr(6) + " at offset " +
-                                   FormatInt(static_cast<int64_t>(bad)) + " of " + what + " is not text of " + page +
-                                   " (the exact form keeps it as an escape)");
-    }
+    Batch& b = ring.Current();
+    b.Raw.append(text);
+    b.Raw.append(name);
+    ring.Add({i, 0, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(name.size())});
   }
+  ring.Finish();
   if (bad_entries > SPILL_BAD_ENTRIES_LISTED)
     DiagnoseFile(input.Name, FormatInt(bad_entries - SPILL_BAD_ENTRIES_LISTED) + " more entries like these");
   return bad_entries;
