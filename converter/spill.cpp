@@ -110,6 +110,7 @@ class BatchRing {
 
 // The stored text up to its first NUL.
 std::string_view UpToNul(std::string_view stored) {
+  if (stored.empty()) return stored;  // no bytes, perhaps no address
   const void* nul = std::memchr(stored.data(), 0, stored.size());
   return stored.substr(0, nul ? static_cast<size_t>(static_cast<const char*>(nul) - stored.data()) : stored.size());
 }
