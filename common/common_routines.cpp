@@ -15,7 +15,6 @@ struct CommonState {
   TlkEntry Blank{};
   char EmptySound[TLK_RESREF_SIZE] = {};
   uint8_t LastShown = 0;
-  ProgressSpan Span;
 };
 CommonState g_common;
 
@@ -24,7 +23,7 @@ double TruncatedFigure(int32_t i, int32_t last) { return std::trunc(static_cast<
 }  // namespace
 
 const TlkEntry& BlankEntry = g_common.Blank;
-const ProgressSpan& ShownProgressSpan = g_common.Span;
+ProgressSpan ShownProgress::Current;
 
 void InitCommon() {
   std::memset(g_common.EmptySound, 0, sizeof g_common.EmptySound);
@@ -37,7 +36,7 @@ void InitCommon() {
   e.StringSize = 0;
   e.SoundLength = 0.0f;
   g_common.LastShown = 0;
-  g_common.Span = ProgressSpan{};
+  ShownProgress::Current = ProgressSpan{};
 }
 
 // The decision to draw uses the truncated percentage, the figure drawn is
@@ -48,7 +47,7 @@ void UpdateProgress(int32_t i, int32_t last, SourceLoc loc) {
   if (b == 0) RunError(RTE_DIVISION_BY_ZERO, loc);
   const float p = ProgressFigure(i, last);
   const double t = std::trunc(static_cast<double>(p));
-  ProgressSpan& span = g_common.Span;
+  ProgressSpan& span = ShownProgress::Current;
   span = ProgressSpan{};
   if (t != static_cast<double>(g_common.LastShown)) {
     ConsoleMoveToColumn(12);

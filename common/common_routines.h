@@ -25,14 +25,25 @@ struct ProgressSpan {
   int32_t Last = -2;
   int64_t Low = 1, High = 0;  // empty
 };
-extern const ProgressSpan& ShownProgressSpan;
 void UpdateProgress(int32_t i, int32_t last, SourceLoc loc);
+// The span of the last drawing, read by the inline test below; only
+// UpdateProgress and InitCommon change it. A class member, not a reference:
+// the test runs once per entry and reads it without an indirection.
+class ShownProgress {
+ public:
+  static const ProgressSpan& Span() { return Current; }
+
+ private:
+  friend void InitCommon();
+  friend void UpdateProgress(int32_t i, int32_t last, SourceLoc loc);
+  static ProgressSpan Current;
+};
 
 // Redraws the percentage (i+1)/(last+1) at columns 12-16 of the current
 // console row when its truncated value changes. 215 on overflow, 200 when
 // last is -1, 201 when the truncated figure leaves 0..255.
 inline void ShowProgress(int32_t i, int32_t last, SourceLoc loc = SourceLoc::current()) {
-  const ProgressSpan& span = ShownProgressSpan;
+  const ProgressSpan& span = ShownProgress::Span();
   if (last == span.Last && i >= span.Low && i < span.High) return;
   UpdateProgress(i, last, loc);
 }

@@ -1,4 +1,5 @@
-// The console: the only way the programs reach the terminal (or the pipe in its place).
+// The console: the only way the programs reach the terminal (or the pipe in
+// its place). console.cpp over its platform's backend (console_backend.h).
 #pragma once
 
 #include <string>
@@ -6,15 +7,13 @@
 
 #include "common/console_core.h"
 
-// Prepares the process: missing standard streams stand on the null device;
-// a write to a pipe without reader or past the file size limit fails
-// instead of ending the process; Ctrl-C and the other stopping signals are
-// noted, for the next console call or at once in a wait; the terminal's
-// echo of control characters is off while the program holds the terminal
-// in the foreground (its modes go back while it is stopped); and the
-// console's part of a stop is installed (the row ended before a line on
-// standard error, the terminal restored at the end, the process ended by
-// the signal that stopped it).
+// Prepares the process and the console; the first console call. Missing
+// standard streams stand on the null device. A write to a gone reader or
+// past the file size limit fails instead of ending the process. Ctrl-C and
+// the other stopping signals are noted for the next console call, or end a
+// wait at once. Installs the console's part of a stop: the row ended before
+// a line on standard error, the terminal restored, the process ended as the
+// signal that stopped it would.
 void ConsoleStart();
 
 // Text at the cursor, visible at once. Bytes are written as given; CR moves

@@ -1,4 +1,5 @@
-// The console on a Linux terminal or pipe: the terminal's modes, job control and the stopping signals.
+// The console's backend on a Linux terminal or pipe: the terminal's modes,
+// job control and the stopping signals.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/console_backend.h"
 #include "common/stop.h"
 
 namespace {
@@ -29,17 +31,14 @@ enum class TermMode { Run, Key };
 struct ConsoleState {
   bool InTty = false;
   bool OutTty = false;
-  bool OutTtyOnlcr = false;   // the terminal turns LF into CR LF
-  bool ErrOnScreen = false;   // standard error shows on the terminal of standard output
   bool Gone = false;          // the terminal has hung up: nothing more is written there
+  int WriteError = 0;         // errno of the last failed write
   int TermFd = -1;            // the terminal whose modes we change
   bool RunDiffers = false;    // the run mode is not the mode found at start
   TermMode Want = TermMode::Run;
   termios Saved{};    // as found at start
   termios RunMode{};  // Saved, without the echo of control characters
   termios KeyMode{};  // RunMode, without echo and line editing
-  ConsoleCursor Cursor;
-  ConsoleLineInput Input;
 };
 ConsoleState g;
 
@@ -138,11 +137,7 @@ void Resume() {
   Apply();
   if (!g_stopped) return;
   g_stopped = 0;
-  if (!g.OutTty) return;
-  const int column = g.Cursor.Column();
-  const std::string row = g.Cursor.Row();
-  ConsoleEmergencyWrite("\r\n" + row);
-  ConsoleEmergencyWrite(g.Cursor.MoveText(column));
+  if (g.OutTty) ConsoleRedrawRow();
 }
 
 // SIGTERM, SIGHUP, SIGQUIT: the stop of Ctrl-C without its ^C, and the
@@ -150,39 +145,8 @@ void Resume() {
 [[noreturn]] void StopBySignal() {
   const int sig = g_stop_signal;
   if (sig == SIGHUP) g.Gone = true;
-  if (g.Cursor.Column() > 1) ConsoleEmergencyWrite("\r\n");
+  if (ConsoleColumn() > 1) ConsoleEmergencyWrite("\r\n");
   StopProgram(128 + sig);
-}
-
-// What the signals have asked for, at a console call or an interrupted wait.
-void CheckSignals() {
-  CheckNotedFault();
-  Resume();
-  if (g_stop_signal) StopBySignal();
-  if (!g_interrupted) return;
-  g_interrupted = 0;
-  ConsoleEmergencyWrite("^C\r\n");
-  StopProgram(EXIT_INTERRUPTED);
-}
-
-// A line on standard error that shows on the same screen starts on a row
-// of its own; on a pipe standard output keeps its bytes.
-void EndRowForDiagnostic() {
-  if (g.ErrOnScreen && g.Cursor.Column() > 1) ConsoleEmergencyWrite("\r\n");
-}
-
-void Terminate(int code) {
-  Restore();
-  if (const int sig = g_stop_signal) {
-    // The default action, so that the parent sees the signal.
-    signal(sig, SIG_DFL);
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, sig);
-    pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
-    raise(sig);
-  }
-  PlatformExit(code);
 }
 
 // Both name one terminal when they are one device.
@@ -213,7 +177,7 @@ short WaitForInput() {
     pthread_sigmask(SIG_BLOCK, &block, &old);
     if (g_interrupted || g_stop_signal || g_continued) {
       pthread_sigmask(SIG_SETMASK, &old, nullptr);
-      CheckSignals();  // returns only when the run goes on
+      ConsoleCheckSignals();  // returns only when the run goes on
       continue;
     }
     pollfd p{0, POLLIN, 0};
@@ -234,7 +198,7 @@ int ReadByte() {
     const ssize_t n = ::read(0, &c, 1);
     if (n == 1) return c;
     if (n < 0 && errno == EINTR) {
-      CheckSignals();
+      ConsoleCheckSignals();
       continue;
     }
     if (g.InTty) {
@@ -245,22 +209,9 @@ int ReadByte() {
   }
 }
 
-// Reads one line, echoed; false at the end of input before any byte.
-bool ReadLine(std::string& line) {
-  if (!ConsoleLineInput::ReadLine(line, ReadByte)) return false;
-  if (g.InTty) {
-    // The terminal echoed the line and its Enter: the cursor is on a new row.
-    g.Cursor.NewRow();
-  } else {
-    ConsoleWrite(line);
-    ConsoleLineEnd();
-  }
-  return true;
-}
-
 }  // namespace
 
-void ConsoleStart() {
+ConsoleFacts BackendStart() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       // open() takes the lowest free descriptor, which is this one.
@@ -275,10 +226,11 @@ void ConsoleStart() {
   for (const int sig : {SIGTERM, SIGHUP, SIGQUIT}) Catch(sig, OnStopSignal);
   Catch(SIGCONT, OnContinue);
 
+  ConsoleFacts facts;
   g.InTty = isatty(0) == 1;
   g.OutTty = isatty(1) == 1;
   termios t{};
-  if (g.OutTty && tcgetattr(1, &t) == 0) g.OutTtyOnlcr = (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
+  if (g.OutTty && tcgetattr(1, &t) == 0) facts.LfReturns = (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
   for (int fd = 0; fd <= 2; ++fd) {
     if (isatty(fd) == 1 && tcgetattr(fd, &g.Saved) == 0) {
       g.TermFd = fd;
@@ -299,56 +251,61 @@ void ConsoleStart() {
     Catch(SIGTSTP, OnTerminalStop);
     Apply();
   }
-  g.ErrOnScreen = SameTerminal(1, 2);
-  StopHooks hooks;
-  hooks.EndRow = EndRowForDiagnostic;
-  hooks.Terminate = Terminate;
-  SetStopHooks(hooks);
+  facts.ErrOnScreen = SameTerminal(1, 2);
   std::atexit(Restore);
+  return facts;
 }
 
-void ConsoleWrite(std::string_view text) {
-  CheckSignals();
-  if (g.Gone) return;
-  const std::string out = g.Cursor.Track(text, g.OutTtyOnlcr);
-  if (!WriteAll(1, out)) {
-    const int err = errno;
-    // A terminal that has hung up fails the writes, often before its
-    // SIGHUP arrives: the run ends by the hangup, not as a failed write.
-    if (!g_stop_signal && err == EIO && g.OutTty) g_stop_signal = SIGHUP;
-    if (g_stop_signal) StopBySignal();
-    // No report row: it would go where the write has just failed.
-    Diagnose(std::string("cannot write to standard output: ") + std::strerror(err));
-    StopProgram(RTE_WRITE);
+void BackendTerminate(int code) {
+  Restore();
+  if (const int sig = g_stop_signal) {
+    // The default action, so that the parent sees the signal.
+    signal(sig, SIG_DFL);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+    raise(sig);
   }
+  PlatformExit(code);
 }
 
-int ConsoleColumn() { return g.Cursor.Column(); }
-
-void ConsoleMoveToColumn(int column) { ConsoleWrite(g.Cursor.MoveText(column)); }
-
-int ConsoleReadLineChar() {
-  CheckSignals();
-  return g.Input.NextChar(ReadLine);
+bool BackendInterrupted() {
+  Resume();
+  if (g_stop_signal) StopBySignal();
+  if (!g_interrupted) return false;
+  g_interrupted = 0;
+  return true;
 }
 
-bool ConsoleReadLine(std::string& line) {
-  CheckSignals();
-  g.Input.Drop();
-  return ReadLine(line);
+bool BackendWrite(std::string_view bytes) {
+  if (g.Gone) return true;
+  if (WriteAll(1, bytes)) return true;
+  g.WriteError = errno;
+  return false;
 }
 
-std::string ConsoleLineAsText(const std::string& line) { return line; }
+std::string BackendWriteFailure() {
+  const int err = g.WriteError;
+  // A terminal that has hung up fails the writes, often before its
+  // SIGHUP arrives: the run ends by the hangup, not as a failed write.
+  if (!g_stop_signal && err == EIO && g.OutTty) g_stop_signal = SIGHUP;
+  if (g_stop_signal) StopBySignal();
+  return std::strerror(err);
+}
 
-void ConsoleKeyPrompt(std::string_view prompt) {
-  CheckSignals();
-  // The key read or wait that follows keeps this mode and restores the run mode after.
+bool BackendReadLine(std::string& line, bool& echoed) {
+  echoed = g.InTty;  // the terminal shows the line as it is typed
+  return ConsoleLineInput::ReadLine(line, ReadByte);
+}
+
+std::string BackendLineAsText(const std::string& line) { return line; }
+
+void BackendKeyMode() {
   if (g.InTty) Want(TermMode::Key);
-  ConsoleWrite(prompt);
 }
 
-int ConsoleReadKey() {
-  CheckSignals();
+int BackendReadKey() {
   if (!g.InTty) return ReadByte();
   Want(TermMode::Key);
   const int c = ReadByte();
@@ -356,16 +313,9 @@ int ConsoleReadKey() {
   return c;
 }
 
-void ConsoleWaitKey() {
-  CheckSignals();
+void BackendWaitKey() {
   if (!g.InTty) return;
   Want(TermMode::Key);
   CheckHangUp(WaitForInput());
   Want(TermMode::Run);
-}
-
-void ConsoleEmergencyWrite(std::string_view text) {
-  if (g.Gone) return;
-  const std::string out = g.Cursor.Track(text, g.OutTtyOnlcr);
-  WriteAll(1, out);
 }

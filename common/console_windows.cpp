@@ -1,4 +1,4 @@
-// The console on Windows: a console window or the pipe in its place.
+// The console's backend on Windows: a console window or the pipe in its place.
 #include "common/wide_text_windows.h"
 
 #include <atomic>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/console_backend.h"
 #include "common/stop.h"
 
 namespace {
@@ -23,8 +24,7 @@ struct ConsoleState {
   bool InPipe = false;  // standard input is a pipe (not a file or a device)
   DWORD SavedInMode = 0;
   bool KeyMode = false;  // console input without echo and line editing
-  ConsoleCursor Cursor;
-  ConsoleLineInput Input;
+  DWORD WriteError = 0;  // of the last failed write
   std::string KeyBytes;  // rest of a key: its UTF-8 bytes, or 0 and a scan code
   size_t KeyAt = 0;
   wchar_t HighSurrogate = 0;
@@ -67,25 +67,13 @@ void SetRunMode() {
   g.KeyMode = false;
 }
 
-void CheckInterrupt() {
-  if (g_interrupted.exchange(false)) {
-    SetRunMode();
-    ConsoleEmergencyWrite("^C\r\n");
-    StopProgram(EXIT_INTERRUPTED);
-  }
-  if (g_closing) {
-    SetRunMode();
-    StopProgram(EXIT_INTERRUPTED);
-  }
-}
-
 // Waits until the console has input or the control handler has woken us.
 void WaitForConsoleInput() {
   const HANDLE both[2] = {g.In, g_wake};
   for (;;) {
     const DWORD got = WaitForMultipleObjects(2, both, FALSE, INFINITE);
     if (got == WAIT_OBJECT_0) return;
-    CheckInterrupt();
+    ConsoleCheckSignals();
     if (got != WAIT_OBJECT_0 + 1) return;
     ResetEvent(g_wake);
   }
@@ -117,7 +105,7 @@ DWORD WINAPI ReadPipeBytes(void*) {
 // One byte of a piped (or redirected) standard input; CONSOLE_EOF at its
 // end or a read error. Ctrl-C ends a wait at once.
 int ReadByte() {
-  CheckInterrupt();
+  ConsoleCheckSignals();
   if (!g.InPipe) {
     unsigned char c = 0;
     DWORD n = 0;
@@ -133,7 +121,7 @@ int ReadByte() {
   for (;;) {
     const DWORD got = WaitForMultipleObjects(2, both, FALSE, INFINITE);
     if (got == WAIT_OBJECT_0) return g_pipe.Byte;
-    CheckInterrupt();
+    ConsoleCheckSignals();
     if (got != WAIT_OBJECT_0 + 1) return CONSOLE_EOF;
     ResetEvent(g_wake);
   }
@@ -148,13 +136,13 @@ bool ReadConsoleLine(std::string& line) {
     wchar_t buf[256];
     DWORD n = 0;
     if (!ReadConsoleW(g.In, buf, 256, &n, nullptr)) {
-      CheckInterrupt();
+      ConsoleCheckSignals();
       return false;
     }
     if (n == 0) {
       // Ctrl-C ends the read before its handler has run.
       WaitForSingleObject(g_wake, 200);
-      CheckInterrupt();
+      ConsoleCheckSignals();
       continue;
     }
     wide.append(buf, n);
@@ -164,19 +152,6 @@ bool ReadConsoleLine(std::string& line) {
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
   if (wide.size() > CONSOLE_LINE_MAX) wide.resize(CONSOLE_LINE_MAX);
   line = Narrow(wide);
-  // The console echoed the line and its Enter: the cursor is on a new row.
-  g.Cursor.NewRow();
-  return true;
-}
-
-// Reads one line, echoed; false at the end of input before any byte.
-bool ReadLine(std::string& line) {
-  if (g.InConsole) return ReadConsoleLine(line);
-  if (!ConsoleLineInput::ReadLine(line, ReadByte)) return false;
-  // A Windows program ends its lines with CR LF.
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  ConsoleWrite(line);
-  ConsoleLineEnd();
   return true;
 }
 
@@ -228,20 +203,9 @@ void Restore() {
   g.KeyMode = false;
 }
 
-// A line on standard error that shows on the same console starts on a row
-// of its own; on a pipe standard output keeps its bytes.
-void EndRowForDiagnostic() {
-  if (g.OutConsole && g.ErrConsole && g.Cursor.Column() > 1) ConsoleEmergencyWrite("\r\n");
-}
-
-void Terminate(int code) {
-  Restore();
-  PlatformExit(code);
-}
-
 }  // namespace
 
-void ConsoleStart() {
+ConsoleFacts BackendStart() {
   // A drive without a disk is an error code, not a dialog box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   // Missing standard handles count as the null device.
@@ -259,55 +223,51 @@ void ConsoleStart() {
 
   g_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnControl, TRUE);
-  StopHooks hooks;
-  hooks.EndRow = EndRowForDiagnostic;
-  hooks.Terminate = Terminate;
-  SetStopHooks(hooks);
   std::atexit(Restore);
+  ConsoleFacts facts;
+  facts.LfReturns = g.OutConsole;
+  facts.ErrOnScreen = g.OutConsole && g.ErrConsole;
+  return facts;
 }
 
-void ConsoleWrite(std::string_view text) {
-  CheckInterrupt();
-  const std::string out = g.Cursor.Track(text, g.OutConsole);
-  if (!WriteText(g.Out, g.OutConsole, out)) {
-    // A pipe whose reader has gone (109, 232, 233) and every other failure;
-    // no report row: it would go where the write has just failed.
-    const DWORD err = GetLastError();
-    Diagnose("cannot write to standard output: " + SystemErrorText(err));
-    StopProgram(RTE_WRITE);
-  }
+void BackendTerminate(int code) {
+  Restore();
+  PlatformExit(code);
 }
 
-int ConsoleColumn() { return g.Cursor.Column(); }
-
-void ConsoleMoveToColumn(int column) { ConsoleWrite(g.Cursor.MoveText(column)); }
-
-int ConsoleReadLineChar() {
-  CheckInterrupt();
-  return g.Input.NextChar(ReadLine);
+// A close of the console or of the session stops the run without the ^C.
+bool BackendInterrupted() {
+  if (g_closing) StopProgram(EXIT_INTERRUPTED);
+  return g_interrupted.exchange(false);
 }
 
-bool ConsoleReadLine(std::string& line) {
-  CheckInterrupt();
-  g.Input.Drop();
-  return ReadLine(line);
+bool BackendWrite(std::string_view bytes) {
+  if (WriteText(g.Out, g.OutConsole, bytes)) return true;
+  // A pipe whose reader has gone (109, 232, 233) and every other failure.
+  g.WriteError = GetLastError();
+  return false;
 }
 
-std::string ConsoleLineAsText(const std::string& line) {
+std::string BackendWriteFailure() { return SystemErrorText(g.WriteError); }
+
+bool BackendReadLine(std::string& line, bool& echoed) {
+  echoed = g.InConsole;  // the console's own line editing shows the line
+  if (g.InConsole) return ReadConsoleLine(line);
+  if (!ConsoleLineInput::ReadLine(line, ReadByte)) return false;
+  // A Windows program ends its lines with CR LF.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::string BackendLineAsText(const std::string& line) {
   if (IsUtf8(line)) return line;
   const UINT code_page = GetConsoleCP();
   return Narrow(Widen(line, code_page != 0 ? code_page : GetOEMCP()));
 }
 
-void ConsoleKeyPrompt(std::string_view prompt) {
-  CheckInterrupt();
-  // The key read or wait that follows keeps this mode and restores the run mode after.
-  SetKeyMode();
-  ConsoleWrite(prompt);
-}
+void BackendKeyMode() { SetKeyMode(); }
 
-int ConsoleReadKey() {
-  CheckInterrupt();
+int BackendReadKey() {
   if (g.KeyAt < g.KeyBytes.size()) return static_cast<unsigned char>(g.KeyBytes[g.KeyAt++]);
   if (!g.InConsole) return ReadByte();
   SetKeyMode();
@@ -326,8 +286,7 @@ int ConsoleReadKey() {
   return static_cast<unsigned char>(g.KeyBytes[0]);
 }
 
-void ConsoleWaitKey() {
-  CheckInterrupt();
+void BackendWaitKey() {
   if (!g.InConsole) return;
   SetKeyMode();
   for (;;) {
@@ -345,9 +304,4 @@ void ConsoleWaitKey() {
     ReadConsoleInputW(g.In, &r, 1, &n);  // not a key press: dropped
   }
   SetRunMode();
-}
-
-void ConsoleEmergencyWrite(std::string_view text) {
-  const std::string out = g.Cursor.Track(text, g.OutConsole);
-  WriteText(g.Out, g.OutConsole, out);
 }

@@ -16,6 +16,8 @@
 // of its pages and setting up the rest would be wasted.
 enum class ViewReading { InOrder, Jumping };
 
+// The members but Bytes and Fetch are the platform's (file_view_posix.cpp,
+// file_view_windows.cpp).
 class FileView {
  public:
   // `window`: bytes held at a time, a multiple of 64 KiB. `map` false

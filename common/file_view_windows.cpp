@@ -138,8 +138,7 @@ void FileView::Unmap() {
 
 // A window is mapped when the reading comes to it, never set up ahead: a
 // second window held at once lifts the peak working set beyond the bound
-// of the buffers (qwelfuse's update of 1,500,000 entries under Wine: 20.0
-// MiB ahead, 15.1 MiB without, against 18.9 allowed; bench/windows_check.py).
+// of the buffers (bench/windows_check.py measures it).
 bool FileView::TakeAhead(int64_t, size_t) { return false; }
 
 void FileView::PrepareAhead(void* left, size_t) {

@@ -37,6 +37,10 @@ struct FileError {
   int64_t System = 0;
   explicit operator bool() const { return System != 0; }
 };
+
+// Implemented by the platform (files_posix.cpp, files_windows.cpp), as are
+// the BinFile's destructor and move assignment.
+
 // The run-time error code of a failed open or create of `name`: 2, 3, 4 or 5.
 int OpenErrorCode(FileError err, const std::string& name, bool creating);
 // The system's words for the failure ("No such file or directory").
@@ -59,17 +63,12 @@ bool CreateScratchFile(BinFile& f, const std::string& beside, const std::string&
 std::string FolderOf(const std::string& name);
 // Closes the file if it is open; a failing close (delayed write error) is 101.
 void CloseFile(BinFile& f, SourceLoc loc = SourceLoc::current());
-bool IsOpen(const BinFile& f);
 
 // Size in bytes.
 int64_t FileSize(const BinFile& f, SourceLoc loc = SourceLoc::current());
 // Reads up to n bytes at pos; fewer only at the end of the file. A read
 // error is 100.
 size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc = SourceLoc::current());
-// Reads exactly n bytes at pos; fewer is 100.
-void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc = SourceLoc::current());
-// Writes all n bytes at pos; any failure (disk full, the file size limit) is 101.
-void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc = SourceLoc::current());
 
 // True when the name is a regular file (links followed) that opens for
 // reading. Never blocks: FIFOs and devices count as absent. On Windows a
@@ -81,6 +80,23 @@ bool OutputExistsReadWrite(const std::string& name);
 // True when both names denote one existing file (hard and symbolic links,
 // other spellings of the path).
 bool SameFile(const std::string& a, const std::string& b);
+
+// The platform's positioned write of all n bytes: none when they are all
+// written, else why not (a write of nothing counts as a full disk). It never
+// stops the run, so the background write may call it.
+FileError WriteAllAt(FileHandle h, int64_t pos, const void* buf, size_t n);
+
+// Portable (files.cpp), over the calls above.
+
+bool IsOpen(const BinFile& f);
+// Reads exactly n bytes at pos; fewer is 100.
+void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc = SourceLoc::current());
+// Writes all n bytes at pos; any failure (disk full, the file size limit) is 101.
+void WriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n, SourceLoc loc = SourceLoc::current());
+
+// Writes at pos, ignoring failures; false when not all was written. For the
+// last flush of a run that is stopping anyway.
+bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n);
 
 // The one wording of a file operation that fails, behind the file's name:
 // "cannot <act>: <why>", where `act` may name a part ("read the text of
@@ -113,12 +129,3 @@ class BackgroundWrite {
   FileError Err;      // of the last write; read only after a wait
   BackgroundJob Job;  // last: it waits for the write before Err goes
 };
-
-// The platform's positioned write of all n bytes: none when they are all
-// written, else why not (a write of nothing counts as a full disk). It never
-// stops the run, so the background write may call it.
-FileError WriteAllAt(FileHandle h, int64_t pos, const void* buf, size_t n);
-
-// Writes at pos, ignoring failures; false when not all was written. For the
-// last flush of a run that is stopping anyway.
-bool TryWriteAt(const BinFile& f, int64_t pos, const void* buf, size_t n);

@@ -26,6 +26,13 @@ const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc
   return p;
 }
 
+const uint8_t* EntryRunAt(FileView& entries, int32_t first, int32_t n, SourceLoc loc) {
+  const int64_t pos = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * first;
+  const int64_t size = int64_t{TLK_ENTRY_SIZE} * n;
+  if (pos + size > INT32_MAX) return nullptr;
+  return entries.Bytes(pos, static_cast<size_t>(size), loc);
+}
+
 void ShowSummaryRows(const std::string& first, const BinFile* size_of, const TlkHeader& h,
                      const std::string& offset_label) {
   ConsoleRow(first);

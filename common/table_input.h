@@ -1,10 +1,13 @@
 // Reading a talk table's header and entries, and its summary on the console.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "common/file_view.h"
 #include "common/files.h"
+#include "common/index_text.h"
 #include "common/tlk_format.h"
 
 // Opens a talk table for reading and writing, as every program does even
@@ -19,6 +22,30 @@ TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc = SourceLoc::current());
 // The 40 bytes of entry i seen through a view of the table: 215 when
 // EntryPos(i) overflows, 100 when the file ends inside it.
 const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc loc = SourceLoc::current());
+
+// The entries that ForEachEntry takes from the view at once.
+constexpr int32_t ENTRY_RUN = 1024;
+// The ENTRY_RUN * 40 bytes of entries `first` on, or nullptr when they
+// leave 32 bits or the file ends inside them (then taken one by one).
+const uint8_t* EntryRunAt(FileView& entries, int32_t first, int32_t n, SourceLoc loc);
+
+// Calls each(i, index, raw) for the entries 0 to `last` in order: `index`
+// the decimal text of i, `raw` its 40 bytes, valid for that call. The
+// view is asked once per run of entries; `each` must not use it. Stops as
+// EntryAt does at an entry that is not all in the file.
+template <typename Each>
+void ForEachEntry(FileView& entries, const BinFile& f, int32_t last, Each each,
+                  SourceLoc loc = SourceLoc::current()) {
+  IndexText index;
+  for (int32_t first = 0; first <= last;) {
+    const auto n = static_cast<int32_t>(std::min<int64_t>(ENTRY_RUN, int64_t{last} - first + 1));
+    const uint8_t* const run = EntryRunAt(entries, first, n, loc);
+    // One call of `each`, so that it is inlined.
+    for (int32_t k = 0; k < n; ++k, index.Next())
+      each(first + k, index, run ? run + TLK_ENTRY_SIZE * k : EntryAt(entries, f, first + k, loc));
+    first += n;
+  }
+}
 
 // The summary rows of a table: `first`; "  Size: " and the size of *size_of
 // when it is given; "  -= HEADER =-", "  Format: ", "  Language ID: ",

@@ -2,7 +2,6 @@
 #include "compiler/exact_source.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -152,20 +151,6 @@ bool SameWord(std::string_view word, std::string_view keyword) {
     if (c != keyword[k]) return false;
   }
   return true;
-}
-
-bool ReadInt32Word(std::string_view word, int32_t& v) {
-  if (word.empty()) return false;
-  const char* end = word.data() + word.size();
-  const auto r = std::from_chars(word.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end;
-}
-
-bool ReadInt64Word(std::string_view word, int64_t& v) {
-  if (word.empty()) return false;
-  const char* end = word.data() + word.size();
-  const auto r = std::from_chars(word.data(), end, v);
-  return r.ec == std::errc() && r.ptr == end;
 }
 
 bool ReadExactIndex(std::string_view word, int32_t& v) {

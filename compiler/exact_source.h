@@ -1,10 +1,12 @@
 // Reading an exact source text: its first line, its header lines and its lines one by one.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "common/file_view.h"
 #include "common/files.h"
@@ -68,10 +70,17 @@ void ReportSourceError(const BinFile& source, int64_t pos, const std::string& wh
 void SplitDirective(std::string_view line, std::string_view& word, std::string_view& rest);
 // Whether `word` equals `keyword` without regard to letter case.
 bool SameWord(std::string_view word, std::string_view keyword);
-// A whole decimal number, optionally negative, that fits 32 bits.
-bool ReadInt32Word(std::string_view word, int32_t& v);
-// The same within 64 bits (a place counted from a string data position
-// far from the bytes).
-bool ReadInt64Word(std::string_view word, int64_t& v);
+// A whole decimal number, optionally negative, that fits Int.
+template <typename Int>
+bool ReadIntWord(std::string_view word, Int& v) {
+  if (word.empty()) return false;
+  const char* end = word.data() + word.size();
+  const auto r = std::from_chars(word.data(), end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+// The widths of the source's numbers: 32 bits, and 64 for a place counted
+// from a string data position far from the bytes.
+inline constexpr auto& ReadInt32Word = ReadIntWord<int32_t>;
+inline constexpr auto& ReadInt64Word = ReadIntWord<int64_t>;
 // An index word: decimal digits only, within 32 bits.
 bool ReadExactIndex(std::string_view word, int32_t& v);

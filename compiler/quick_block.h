@@ -3,10 +3,7 @@
 // Contract: a block in that layout gives the entry and the text that the
 // general steps of the string compilation give for the same bytes; for
 // anything else the reader reports no block and changes nothing, and the
-// general steps start from the same place. Two tests hold the two ways
-// together: CompileStrings.TheOnePassReaderAndTheMappedWindowAgreeWithTheGeneralSteps
-// compares them on random sources that mix the layout with its near misses,
-// and the compiler's fuzz target on arbitrary bytes.
+// general steps start from the same place.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// qwelbind's driver: the names, the source's checks, the count, the header,
+// qwelbind's run: the names, the source's checks, the count, the header,
 // then the compilation.
 #include "compiler/run.h"
 
@@ -45,12 +45,7 @@ bool OutputIsSource(const BindRun& run) {
 bool FirstLineAccepted(const BindRun& run) {
   char head[SOURCE_FIRST_LINE.size()];
   if (ReadAt(run.Source, 0, head, sizeof head) < sizeof head) return false;
-  for (size_t k = 0; k < sizeof head; ++k) {
-    char c = head[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != SOURCE_FIRST_LINE[k]) return false;
-  }
-  return true;
+  return SameWord(std::string_view(head, sizeof head), SOURCE_FIRST_LINE);
 }
 
 // What the header was worked out from, or why not.

@@ -1,4 +1,4 @@
-// The steps of a qwelbind run, from the command line to the closing line.
+// The compiler's run: everything after the console is started, the steps that tests take one by one.
 #pragma once
 
 #include <cstdint>

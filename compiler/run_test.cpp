@@ -1,10 +1,9 @@
-// Tests of qwelbind's driver steps, one by one and through RunCompiler.
+// Tests of qwelbind's run, step by step and through RunCompiler.
 #include "compiler/run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "common/common_routines.h"

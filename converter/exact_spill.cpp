@@ -17,12 +17,9 @@
 #include "common/source_encoding.h"
 #include "common/source_text.h"
 #include "common/table_input.h"
+#include "converter/text_copy.h"
 #include "converter/text_decoding.h"
 #include "converter/text_reader.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -38,70 +35,6 @@ constexpr size_t EXACT_DECODED_BLOCK_MAX =
 static_assert(DECODED_EXACT_PER_BYTE * SPILL_TEXT_SIZE_MAX >= TextRecoder::DecodeRoom(SPILL_TEXT_SIZE_MAX));
 
 }  // namespace
-
-#if defined(__SSE2__)
-
-size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i at = _mm_set1_epi8(SOURCE_DIRECTIVE);
-  unsigned seen = 0;
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-    seen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
-    if (const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) {
-      mark = seen != 0;
-      return i + static_cast<size_t>(__builtin_ctz(nul));
-    }
-  }
-  if (i < n && n >= 16) {
-    // The last 16 bytes, overlapping what is copied: never past the end.
-    const size_t from = n - 16;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + from));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + from), v);
-    seen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
-    mark = seen != 0;
-    const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) >> (i - from);
-    return nul ? i + static_cast<size_t>(__builtin_ctz(nul)) : n;
-  }
-  mark = seen != 0;
-  if (i == n) return n;
-  if (n >= 8) {
-    // Two words that overlap; the lowest zero byte of a word is found
-    // exactly by the borrow trick (the false marks lie above it).
-    constexpr uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-    const uint64_t marks = ONES * static_cast<uint8_t>(SOURCE_DIRECTIVE);
-    uint64_t a, b;
-    std::memcpy(&a, src, 8);
-    std::memcpy(&b, src + n - 8, 8);
-    std::memcpy(dst, &a, 8);
-    std::memcpy(dst + n - 8, &b, 8);
-    const auto zero_in = [](uint64_t x) { return (x - ONES) & ~x & HIGHS; };
-    mark = (zero_in(a ^ marks) | zero_in(b ^ marks)) != 0;
-    if (const uint64_t za = zero_in(a)) return static_cast<size_t>(__builtin_ctzll(za)) / 8;
-    const uint64_t zb = zero_in(b);
-    return zb ? n - 8 + static_cast<size_t>(__builtin_ctzll(zb)) / 8 : n;
-  }
-  for (; i < n; ++i) {
-    if (src[i] == '\0') return i;
-    if (src[i] == SOURCE_DIRECTIVE) mark = true;
-    dst[i] = src[i];
-  }
-  return n;
-}
-
-#else
-
-size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
-  const void* nul = std::memchr(src, 0, n);
-  const size_t k = nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : n;
-  std::memcpy(dst, src, k);
-  mark = std::memchr(src, SOURCE_DIRECTIVE, k) != nullptr;
-  return k;
-}
-
-#endif
 
 namespace {
 
@@ -384,11 +317,9 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
-  TlkEntry e;
-  IndexText index;
-  for (int32_t i = 0; i <= last; ++i, index.Next()) {
+  ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
     ShowProgress(i, last);
-    const uint8_t* raw = EntryAt(entries, input, i);
+    TlkEntry e;
     DecodeEntry(raw, e);
     // Only a text's own place is checked: without text the offset is just
     // a number, written as it is.
@@ -405,7 +336,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
         w.CoveredTo = std::max(w.CoveredTo, start + e.StringSize);
       }
     }
-    if (i > last_written || AllZero(raw)) continue;
+    if (i > last_written || AllZero(raw)) return;
     char* const p = w.Out.Reserve(w.BlockMax);
     // The plain form's text when it carries the bytes as they are: the
     // copy finds a NUL and an '@' on the way.
@@ -435,7 +366,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
     w.Out.Commit(n + SOURCE_ENTRY_TAIL.size());
     if (e.StringSize != 0) w.Cursor = int64_t{e.StringOffset} + e.StringSize;
-  }
+  });
   DataBetween(w, file_size);
   w.Out.Append(SOURCE_LAST_LINE);
   w.Out.Flush();

@@ -8,12 +8,6 @@
 #include "common/tlk_format.h"
 #include "converter/spill.h"
 
-// CopyUpToNul, also telling whether an '@' stands among the bytes copied
-// (or, with a NUL, anywhere in the chunk that holds it): the copy, the NUL
-// search and the mark search in one pass, for every text. dst must hold
-// n + 16 bytes.
-size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark);
-
 // Writes the exact source text of the table into `output` from its start:
 // "@tlk exact 1", the header lines the blocks do not imply, a block for
 // every entry that is not all zero, and "@data" blocks for the bytes that

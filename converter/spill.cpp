@@ -173,8 +173,6 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
-  TlkEntry e;
-  IndexText index;
   if (cp) {
     // The texts are decoded beside the walk, a batch of blocks at a time.
     const TextRecoder recoder(*cp);
@@ -182,25 +180,27 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
                    [&out](Batch& b) { out.Append(b.Out.data(), b.OutLength); });
     std::string name_utf8;
     char head[2 * SOURCE_HEAD_MAX];
-    for (int32_t i = 0; i <= last; ++i, index.Next()) {
+    ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
       ShowProgress(i, last);
-      DecodeEntry(EntryAt(entries, input, i), e);
-      if (!SourceEntryWritten(e)) continue;
+      TlkEntry e;
+      DecodeEntry(raw, e);
+      if (!SourceEntryWritten(e)) return;
       const size_t n = DecodeSoundInHead(head, EntryHeadText(head, index, e), e, recoder, name_utf8);
       const std::string_view text = UpToNul(texts.Text(i, e));
       Batch& b = ring.Current();
       b.Raw.append(head, n);
       b.Raw.append(text);
       ring.Add({i, static_cast<uint32_t>(n), static_cast<uint32_t>(text.size()), 0});
-    }
+    });
     ring.Finish();
   } else {
     // Each block is built in place and committed whole: a run that stops
     // leaves only complete blocks behind.
-    for (int32_t i = 0; i <= last; ++i, index.Next()) {
+    ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
       ShowProgress(i, last);
-      DecodeEntry(EntryAt(entries, input, i), e);
-      if (!SourceEntryWritten(e)) continue;
+      TlkEntry e;
+      DecodeEntry(raw, e);
+      if (!SourceEntryWritten(e)) return;
       // The head first: a sound length that is not a number stops the run
       // before the text is looked at.
       char* const p = out.Reserve(BLOCK_MAX);
@@ -209,7 +209,7 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
       n += CopyUpToNul(p + n, stored.data(), stored.size());
       std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
       out.Commit(n + SOURCE_ENTRY_TAIL.size());
-    }
+    });
   }
   out.Append(SOURCE_LAST_LINE);
   out.Flush();

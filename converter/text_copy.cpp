@@ -1,9 +1,11 @@
-// Copying a stored text up to its first NUL, sixteen or eight bytes a step.
+// Copying a stored text up to its first NUL, sixteen or eight bytes a step,
+// with or without a look for an '@' on the way.
 #include "converter/text_copy.h"
 
 #include <cstdint>
 #include <cstring>
 
+#include "common/source_text.h"
 #include "common/word_scan.h"
 
 #if defined(__SSE2__)
@@ -57,12 +59,68 @@ size_t CopyUpToNul(char* dst, const char* src, size_t n) {
   return n;
 }
 
+
+size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i at = _mm_set1_epi8(SOURCE_DIRECTIVE);
+  unsigned seen = 0;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    seen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+    if (const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) {
+      mark = seen != 0;
+      return i + static_cast<size_t>(__builtin_ctz(nul));
+    }
+  }
+  if (i < n && n >= 16) {
+    // The last 16 bytes, overlapping what is copied: never past the end.
+    const size_t from = n - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + from), v);
+    seen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+    mark = seen != 0;
+    const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) >> (i - from);
+    return nul ? i + static_cast<size_t>(__builtin_ctz(nul)) : n;
+  }
+  mark = seen != 0;
+  if (i == n) return n;
+  if (n >= 8) {
+    // Two words that overlap.
+    constexpr auto MARK = static_cast<uint8_t>(SOURCE_DIRECTIVE);
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+    mark = (WordBytesEqual(a, MARK) | WordBytesEqual(b, MARK)) != 0;
+    if (const uint64_t za = WordZeroBytes(a)) return FirstMarkedByte(za);
+    const uint64_t zb = WordZeroBytes(b);
+    return zb ? n - 8 + FirstMarkedByte(zb) : n;
+  }
+  for (; i < n; ++i) {
+    if (src[i] == '\0') return i;
+    if (src[i] == SOURCE_DIRECTIVE) mark = true;
+    dst[i] = src[i];
+  }
+  return n;
+}
+
 #else
 
 size_t CopyUpToNul(char* dst, const char* src, size_t n) {
   const void* nul = std::memchr(src, 0, n);
   const size_t k = nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : n;
   std::memcpy(dst, src, k);
+  return k;
+}
+
+size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
+  const void* nul = std::memchr(src, 0, n);
+  const size_t k = nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : n;
+  std::memcpy(dst, src, k);
+  mark = std::memchr(src, SOURCE_DIRECTIVE, k) != nullptr;
   return k;
 }
 

@@ -1,4 +1,6 @@
 // qwelroll's run: the checks before the listing, the listing of every entry, the closing rows.
+#include "lister/run.h"
+
 #include <string>
 
 #include "common/buffered_io.h"
@@ -9,7 +11,6 @@
 #include "common/files.h"
 #include "common/output_checks.h"
 #include "common/table_input.h"
-#include "lister/run.h"
 #include "lister/listing.h"
 
 namespace {
@@ -64,15 +65,14 @@ void ListEntries(const ListerRun& run) {
   OutBuffer out(run.Output, 0, LISTER_WRITE_BUFFER);
   out.Append(LISTING_COLUMNS);
   FileView entries(run.Input, LISTER_READ_BLOCK);
-  TlkEntry e;
-  IndexText index;
   const int32_t last = run.Last;
-  for (int32_t i = 0; i <= last; ++i, index.Next()) {
-    DecodeEntry(EntryAt(entries, run.Input, i), e);
+  ForEachEntry(entries, run.Input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
+    TlkEntry e;
+    DecodeEntry(raw, e);
     // A line is kept only once whole, so a stop leaves whole lines.
     out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), index, e));
     ShowProgress(i, last);
-  }
+  });
   out.Flush();
 }
 

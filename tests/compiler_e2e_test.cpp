@@ -12,8 +12,6 @@
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
-#ifdef QWELBIND_PATH
-
 namespace {
 
 const std::string BIND = QWELBIND_PATH;
@@ -36,7 +34,12 @@ std::string RunRows(const std::string& source, const std::string& output, int co
          "\n  Entries offset: 0x" + offset + "\nStarting Compilation.\nString in process:\n" + progress + "\n";
 }
 
-TEST(Compiler, CompilesASourceAndShowsTheRun) {
+class Compiler : public ProgramSuite {
+ protected:
+  Compiler() : ProgramSuite({BIND}) {}
+};
+
+TEST_F(Compiler, CompilesASourceAndShowsTheRun) {
   TempDir dir;
   dir.Write("d.txt", EXAMPLE_SOURCE);
   const Kept kept(dir);
@@ -49,7 +52,7 @@ TEST(Compiler, CompilesASourceAndShowsTheRun) {
   EXPECT_EQ(r.Err, "");
 }
 
-TEST(Compiler, CrLfAndLfSources) {
+TEST_F(Compiler, CrLfAndLfSources) {
   TempDir dir;
   dir.Write("lf.txt", EXAMPLE_SOURCE);
   dir.Write("crlf.txt", WithCrLf(EXAMPLE_SOURCE));
@@ -62,7 +65,7 @@ TEST(Compiler, CrLfAndLfSources) {
       << "only the line end inside the text keeps its CR";
 }
 
-TEST(Compiler, UsageWithoutArguments) {
+TEST_F(Compiler, UsageWithoutArguments) {
   TempDir dir;
   const RunResult r = RunPiped(BIND, {}, dir.Path());
   EXPECT_EQ(r.ExitCode, 0);
@@ -70,7 +73,7 @@ TEST(Compiler, UsageWithoutArguments) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
-TEST(Compiler, OutputNames) {
+TEST_F(Compiler, OutputNames) {
   TempDir dir;
   dir.Write("dialog.txt", EXAMPLE_SOURCE);
   dir.Write("verylongname.src", EXAMPLE_SOURCE);
@@ -87,7 +90,7 @@ TEST(Compiler, OutputNames) {
 
 // Errors 1 to 4: the numbered message, a wait for a line (its echo on a
 // pipe), exit code 1, and no output touched.
-TEST(Compiler, NumberedErrors) {
+TEST_F(Compiler, NumberedErrors) {
   const struct {
     const char* what;
     const char* source;  // nullptr: no source file
@@ -115,7 +118,7 @@ TEST(Compiler, NumberedErrors) {
   }
 }
 
-TEST(Compiler, AnErrorWaitsForEnterOnATerminal) {
+TEST_F(Compiler, AnErrorWaitsForEnterOnATerminal) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("s.txt", "@tlk\n");
@@ -129,7 +132,7 @@ TEST(Compiler, AnErrorWaitsForEnterOnATerminal) {
   EXPECT_EQ(r.EchoctlAfter, r.EchoctlBefore);
 }
 
-TEST(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
+TEST_F(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
   const struct {
     const char* source;
     int code;
@@ -153,7 +156,7 @@ TEST(Compiler, ErrorsAfterTheQuestionLeaveTheOutputAsItWas) {
   EXPECT_EQ(kept.Changes(), "") << "the count is checked before the output is created";
 }
 
-TEST(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
+TEST_F(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
   // The count comes from the last string line; the output keeps what was
   // written before the error.
   const struct {
@@ -184,7 +187,7 @@ TEST(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
   }
 }
 
-TEST(Compiler, OverwriteQuestionOnAPipe) {
+TEST_F(Compiler, OverwriteQuestionOnAPipe) {
   const struct {
     std::string answer;
     bool overwritten;
@@ -215,7 +218,7 @@ TEST(Compiler, OverwriteQuestionOnAPipe) {
   }
 }
 
-TEST(Compiler, EndOfInputDeclinesTheQuestion) {
+TEST_F(Compiler, EndOfInputDeclinesTheQuestion) {
   TempDir dir;
   dir.Write("d.txt", EXAMPLE_SOURCE);
   dir.Write("d.tlk", "old table");
@@ -228,7 +231,7 @@ TEST(Compiler, EndOfInputDeclinesTheQuestion) {
   EXPECT_EQ(kept.Changes(), "");
 }
 
-TEST(Compiler, ARunOnATerminal) {
+TEST_F(Compiler, ARunOnATerminal) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   for (const bool yes : {true, false}) {
     TempDir dir;
@@ -257,7 +260,7 @@ TEST(Compiler, ARunOnATerminal) {
   }
 }
 
-TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
+TEST_F(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
   TempDir dir;
   dir.Write("s.txt", EXAMPLE_SOURCE);
   std::vector<std::string> outs = OtherSpellings(dir, "s.txt");
@@ -272,7 +275,7 @@ TEST(Compiler, OutputThatIsTheSourceIsRefusedBeforeTheQuestion) {
   }
 }
 
-TEST(Compiler, OutputThatCannotBeCreated) {
+TEST_F(Compiler, OutputThatCannotBeCreated) {
   TempDir dir;
   dir.Write("d.txt", EXAMPLE_SOURCE);
   ExpectOutputsThatCannotBeMade(BIND, {"d.txt"}, dir);
@@ -305,15 +308,13 @@ void ExpectGeneratorRoundTrip(const std::string& generator, const std::vector<st
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Done."), rows.end());
 }
 
-TEST(Compiler, ProjectGeneratorRoundTrip) {
+TEST_F(Compiler, ProjectGeneratorRoundTrip) {
   ExpectGeneratorRoundTrip(std::string(QWEL_SOURCE_DIR) + "/bench/gen_table.py", {"--entries", "3000", "--seed", "5"});
 }
 
-TEST(Compiler, SharedGeneratorRoundTrip) {
+TEST_F(Compiler, SharedGeneratorRoundTrip) {
   ExpectGeneratorRoundTrip(QWEL_GENTLK, {"--entries", "3000", "--seed", "9"});
 }
-
-#if defined(QWELSPILL_PATH)
 
 const std::string SPILL = QWELSPILL_PATH;
 
@@ -375,15 +376,20 @@ void ExpectWayBack(const std::string& table, const std::string& what) {
                             << " bytes)";
 }
 
-TEST(CompilerWayBack, CorpusTablesComeBackWithTheirTextsSoundsAndLengths) {
+class CompilerWayBack : public ProgramSuite {
+ protected:
+  CompilerWayBack() : ProgramSuite({BIND, SPILL}) {}
+};
+
+TEST_F(CompilerWayBack, CorpusTablesComeBackWithTheirTextsSoundsAndLengths) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   for (const auto& path : tables) {
     ExpectWayBack(ReadFileBytes(path), path.filename().string());
   }
 }
 
-TEST(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {
+TEST_F(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {
   const std::string table = TlkBuilder()
                                 .Add("Hello")
                                 .AddBlank()
@@ -404,7 +410,7 @@ TEST(CompilerWayBack, ATableInTheCompilersLayoutComesBackByteForByte) {
   EXPECT_EQ(kept_source.Changes({"back.tlk"}), "");
 }
 
-TEST(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
+TEST_F(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
   TempDir dir;
   const std::string table = TlkBuilder().Add("Hello").Add("Goodbye", "vs_b", 2.5f).Add("Stay").Bytes();
   dir.Write("t.tlk", table);
@@ -421,7 +427,7 @@ TEST(CompilerWayBack, AnEditedTextChangesOnlyItsEntry) {
             TlkBuilder().Add("Hello").Add("Au revoir,\nmon ami", "vs_b", 2.5f).Add("Stay").Bytes());
 }
 
-TEST(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
+TEST_F(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
   if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
   const std::string generators[] = {std::string(QWEL_SOURCE_DIR) + "/bench/gen_table.py", QWEL_GENTLK};
   for (const std::string& generator : generators) {
@@ -438,8 +444,4 @@ TEST(CompilerWayBack, GeneratedTablesComeBackByteForByte) {
   }
 }
 
-#endif
-
 }  // namespace
-
-#endif

@@ -18,8 +18,6 @@
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
-#ifdef QWELSPILL_PATH
-
 namespace {
 
 const std::string SPILL = QWELSPILL_PATH;
@@ -35,13 +33,18 @@ std::string Summary(const std::string& input, size_t size, int count, const std:
 
 std::string RunLines(const std::string& output) { return "Output: " + output + "\r\n\r\nRun...\r\n"; }
 
-TEST(Converter, WritesTheSourceTextAndShowsTheRun) {
+class Converter : public ProgramSuite {
+ protected:
+  Converter() : ProgramSuite({SPILL}) {}
+};
+
+TEST_F(Converter, WritesTheSourceTextAndShowsTheRun) {
   const RunResult r = RunOnTheTable(SPILL, "d.txt", EXAMPLE_SOURCE);
   EXPECT_EQ(ScreenText(r.Out), ScreenText("* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
                                            RunLines("d.txt") + "Progress:  100 %\r\nDone.\r\n"));
 }
 
-TEST(Converter, UsageWithoutArguments) {
+TEST_F(Converter, UsageWithoutArguments) {
   TempDir dir;
   const RunResult r = RunPiped(SPILL, {}, dir.Path());
   EXPECT_EQ(r.ExitCode, 0);
@@ -52,7 +55,7 @@ TEST(Converter, UsageWithoutArguments) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
-TEST(Converter, NamesTheOutputAfterTheInputOrTheSecondArgument) {
+TEST_F(Converter, NamesTheOutputAfterTheInputOrTheSecondArgument) {
   const struct {
     std::vector<std::string> args;
     const char* input;
@@ -76,7 +79,7 @@ TEST(Converter, NamesTheOutputAfterTheInputOrTheSecondArgument) {
   }
 }
 
-TEST(Converter, TablesWithoutBlocksGiveOnlyTheFraming) {
+TEST_F(Converter, TablesWithoutBlocksGiveOnlyTheFraming) {
   TempDir dir;
   dir.Write("e.tlk", TlkBuilder().Bytes());
   const Kept kept(dir);
@@ -103,7 +106,7 @@ TEST(Converter, TablesWithoutBlocksGiveOnlyTheFraming) {
   EXPECT_EQ(dir.Read("m.txt"), "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n;end of file");
 }
 
-TEST(Converter, RefusesAForeignHeaderTypeBeforeVersion) {
+TEST_F(Converter, RefusesAForeignHeaderTypeBeforeVersion) {
   const struct {
     const char* type;
     const char* version;
@@ -126,7 +129,7 @@ TEST(Converter, RefusesAForeignHeaderTypeBeforeVersion) {
   }
 }
 
-TEST(Converter, AFileShorterThanTheHeaderStopsBeforeAnyOutput) {
+TEST_F(Converter, AFileShorterThanTheHeaderStopsBeforeAnyOutput) {
   for (const size_t size : {0, 4, 8, 19}) {
     TempDir dir;
     const std::string table = ExampleTable().substr(0, size);
@@ -148,19 +151,19 @@ TEST(Converter, AFileShorterThanTheHeaderStopsBeforeAnyOutput) {
   }
 }
 
-TEST(Converter, InputThatCannotBeOpened) {
+TEST_F(Converter, InputThatCannotBeOpened) {
   TempDir dir;
   ExpectInputsThatCannotBeOpened(SPILL, "out.txt", dir, [](const std::string&) {
     return std::string("* * *\r\nError. Can not open input file.\r\n");
   });
 }
 
-TEST(Converter, ReadOnlyTableCountsAsNotOpened) {
+TEST_F(Converter, ReadOnlyTableCountsAsNotOpened) {
   SKIP_UNDER_WINE(WINE_NO_OTHER_USER);
   EXPECT_EQ(RunOnReadOnlyTable(SPILL).Out, "* * *\r\nError. Can not open input file.\r\n");
 }
 
-TEST(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
+TEST_F(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
   const std::string table = ExampleTable();
   ExpectEachSpellingOfTheInputRefused(SPILL, [&](const RunResult& r, const std::string& out) {
     EXPECT_EQ(r.Out, "* * *\r\n" + Summary("t.tlk", table.size(), 3, "0000008C") + "Error. Output file \"" + out +
@@ -177,7 +180,7 @@ TEST(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
   EXPECT_EQ(kept.Changes(), "");
 }
 
-TEST(Converter, OverwriteQuestionOnAPipe) {
+TEST_F(Converter, OverwriteQuestionOnAPipe) {
   ExpectOverwriteAnswersOnAPipe(SPILL,
                                 {{"n\n", false}, {"N\n", false}, {"no\n", false}, {"x\nY\n", true}, {"yes\n", true},
                                  {"\nn\n", false}, {"", false}, {"\n\n", false}, {"abc y\n", true}},
@@ -187,13 +190,13 @@ TEST(Converter, OverwriteQuestionOnAPipe) {
                                 "Output:");
 }
 
-TEST(Converter, EndOfInputDeclinesTheQuestion) {
+TEST_F(Converter, EndOfInputDeclinesTheQuestion) {
   const RunResult r = RunDecliningAtEndOfInput(SPILL, "qwelspill", "txt", OLD_OUTPUT);
   EXPECT_EQ(r.Out, "* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
                        "File \"x.txt\" already exist. Overwrite it? (y/n)>\r\n");
 }
 
-TEST(Converter, TranscriptOfAnAnsweredQuestion) {
+TEST_F(Converter, TranscriptOfAnAnsweredQuestion) {
   const auto rows = RowsOfAnAnsweredQuestion(SPILL, "d.txt", OLD_OUTPUT);
   ASSERT_GE(rows.size(), 14u);
   EXPECT_EQ(rows[8], "File \"d.txt\" already exist. Overwrite it? (y/n)>x");
@@ -201,7 +204,7 @@ TEST(Converter, TranscriptOfAnAnsweredQuestion) {
   EXPECT_EQ(rows[10], "Output: d.txt");
 }
 
-TEST(Converter, OverwriteQuestionOnATerminal) {
+TEST_F(Converter, OverwriteQuestionOnATerminal) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   const struct {
     std::vector<PtyStep> keys;
@@ -235,7 +238,7 @@ TEST(Converter, OverwriteQuestionOnATerminal) {
   }
 }
 
-TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
+TEST_F(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
   TempDir dir;
   WriteTableAndOldOutput(dir, "d.txt", OLD_OUTPUT);
   const Kept kept(dir);
@@ -251,7 +254,7 @@ TEST(Converter, CtrlCAtTheQuestionEndsTheRunAndKeepsTheOutput) {
   EXPECT_EQ(kept.Changes(), "");
 }
 
-TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
+TEST_F(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
   TestEntry huge;
   huge.RawPlace = true;
   huge.Size = 70000;
@@ -293,7 +296,7 @@ TEST(Converter, RunTimeErrorsMidRunKeepWhatWasWritten) {
   }
 }
 
-TEST(Converter, ACountWithoutALastIndexStopsWith215) {
+TEST_F(Converter, ACountWithoutALastIndexStopsWith215) {
   TempDir dir;
   dir.Write("m.tlk", TlkBuilder().Count(std::numeric_limits<int32_t>::min()).Bytes());
   const Kept kept(dir);
@@ -304,9 +307,9 @@ TEST(Converter, ACountWithoutALastIndexStopsWith215) {
   EXPECT_EQ(dir.Read("m.txt"), "@tlk\n;Header: TLK V3.0, lang 0, -2147483648 entries, ofs 0x00000014\n");
 }
 
-TEST(Converter, OutputThatCannotBeCreatedOrWritten) { ExpectOutputsOfTheTableThatCannotBeMade(SPILL); }
+TEST_F(Converter, OutputThatCannotBeCreatedOrWritten) { ExpectOutputsOfTheTableThatCannotBeMade(SPILL); }
 
-TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
+TEST_F(Converter, OutputInADirectoryWithoutWriteAccess) {
   SKIP_UNDER_WINE(WINE_NO_OTHER_USER);
   TempDir dir;
   dir.Write("d.tlk", ExampleTable());
@@ -320,7 +323,7 @@ TEST(Converter, OutputInADirectoryWithoutWriteAccess) {
   EXPECT_EQ(kept.Changes(), "");
 }
 
-TEST(Converter, RunsWithClosedStandardStreams) {
+TEST_F(Converter, RunsWithClosedStandardStreams) {
   SKIP_UNDER_WINE(WINE_NO_CLOSED_STREAMS);
   ExpectRunWithClosedStreams(SPILL, "d.txt", EXAMPLE_SOURCE);
 }
@@ -375,7 +378,7 @@ void ExpectSourceOfTable(const std::string& table, const std::string& text, cons
   EXPECT_GT(blocks, 0) << what;
 }
 
-TEST(Converter, CorpusTablesConvertAsTheirBytesSay) {
+TEST_F(Converter, CorpusTablesConvertAsTheirBytesSay) {
   RunOnEachCorpusTable(SPILL, "txt", [](const std::string& table, const std::string& text, const std::string& name) {
     ExpectSourceOfTable(table, text, name);
   });
@@ -384,7 +387,7 @@ TEST(Converter, CorpusTablesConvertAsTheirBytesSay) {
 // A generated table against the generator's own source text of it: sound
 // lengths, CR LF and LF texts, 16-character names, accented bytes, and the
 // index counted through five digits.
-TEST(Converter, GeneratedTableGivesTheGeneratorsSourceText) {
+TEST_F(Converter, GeneratedTableGivesTheGeneratorsSourceText) {
   const std::string gentlk = QWEL_GENTLK;
   if (!std::filesystem::exists(gentlk)) GTEST_SKIP() << "no generator at " << gentlk;
   if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
@@ -405,5 +408,3 @@ TEST(Converter, GeneratedTableGivesTheGeneratorsSourceText) {
 }
 
 }  // namespace
-
-#endif

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,8 +9,6 @@
 #include "support/e2e_run.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
-
-#if defined(QWELSPILL_PATH) && defined(QWELBIND_PATH)
 
 namespace {
 
@@ -47,13 +44,18 @@ void ExpectSameBytes(const std::string& table, const std::string& what, std::str
                 << ", the first difference at byte " << at;
 }
 
-TEST(ExactForm, CorpusTablesComeBackByteForByte) {
+class ExactForm : public ProgramSuite {
+ protected:
+  ExactForm() : ProgramSuite({SPILL, BIND}) {}
+};
+
+TEST_F(ExactForm, CorpusTablesComeBackByteForByte) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   for (const auto& path : tables) ExpectSameBytes(ReadFileBytes(path), path.filename().string());
 }
 
-TEST(ExactForm, GeneratedTablesComeBackByteForByte) {
+TEST_F(ExactForm, GeneratedTablesComeBackByteForByte) {
   if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
   const std::vector<std::vector<std::string>> runs = {
       {QWEL_GENTLK, "--entries", "3000", "--seed", "4"},
@@ -73,7 +75,7 @@ TEST(ExactForm, GeneratedTablesComeBackByteForByte) {
 // variances, languages, NULs, '@' lines, lone and last CRs, sound names with
 // bytes behind their NUL, every kind of sound length, shared, gapped and
 // out-of-order texts, bytes between and behind them.
-TEST(ExactForm, MessyTablesComeBackByteForByte) {
+TEST_F(ExactForm, MessyTablesComeBackByteForByte) {
   if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
   const char* layouts[] = {"packed", "gapped", "shared", "reversed", "shuffled", "early", "empty"};
   std::string sources;
@@ -102,7 +104,7 @@ std::string Repeat(const std::string& piece, size_t times) {
   return s;
 }
 
-TEST(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
+TEST_F(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
   TestEntry length_only;
   length_only.Length = 2.5f;
   TestEntry flags_only;
@@ -121,7 +123,7 @@ TEST(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
 }
 
 // Each extra line as it is written, in a table that needs all of them.
-TEST(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
+TEST_F(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
   TestEntry odd;
   odd.Flags = 1;
   odd.Sound = std::string("vs_x\0b", 6);
@@ -158,9 +160,9 @@ TEST(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
 
 // What a text says is what it is: an edit changes the entry's text, its
 // size and the offsets behind it, and nothing else.
-TEST(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
+TEST_F(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   const std::string table = ReadFileBytes(tables.back());
   TempDir dir;
   dir.Write("t.tlk", table);
@@ -202,7 +204,7 @@ TEST(ExactForm, AnEditedTextChangesOnlyItsEntryAndTheOffsetsBehindIt) {
 // removed block leaves an all-zero entry, and a text edited where its
 // place was shared goes behind the others rather than over the one it
 // shared with.
-TEST(ExactForm, HandEditsGiveWhatTheBlocksSay) {
+TEST_F(ExactForm, HandEditsGiveWhatTheBlocksSay) {
   TestEntry shared_again;
   shared_again.Flags = 1;
   shared_again.RawPlace = true;  // the bytes of entry 0
@@ -241,9 +243,9 @@ TEST(ExactForm, HandEditsGiveWhatTheBlocksSay) {
 // Read by the plain rules (its first line made plain), an exact source
 // gives the entries that the plain form gives; blocks of entries with
 // neither text nor sound name may add empty entries behind them.
-TEST(ExactForm, ThePlainRulesReadTheSameEntriesFromIt) {
+TEST_F(ExactForm, ThePlainRulesReadTheSameEntriesFromIt) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   for (const auto& path : tables) {
     TempDir dir;
     dir.Write("t.tlk", ReadFileBytes(path));
@@ -264,7 +266,7 @@ TEST(ExactForm, ThePlainRulesReadTheSameEntriesFromIt) {
   }
 }
 
-TEST(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
+TEST_F(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
   TempDir dir;
   const RunResult alone = RunPiped(SPILL, {"--exact"}, dir.Path());
   const RunResult none = RunPiped(SPILL, {}, dir.Path());
@@ -279,7 +281,7 @@ TEST(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
   EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 1\n");
 }
 
-TEST(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
+TEST_F(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
   const struct {
     const char* first;
     int code;
@@ -309,7 +311,7 @@ TEST(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
 
 // A source error: the row behind the index, the line on standard error, the
 // output as far as written, exit code 1.
-TEST(ExactForm, SourceErrorsNameTheirLine) {
+TEST_F(ExactForm, SourceErrorsNameTheirLine) {
   const std::string head = "@tlk exact 1\n;comment\n\n@0\nfirst\n@end\n\n@1\n";
   const struct {
     std::string rest;
@@ -340,7 +342,7 @@ TEST(ExactForm, SourceErrorsNameTheirLine) {
   }
 }
 
-TEST(ExactForm, ShowsTheRunAsThePlainFormDoes) {
+TEST_F(ExactForm, ShowsTheRunAsThePlainFormDoes) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("d.tlk", TlkBuilder().Language(7).Add("Hello").AddBlank().Add("A\nB", "vs_x", 1.5f).Bytes());
@@ -359,5 +361,3 @@ TEST(ExactForm, ShowsTheRunAsThePlainFormDoes) {
 }
 
 }  // namespace
-
-#endif

@@ -177,30 +177,22 @@ std::string In(const std::string& dir, const std::string& name) { return dir.emp
 
 std::vector<Program> Programs() {
   std::vector<Program> list;
-#ifdef QWELROLL_PATH
   list.push_back({"qwelroll", QWELROLL_PATH, {{"in.tlk", EveryEntryUsedTable()}},
                   [](const std::string& d, const std::string& o) { return std::vector<std::string>{In(d, "in.tlk"), o}; },
                   1, "Error. Unable to open file \"ro/in.tlk\""});
-#endif
-#ifdef QWELSPILL_PATH
   list.push_back({"qwelspill", QWELSPILL_PATH, {{"in.tlk", EveryEntryUsedTable()}},
                   [](const std::string& d, const std::string& o) { return std::vector<std::string>{In(d, "in.tlk"), o}; },
                   1, "Error. Can not open input file."});
-#endif
-#ifdef QWELBIND_PATH
   // The source is only read: a read-only one compiles.
   list.push_back({"qwelbind", QWELBIND_PATH, {{"in.txt", EXAMPLE_SOURCE}},
                   [](const std::string& d, const std::string& o) { return std::vector<std::string>{In(d, "in.txt"), o}; },
                   0, ""});
-#endif
-#ifdef QWELFUSE_PATH
   list.push_back({"qwelfuse", QWELFUSE_PATH, {{"low.tlk", MixLower()}, {"up.tlk", MixUpper()}},
                   [](const std::string& d, const std::string& o) {
                     return std::vector<std::string>{In(d, "low.tlk"), In(d, "up.tlk"), o};
                   },
                   1, "ERROR! Can not open the file \"ro/low.tlk\"."});
-#endif
-  return list;
+  return BuiltOnly(list);
 }
 
 TEST(Faults, OutputsThatCannotBeWrittenOrCreated) {
@@ -361,8 +353,8 @@ Interrupted Interrupt(const std::string& exe, const std::vector<std::string>& ar
   return i;
 }
 
-#ifdef QWELROLL_PATH
 TEST(FaultsCtrlC, ListerKeepsTheLinesListedWhole) {
+  SKIP_UNLESS_BUILT(QWELROLL_PATH);
   constexpr int32_t N = 20000000;
   TempDir dir;
   WriteSparseTable(dir.File("big.tlk"), N);
@@ -380,10 +372,9 @@ TEST(FaultsCtrlC, ListerKeepsTheLinesListedWhole) {
   EXPECT_TRUE(listing == want) << "the listing holds the lines of the entries listed";
   EXPECT_EQ(kept.Changes({"big.tab"}), "");
 }
-#endif
 
-#ifdef QWELSPILL_PATH
 TEST(FaultsCtrlC, ConverterKeepsTheBlocksWrittenWhole) {
+  SKIP_UNLESS_BUILT(QWELSPILL_PATH);
   constexpr int32_t N = 50000000, EVERY = 10000;
   TempDir dir;
   std::string entry = TlkBuilder().Add("", "snd").Bytes().substr(20, 40);
@@ -399,10 +390,9 @@ TEST(FaultsCtrlC, ConverterKeepsTheBlocksWrittenWhole) {
   EXPECT_EQ(dir.Read("big.txt"), want);
   EXPECT_EQ(kept.Changes({"big.txt"}), "");
 }
-#endif
 
-#ifdef QWELBIND_PATH
 TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
+  SKIP_UNLESS_BUILT(QWELBIND_PATH);
   constexpr int32_t EVERY = 10000, BLOCKS = 5000;
   TempDir dir;
   std::string source = "@tlk\n";
@@ -426,10 +416,9 @@ TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
   EXPECT_EQ(table.find_first_not_of('\0', 20), std::string::npos) << "blank entries only";
   EXPECT_EQ(kept.Changes({"big.tlk"}), "");
 }
-#endif
 
-#ifdef QWELFUSE_PATH
 TEST(FaultsCtrlC, MixerKeepsTheEntriesCopied) {
+  SKIP_UNLESS_BUILT(QWELFUSE_PATH);
   // The copy of blank entries is quick: a long table keeps Ctrl-C inside the run.
   constexpr int32_t N = 50000000;
   TempDir dir;
@@ -449,7 +438,6 @@ TEST(FaultsCtrlC, MixerKeepsTheEntriesCopied) {
   EXPECT_EQ(table.find_first_not_of('\0', 20), std::string::npos) << "blank entries only";
   EXPECT_EQ(kept.Changes({"out.tlk"}), "");
 }
-#endif
 
 // A table cut short while a program reads it through a mapped view: the
 // lost pages end the run with 100, the output kept as far as written, not
@@ -475,8 +463,8 @@ RunResult ShrinkWhileRunning(const std::string& exe, const std::vector<std::stri
   return r;
 }
 
-#ifdef QWELSPILL_PATH
 TEST(FaultsShrunk, ConverterStopsWith100AndKeepsWholeBlocks) {
+  SKIP_UNLESS_BUILT(QWELSPILL_PATH);
   constexpr int32_t N = 50000000, EVERY = 10000;
   TempDir dir;
   WriteSparseTable(dir.File("big.tlk"), N, EVERY, TlkBuilder().Add("", "snd").Bytes().substr(20, 40));
@@ -486,10 +474,9 @@ TEST(FaultsShrunk, ConverterStopsWith100AndKeepsWholeBlocks) {
   for (int64_t k = 0; want.size() < text.size(); k += EVERY) want += "\n@" + std::to_string(k) + "\n@sound snd\n\n@end\n";
   EXPECT_EQ(text, want) << "whole blocks of the entries read before the cut";
 }
-#endif
 
-#ifdef QWELBIND_PATH
 TEST(FaultsShrunk, CompilerStopsWith100AndKeepsTheEntriesWritten) {
+  SKIP_UNLESS_BUILT(QWELBIND_PATH);
   // Between the two blocks, a long run of NULs (a hole: it takes no disk)
   // that the compilation is still searching when the source is cut.
   constexpr off_t GAP = off_t{600} << 20;
@@ -510,7 +497,6 @@ TEST(FaultsShrunk, CompilerStopsWith100AndKeepsTheEntriesWritten) {
   EXPECT_EQ(table.substr(0, 20), header);
   EXPECT_EQ(table.substr(20, 40), TlkBuilder().Add("A").Bytes().substr(20, 40));
 }
-#endif
 
 // Cutting a good input short: where bytes that a program reads are
 // missing, run-time error 100; the output holds what was done before; an
@@ -554,8 +540,8 @@ void ExpectCutsKeepWholePieces(const char* exe, const std::string& table, const 
   }
 }
 
-#ifdef QWELROLL_PATH
 TEST(FaultsCutShort, ListerStopsAtTheFirstEntryCut) {
+  SKIP_UNLESS_BUILT(QWELROLL_PATH);
   // Header 0..19, entries 20..139, texts 140..147 (never read by the lister).
   ExpectCutsKeepWholePieces(QWELROLL_PATH, EveryEntryUsedTable(), "tab", "ID\tFlags\tOffset\tSize\tSound\tLength\r\n",
                             {"0\t6\t00000000\t    0\tsnd0\t0.000000\r\n", "1\t1\t00000000\t    5\t***\t0.000000\r\n",
@@ -564,10 +550,9 @@ TEST(FaultsCutShort, ListerStopsAtTheFirstEntryCut) {
                             {{0, 100, -1}, {19, 100, -1}, {20, 100, 0}, {59, 100, 0}, {60, 100, 1}, {99, 100, 1},
                              {100, 100, 2}, {139, 100, 2}, {140, 0, 3}, {147, 0, 3}});
 }
-#endif
 
-#ifdef QWELSPILL_PATH
 TEST(FaultsCutShort, ConverterStopsAtTheFirstEntryOrTextCut) {
+  SKIP_UNLESS_BUILT(QWELSPILL_PATH);
   // Header 0..19, entries 20..139, the text of entry 1 at 140..144, of entry 2 at 145..147.
   ExpectCutsKeepWholePieces(QWELSPILL_PATH, EveryEntryUsedTable(), "txt",
                             "@tlk\n;Header: TLK V3.0, lang 0, 3 entries, ofs 0x0000008C\n",
@@ -577,10 +562,9 @@ TEST(FaultsCutShort, ConverterStopsAtTheFirstEntryOrTextCut) {
                             {{0, 100, -1}, {19, 100, -1}, {20, 100, 0}, {59, 100, 0}, {60, 100, 1}, {100, 100, 1},
                              {139, 100, 1}, {140, 100, 1}, {144, 100, 1}, {145, 100, 2}, {147, 100, 2}, {148, 0, 3}});
 }
-#endif
 
-#ifdef QWELFUSE_PATH
 TEST(FaultsCutShort, MixerStopsAtTheFirstEntryOrTextItNeeds) {
+  SKIP_UNLESS_BUILT(QWELFUSE_PATH);
   // Update takes lower entries 0 and 2 with their texts (140..144, 145..151)
   // and upper entries 1 and 3 with theirs (187..192, 199..208); upper entries
   // 0 and 2 are never read.
@@ -621,14 +605,13 @@ TEST(FaultsCutShort, MixerStopsAtTheFirstEntryOrTextItNeeds) {
     EXPECT_EQ(kept.Changes({"out.tlk"}), "") << what;
   }
 }
-#endif
 
-#ifdef QWELBIND_PATH
 // A source is never read short: cut anywhere, it is a shorter source. Cut
 // in its first line it lacks "@tlk", before its first string line it has
 // none, inside a block that block has no end line; between blocks it is a
 // smaller table.
 TEST(FaultsCutShort, CompilerTakesACutSourceAsAShorterOne) {
+  SKIP_UNLESS_BUILT(QWELBIND_PATH);
   const std::string source = EXAMPLE_SOURCE;
   const auto after = [&](const std::string& piece) { return source.find(piece) + piece.size(); };
   const std::string blank_table = TlkBuilder().AddBlank().Bytes();
@@ -668,7 +651,6 @@ TEST(FaultsCutShort, CompilerTakesACutSourceAsAShorterOne) {
     }
   }
 }
-#endif
 
 // A file that another program holds without sharing (the game, an editor)
 // counts as one that cannot be opened, with the system's reason; the

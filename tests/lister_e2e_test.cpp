@@ -16,8 +16,6 @@
 #include "support/screen.h"
 #include "support/tlk_builder.h"
 
-#ifdef QWELROLL_PATH
-
 namespace {
 
 const std::string ROLL = QWELROLL_PATH;
@@ -36,14 +34,19 @@ std::string Summary(const std::string& input, size_t size, int count, const std:
          std::to_string(count) + "\r\n  Entries Offset: 0x" + offset + "\r\nOutput: " + output + "\r\n\r\nRun...\r\n";
 }
 
-TEST(Lister, ListsEveryEntryAndShowsTheRun) {
+class Lister : public ProgramSuite {
+ protected:
+  Lister() : ProgramSuite({ROLL}) {}
+};
+
+TEST_F(Lister, ListsEveryEntryAndShowsTheRun) {
   const RunResult r = RunOnTheTable(ROLL, "d.tab", EXAMPLE_LISTING);
   EXPECT_EQ(ScreenText(r.Out),
             ScreenText("* * *\r\n\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C", "d.tab") +
                        "Progress:  100 %\r\nDone.\r\n"));
 }
 
-TEST(Lister, ListsFieldsAsTheyStand) {
+TEST_F(Lister, ListsFieldsAsTheyStand) {
   TestEntry odd;
   odd.Flags = static_cast<int32_t>(0x80000001u);  // top bit: a negative number
   odd.Sound = "abcdefghijklmnop";              // 16 bytes, no NUL
@@ -84,7 +87,7 @@ TEST(Lister, ListsFieldsAsTheyStand) {
   EXPECT_FALSE(dir.Exists("ignored"));
 }
 
-TEST(Lister, UsageWithoutArguments) {
+TEST_F(Lister, UsageWithoutArguments) {
   TempDir dir;
   const RunResult r = RunPiped(ROLL, {}, dir.Path());
   EXPECT_EQ(r.ExitCode, 0);
@@ -92,7 +95,7 @@ TEST(Lister, UsageWithoutArguments) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
-TEST(Lister, DefaultOutputNameIsTheBaseNameWithTab) {
+TEST_F(Lister, DefaultOutputNameIsTheBaseNameWithTab) {
   const struct {
     const char* input;
     const char* output;
@@ -110,7 +113,7 @@ TEST(Lister, DefaultOutputNameIsTheBaseNameWithTab) {
   }
 }
 
-TEST(Lister, EmptyAndNegativeCountsListOnlyTheColumnNames) {
+TEST_F(Lister, EmptyAndNegativeCountsListOnlyTheColumnNames) {
   for (const int32_t count : {0, -5}) {
     TempDir dir;
     dir.Write("e.tlk", TlkBuilder().Count(count).Bytes());
@@ -123,7 +126,7 @@ TEST(Lister, EmptyAndNegativeCountsListOnlyTheColumnNames) {
   }
 }
 
-TEST(Lister, RefusesAForeignHeaderWithoutAsking) {
+TEST_F(Lister, RefusesAForeignHeaderWithoutAsking) {
   const struct {
     const char* type;
     const char* version;
@@ -142,20 +145,20 @@ TEST(Lister, RefusesAForeignHeaderWithoutAsking) {
   }
 }
 
-TEST(Lister, InputThatCannotBeOpened) {
+TEST_F(Lister, InputThatCannotBeOpened) {
   TempDir dir;
   ExpectInputsThatCannotBeOpened(ROLL, "out.tab", dir, [](const std::string& name) {
     return "* * *\r\nError. Unable to open file \"" + name + "\"\r\n";
   });
 }
 
-TEST(Lister, ReadOnlyTableCountsAsNotOpened) {
+TEST_F(Lister, ReadOnlyTableCountsAsNotOpened) {
   SKIP_UNDER_WINE(WINE_NO_OTHER_USER);
   const RunResult r = RunOnReadOnlyTable(ROLL);
   EXPECT_NE(r.Out.find("Error. Unable to open file \"ro.tlk\""), std::string::npos);
 }
 
-TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
+TEST_F(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
   const std::string table = ExampleTable();
   // Cut inside the header, and inside entry 2 (20 + 40 + 40 + 10 bytes).
   {
@@ -185,7 +188,7 @@ TEST(Lister, ShortFilesStopWithReadErrorKeepingWholeLines) {
   }
 }
 
-TEST(Lister, CountsThatOverflowStopWith215) {
+TEST_F(Lister, CountsThatOverflowStopWith215) {
   TempDir dir;
   dir.Write("m.tlk", TlkBuilder().Count(std::numeric_limits<int32_t>::min()).Bytes());
   const Kept kept(dir);
@@ -195,7 +198,7 @@ TEST(Lister, CountsThatOverflowStopWith215) {
   EXPECT_NE(r.Out.find("  Entries Offset: 0x00000014\r\nRuntime error 215 at "), std::string::npos) << r.Out;
 }
 
-TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
+TEST_F(Lister, SignallingNanLengthIsAnInvalidOperation) {
   TestEntry e;
   uint32_t bits = 0x7F800001u;
   std::memcpy(&e.Length, &bits, 4);
@@ -208,9 +211,9 @@ TEST(Lister, SignallingNanLengthIsAnInvalidOperation) {
   EXPECT_EQ(dir.Read("n.tab"), "ID\tFlags\tOffset\tSize\tSound\tLength\r\n0\t1\t00000000\t    1\t***\t0.000000\r\n");
 }
 
-TEST(Lister, OutputThatCannotBeCreatedOrWritten) { ExpectOutputsOfTheTableThatCannotBeMade(ROLL); }
+TEST_F(Lister, OutputThatCannotBeCreatedOrWritten) { ExpectOutputsOfTheTableThatCannotBeMade(ROLL); }
 
-TEST(Lister, OverwriteQuestionOnAPipe) {
+TEST_F(Lister, OverwriteQuestionOnAPipe) {
   ExpectOverwriteAnswersOnAPipe(ROLL,
                                 {{"n\n", false}, {"N\n", false}, {"no\n", false}, {"x\nY\n", true}, {"yes\n", true},
                                  {"\nn\n", false}, {"", false}, {"\n\n", false}},
@@ -218,12 +221,12 @@ TEST(Lister, OverwriteQuestionOnAPipe) {
                                 "* * *\r\nWarning!\r\nFile \"d.tab\" already exist. Overwrite it? (y/n)>", "Input:");
 }
 
-TEST(Lister, EndOfInputDeclinesTheQuestion) {
+TEST_F(Lister, EndOfInputDeclinesTheQuestion) {
   const RunResult r = RunDecliningAtEndOfInput(ROLL, "qwelroll", "tab", "old");
   EXPECT_EQ(r.Out, "* * *\r\nWarning!\r\nFile \"x.tab\" already exist. Overwrite it? (y/n)>\r\n");
 }
 
-TEST(Lister, TranscriptOfAnAnsweredQuestion) {
+TEST_F(Lister, TranscriptOfAnAnsweredQuestion) {
   const auto rows = RowsOfAnAnsweredQuestion(ROLL, "d.tab", "old");
   ASSERT_GE(rows.size(), 6u);
   EXPECT_EQ(rows[2], "File \"d.tab\" already exist. Overwrite it? (y/n)>x");
@@ -232,7 +235,7 @@ TEST(Lister, TranscriptOfAnAnsweredQuestion) {
   EXPECT_EQ(rows[5], "Input: d.tlk");
 }
 
-TEST(Lister, OutputThatIsTheInputIsRefused) {
+TEST_F(Lister, OutputThatIsTheInputIsRefused) {
   ExpectEachSpellingOfTheInputRefused(ROLL, [](const RunResult& r, const std::string& out) {
     EXPECT_NE(r.Out.find(std::string("Error. Output file \"") + out + "\" is the input file.\r\n"), std::string::npos)
         << r.Out;
@@ -240,12 +243,12 @@ TEST(Lister, OutputThatIsTheInputIsRefused) {
   });
 }
 
-TEST(Lister, RunsWithClosedStandardStreams) {
+TEST_F(Lister, RunsWithClosedStandardStreams) {
   SKIP_UNDER_WINE(WINE_NO_CLOSED_STREAMS);
   ExpectRunWithClosedStreams(ROLL, "d.tab", EXAMPLE_LISTING);
 }
 
-TEST(Lister, OverwriteQuestionOnATerminal) {
+TEST_F(Lister, OverwriteQuestionOnATerminal) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   for (const bool yes : {true, false}) {
     TempDir dir;
@@ -272,7 +275,7 @@ TEST(Lister, OverwriteQuestionOnATerminal) {
 }
 
 // Every corpus table lists the way an independent reading of its bytes says.
-TEST(Lister, CorpusTablesListFieldByField) {
+TEST_F(Lister, CorpusTablesListFieldByField) {
   RunOnEachCorpusTable(ROLL, "tab", [](const std::string& table, const std::string& listing, const std::string& path) {
     const int32_t count = TlkBuilder::Get(table, 12);
     std::vector<std::string> lines;
@@ -311,5 +314,3 @@ TEST(Lister, CorpusTablesListFieldByField) {
 }
 
 }  // namespace
-
-#endif

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -13,8 +12,6 @@
 #include "support/fixtures.h"
 #include "support/screen.h"
 #include "support/tlk_builder.h"
-
-#ifdef QWELFUSE_PATH
 
 namespace {
 
@@ -110,7 +107,12 @@ struct Dir {
   }
 };
 
-TEST(Mixer, UpdatesOnAPipe) {
+class Mixer : public ProgramSuite {
+ protected:
+  Mixer() : ProgramSuite({FUSE}) {}
+};
+
+TEST_F(Mixer, UpdatesOnAPipe) {
   Dir d;
   const RunResult r = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
   EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
@@ -124,7 +126,7 @@ TEST(Mixer, UpdatesOnAPipe) {
   EXPECT_EQ(r.Err, "");
 }
 
-TEST(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
+TEST_F(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
   Dir d;
   d.Temp.Write("Mixed0.tlk", "taken");
   const RunResult r = RunPiped(FUSE, {"low.tlk", "-r1:2", "up.tlk"}, d.Temp.Path());
@@ -137,7 +139,7 @@ TEST(Mixer, ReplacesIntoTheFirstFreeDefaultNameWithoutAsking) {
                                   CLOSING})));
 }
 
-TEST(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
+TEST_F(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
   Dir d;
   const std::string low = d.Temp.File("low.tlk"), up = d.Temp.File("up.tlk"), out = d.Temp.File("out.tlk");
   const RunResult r = RunPiped(FUSE, {low, up, "/R$1:+2", out}, "/");
@@ -148,7 +150,7 @@ TEST(Mixer, TakesAbsolutePathsAsNamesAndSlashSwitches) {
   EXPECT_NE(Screen(r).find("Output: " + out + "\n Replacing strings from 1 to 2\n"), std::string::npos);
 }
 
-TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
+TEST_F(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   Dir d;
   d.Temp.Write("out.tlk", "old");
@@ -166,7 +168,7 @@ TEST(Mixer, AsksBeforeOverwritingAndPausesOnATerminal) {
   EXPECT_TRUE(r.EchoAfter && r.IcanonAfter) << "the terminal is left as it was found";
 }
 
-TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
+TEST_F(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   Dir d;
   d.Temp.Write("out.tlk", "keep me");
@@ -186,7 +188,7 @@ TEST(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
   d.InputsUnchanged();
 }
 
-TEST(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
+TEST_F(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("a.tlk", MixLower());
@@ -205,7 +207,7 @@ TEST(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
   EXPECT_EQ(kept.Changes(), "") << "no Mixed0.tlk";
 }
 
-TEST(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
+TEST_F(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
   TempDir dir;
   const struct {
     std::vector<std::string> args;
@@ -227,7 +229,7 @@ TEST(Mixer, RefusesSwitchErrorsBeforeAnyFileIsOpened) {
   }
 }
 
-TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
+TEST_F(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
   Dir d;
   d.Temp.Write("bad.tlk", "TLKXV3.0" + std::string(12, '\0'));
   d.Temp.Write("short.tlk", "TLK V3.0");
@@ -259,7 +261,7 @@ TEST(Mixer, InputsThatCannotBeUsedEndWithExitCode1) {
   d.InputsUnchanged();
 }
 
-TEST(Mixer, AReadOnlyInputCountsAsOneThatCannotBeOpened) {
+TEST_F(Mixer, AReadOnlyInputCountsAsOneThatCannotBeOpened) {
   SKIP_UNDER_WINE(WINE_NO_OTHER_USER);
   Dir d;
   chmod(d.Temp.Path().c_str(), 0777);
@@ -272,7 +274,7 @@ TEST(Mixer, AReadOnlyInputCountsAsOneThatCannotBeOpened) {
   d.InputsUnchanged();
 }
 
-TEST(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
+TEST_F(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
   Dir d;
   ASSERT_EQ(link(d.Temp.File("up.tlk").c_str(), d.Temp.File("hard.tlk").c_str()), 0);
   const struct {
@@ -294,7 +296,7 @@ TEST(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
   }
 }
 
-TEST(Mixer, ModeErrorsStandOnTheProgressRowAndLeaveAnEmptyOutput) {
+TEST_F(Mixer, ModeErrorsStandOnTheProgressRowAndLeaveAnEmptyOutput) {
   Dir d;
   const struct {
     std::vector<std::string> args;
@@ -321,7 +323,7 @@ TEST(Mixer, ModeErrorsStandOnTheProgressRowAndLeaveAnEmptyOutput) {
   }
 }
 
-TEST(Mixer, ReplaceWithCountZeroShowsTheEmptyRange) {
+TEST_F(Mixer, ReplaceWithCountZeroShowsTheEmptyRange) {
   Dir d;
   const RunResult r = RunPiped(FUSE, {"-R2:0", "low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
   EXPECT_EQ(r.ExitCode, 0) << r.Out;
@@ -364,9 +366,9 @@ void ExpectPacked(const std::string& b, const std::string& what) {
   EXPECT_EQ(static_cast<int64_t>(b.size()), TlkBuilder::Get(b, 16) + next) << what;
 }
 
-TEST(Mixer, MixesTheCorpusTables) {
+TEST_F(Mixer, MixesTheCorpusTables) {
   const std::string corpus = CORPUS_DIR;
-  if (!std::filesystem::exists(corpus + "/kaed_custom.tlk")) GTEST_SKIP() << "no corpus at " << corpus;
+  if (!std::filesystem::exists(corpus + "/kaed_custom.tlk")) GTEST_SKIP() << NoCorpus();
   const char* names[] = {"prc_morninglord.tlk", "nwnpy_dialog.tlk", "k1cp_append_fr.tlk", "kaed_custom.tlk"};
   TempDir dir;
   for (const char* n : names) dir.Write(n, ReadFileBytes(corpus + "/" + n));
@@ -414,5 +416,3 @@ TEST(Mixer, MixesTheCorpusTables) {
 }
 
 }  // namespace
-
-#endif

@@ -11,8 +11,6 @@
 #include "support/e2e_run.h"
 #include "support/fixtures.h"
 
-#ifdef QWELROLL_PATH
-
 namespace {
 
 const std::string ROLL = QWELROLL_PATH;
@@ -37,7 +35,12 @@ void ExpectListedUnder(const std::string& input, const std::vector<std::string>&
   EXPECT_EQ(dir.Read(listing), dir.Read("plain.tab")) << input;
 }
 
-TEST(Names, InAnyScriptOpenAndShowAsTyped) {
+class Names : public ProgramSuite {
+ protected:
+  Names() : ProgramSuite({ROLL}) {}
+};
+
+TEST_F(Names, InAnyScriptOpenAndShowAsTyped) {
   const struct {
     const char* input;
     const char* output;  // the default one when empty
@@ -57,7 +60,12 @@ TEST(Names, InAnyScriptOpenAndShowAsTyped) {
   }
 }
 
-TEST(WindowsNames, BackslashesAndTheDefaultNameFromTheWholeArgument) {
+class WindowsNames : public ProgramSuite {
+ protected:
+  WindowsNames() : ProgramSuite({ROLL}) {}
+};
+
+TEST_F(WindowsNames, BackslashesAndTheDefaultNameFromTheWholeArgument) {
   if (!WindowsPrograms()) GTEST_SKIP() << "a backslash is part of a name on Linux";
   // The default name is cut from the whole argument, the folder included.
   ExpectListedUnder("sub/dialog.tlk", {"sub\\dialog.tlk"}, "sub\\dial.tab", "sub/dial.tab");
@@ -66,7 +74,7 @@ TEST(WindowsNames, BackslashesAndTheDefaultNameFromTheWholeArgument) {
                     "Папка/выход.tab");
 }
 
-TEST(WindowsNames, LongerThanMaxPath) {
+TEST_F(WindowsNames, LongerThanMaxPath) {
   if (!WindowsPrograms()) GTEST_SKIP() << "MAX_PATH is a Windows limit";
   std::string folder;
   for (int i = 0; i < 6; ++i) folder += std::string(48, static_cast<char>('a' + i)) + "/";
@@ -78,5 +86,3 @@ TEST(WindowsNames, LongerThanMaxPath) {
 }
 
 }  // namespace
-
-#endif

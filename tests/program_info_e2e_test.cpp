@@ -17,20 +17,12 @@ struct Program {
 
 std::vector<Program> Programs() {
   std::vector<Program> list;
-#ifdef QWELROLL_PATH
   list.push_back({"qwelroll", QWELROLL_PATH, "Usage: qwelroll dialog.tlk [output.tab]\r\n"});
-#endif
-#ifdef QWELSPILL_PATH
   list.push_back(
       {"qwelspill", QWELSPILL_PATH, "Usage: qwelspill [--exact] [--encoding=NAME] dialog.tlk [outfile]\r\n"});
-#endif
-#ifdef QWELBIND_PATH
   list.push_back({"qwelbind", QWELBIND_PATH, "Usage: qwelbind [--encoding=NAME] source.txt [result.tlk]\r\n"});
-#endif
-#ifdef QWELFUSE_PATH
   list.push_back({"qwelfuse", QWELFUSE_PATH, "Usage: qwelfuse [-U|-R<from>:<count>] lowfile upfile [output]\r\n"});
-#endif
-  return list;
+  return BuiltOnly(list);
 }
 
 TEST(ProgramInfo, HelpAndVersionAnswerAndExitZero) {

@@ -76,19 +76,11 @@ void WriteInputs(const TempDir& dir) {
 std::vector<Program> Programs() {
   std::vector<Program> list;
   const std::string line_prompt = "Overwrite it? (y/n)>";
-#ifdef QWELROLL_PATH
   list.push_back({"qwelroll", QWELROLL_PATH, {"low.tlk"}, line_prompt, false, true});
-#endif
-#ifdef QWELSPILL_PATH
   list.push_back({"qwelspill", QWELSPILL_PATH, {"low.tlk"}, line_prompt, false, true});
-#endif
-#ifdef QWELBIND_PATH
   list.push_back({"qwelbind", QWELBIND_PATH, {"in.txt"}, line_prompt, false, false});
-#endif
-#ifdef QWELFUSE_PATH
   list.push_back({"qwelfuse", QWELFUSE_PATH, {"low.tlk", "up.tlk"}, "Overwrite it? (Y/N)", true, false});
-#endif
-  return list;
+  return BuiltOnly(list);
 }
 
 // SIGTERM, SIGQUIT and a hangup while a program waits for its answer end the
@@ -121,10 +113,10 @@ TEST(Signals, AtAQuestionTheRunEndsByTheSignalAndTheTerminalIsRestored) {
   }
 }
 
-#ifdef QWELFUSE_PATH
 // At the mixer's closing pause the table is complete and closed: a signal
 // there still ends the run by the signal, and the table stays whole.
 TEST(Signals, AtTheClosingPauseTheTableIsWholeAndTheRunEndsByTheSignal) {
+  SKIP_UNLESS_BUILT(QWELFUSE_PATH);
   const termios fresh = FreshModes();
   TempDir dir;
   WriteInputs(dir);
@@ -151,6 +143,7 @@ void WriteBlankTable(const std::string& path, int32_t count) {
 // entries copied are on disk, whole, and the process dies by the signal.
 // After a hangup the console's writes fail; that is no write error.
 TEST(Signals, MidRunTheOutputKeepsWholeEntriesAndTheRunEndsByTheSignal) {
+  SKIP_UNLESS_BUILT(QWELFUSE_PATH);
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   const termios fresh = FreshModes();
   for (const int sig : {SIGTERM, SIGQUIT, SIGHUP}) {
@@ -191,6 +184,7 @@ TEST(Signals, MidRunTheOutputKeepsWholeEntriesAndTheRunEndsByTheSignal) {
 // question stands again on a fresh row and one key answers it. The closing
 // pause likewise.
 TEST(JobControl, AfterCtrlZAndFgOneKeyAnswersTheQuestionAndThePause) {
+  SKIP_UNLESS_BUILT(QWELFUSE_PATH);
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   const termios fresh = FreshModes();
   TempDir dir;
@@ -222,6 +216,7 @@ TEST(JobControl, AfterCtrlZAndFgOneKeyAnswersTheQuestionAndThePause) {
 // Continued after Ctrl-Z in the middle of a run, the progress row is drawn
 // again on a fresh row and the run goes on there.
 TEST(JobControl, AfterCtrlZAndFgTheProgressRowIsDrawnAgain) {
+  SKIP_UNLESS_BUILT(QWELFUSE_PATH);
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("low.tlk", TlkBuilder().Bytes());
@@ -248,12 +243,11 @@ TEST(JobControl, AfterCtrlZAndFgTheProgressRowIsDrawnAgain) {
   for (const auto& row : rows) progress_rows += row.rfind(" Progress:", 0) == 0;
   EXPECT_EQ(progress_rows, 2u) << Rows(s.Output());
 }
-#endif
 
-#ifdef QWELROLL_PATH
 // A line question after Ctrl-Z and "fg": the prompt again, the line typed
 // with echo, as before the stop.
 TEST(JobControl, AfterCtrlZAndFgALineAnswersTheQuestion) {
+  SKIP_UNLESS_BUILT(QWELROLL_PATH);
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   const termios fresh = FreshModes();
   TempDir dir;
@@ -273,7 +267,6 @@ TEST(JobControl, AfterCtrlZAndFgALineAnswersTheQuestion) {
   EXPECT_TRUE(SameModes(s.Modes(), fresh)) << DescribeModes(s.Modes());
   EXPECT_EQ(dir.Read("old.out").rfind("ID\t", 0), 0u) << "the listing was written";
 }
-#endif
 
 // Started in the background ("prog ... >/dev/null &"), a program runs to its
 // end without touching the terminal's modes; the mixer, which waits for a
@@ -305,11 +298,11 @@ TEST(Background, AProgramStartedInTheBackgroundRuns) {
   }
 }
 
-#ifdef QWELROLL_PATH
 // With standard output and standard error on one terminal, the reason for a
 // run-time error stands on a row of its own below the progress row, and the
 // report is the last row.
 TEST(StderrOnTheTerminal, TheReasonStandsOnItsOwnRowAboveTheReport) {
+  SKIP_UNLESS_BUILT(QWELROLL_PATH);
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   std::string table = TlkBuilder().Add("a").Add("b").Add("c").Bytes();
@@ -329,7 +322,6 @@ TEST(StderrOnTheTerminal, TheReasonStandsOnItsOwnRowAboveTheReport) {
       << Rows(s.Output());
   EXPECT_EQ(rows[n - 1].rfind("Runtime error 100 at ", 0), 0u) << Rows(s.Output());
 }
-#endif
 
 // Under a file size limit ("ulimit -f 10"), the write that passes it fails
 // like one on a full disk: 101 with the system's words, the output holding

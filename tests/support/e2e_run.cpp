@@ -225,7 +225,18 @@ RunResult RunPipedImpl(const std::string& exe, const std::vector<std::string>& a
 
 RunResult RunPiped(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                    const std::string& input, double timeout_s) {
-  return RunPipedImpl(exe, args, cwd, input, timeout_s, false);
+  RunResult r = RunPipedImpl(exe, args, cwd, input, timeout_s, false);
+  // Seen in CI under Wine, twice in about ten full runs and never since in
+  // eight repetitions of every test: a Windows program ended with exit code
+  // 1 before it had written a byte. Every program writes its banner first,
+  // so such a run has done nothing, and it is made once more (only that
+  // run, noted in the log); every other failure stands.
+  if (WindowsPrograms() && r.Out.empty() && r.ExitCode == 1 && !r.TimedOut) {
+    std::fprintf(stderr, "%s ended with 1 before its first row (stderr: %s); run again\n", exe.c_str(),
+                 r.Err.c_str());
+    r = RunPipedImpl(exe, args, cwd, input, timeout_s, false);
+  }
+  return r;
 }
 
 namespace {
@@ -480,6 +491,17 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 bool RunningAsRoot() { return geteuid() == 0; }
 
 const char CORPUS_DIR[] = QWEL_CORPUS_DIR;
+
+std::string NoCorpus() {
+  if (CORPUS_DIR[0] == '\0') return "no corpus: the build sets no QWEL_CORPUS_DIR";
+  return "no corpus tables (*.tlk) at " + std::string(CORPUS_DIR);
+}
+
+std::string MissingPrograms(std::initializer_list<std::string_view> paths) {
+  for (const std::string_view path : paths)
+    if (path.empty()) return "a program it runs is not part of this build (QWEL_SKIP)";
+  return "";
+}
 
 std::vector<std::filesystem::path> CorpusTables() {
   std::vector<std::filesystem::path> tables;

@@ -1,9 +1,13 @@
 // Runs a built program in a directory, on a pipe or on a pseudo-terminal.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +33,32 @@ extern const char WINE_NO_FILE_SIZE_LIMIT[];  // tests under "ulimit -f"
 // Skips the test, with the reason, when the programs are Windows programs.
 #define SKIP_UNDER_WINE(why) \
   if (WindowsPrograms()) GTEST_SKIP() << "Wine cannot stage " << (why)
+
+// The programs under test by their paths (QWELROLL_PATH and so on); a
+// program that this build has left out has the empty path.
+// Why a test of the programs at `paths` cannot run here ("" when it can).
+std::string MissingPrograms(std::initializer_list<std::string_view> paths);
+// Skips the test, with the reason, unless this build has made every one.
+#define SKIP_UNLESS_BUILT(...) \
+  if (const std::string missing = MissingPrograms({__VA_ARGS__}); !missing.empty()) GTEST_SKIP() << missing
+// The suite of a program's tests: each skips, with the reason, where this
+// build has left one of its programs out.
+class ProgramSuite : public testing::Test {
+ protected:
+  explicit ProgramSuite(std::initializer_list<std::string_view> paths) : Missing(MissingPrograms(paths)) {}
+  void SetUp() override {
+    if (!Missing.empty()) GTEST_SKIP() << Missing;
+  }
+
+ private:
+  std::string Missing;
+};
+// The entries of `list` whose program (its field Path) this build has made.
+template <typename T>
+std::vector<T> BuiltOnly(std::vector<T> list) {
+  std::erase_if(list, [](const T& t) { return std::string_view(t.Path).empty(); });
+  return list;
+}
 // The system's words at the end of a stderr line: Linux's as given; a
 // Windows program has Windows' own words there, so only the text before
 // them is compared.
@@ -121,6 +151,8 @@ class Kept {
 // absent, and the test that needs them is skipped.
 std::vector<std::filesystem::path> CorpusTables();
 extern const char CORPUS_DIR[];
+// The reason of a corpus test's skip.
+std::string NoCorpus();
 
 // Each output that cannot be made, in turn: in a missing directory (3), a
 // directory (dir holds "adir"), /dev/full (101). Each run stops with its

@@ -30,7 +30,7 @@ void RunOnEachCorpusTable(
     const std::string& exe, const std::string& extension,
     const std::function<void(const std::string& table, const std::string& output, const std::string& name)>& check) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   const std::string output = "c." + extension;
   for (const auto& path : tables) {
     TempDir dir;
