@@ -459,10 +459,12 @@ bool LooksUtf8(const BinFile& source) {
 // the source.
 void MakeWorkFile(BinFile& work, const BinFile& source, const std::string& output) {
   FileError err;
-  if (CreateScratchFile(work, output, source.Name, &err) || CreateScratchFile(work, source.Name, source.Name, &err))
-    return;
+  // Named for what it is while it is written (a full disk names it), for
+  // the source once it stands in for it.
+  const std::string name = "the encoded copy of " + source.Name;
+  if (CreateScratchFile(work, output, name, &err) || CreateScratchFile(work, source.Name, name, &err)) return;
   const std::string folder = FolderOf(output);
-  RunErrorInFile(OpenErrorCode(err, folder, true), folder, CannotText("create a work file in", ErrorText(err)));
+  RunErrorInFile(OpenErrorCode(err, folder, true), folder, CannotText("create a work file", ErrorText(err)));
 }
 
 int Refuse(const std::string& row) {
@@ -515,6 +517,7 @@ int EncodeSourceForCompilation(BinFile& source, const std::string& output, const
                                     : "The source holds characters that " + page + " lacks");
   }
   encoder.Finish();
+  work.Name = source.Name;
   source = std::move(work);
   return 0;
 }
