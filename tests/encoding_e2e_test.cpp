@@ -113,7 +113,7 @@ std::string AllByteValuesTable() {
 
 TEST(Encoding, CorpusTablesComeBackInEveryCodePageAndForm) {
   const auto tables = CorpusTables();
-  if (tables.empty()) GTEST_SKIP() << "no corpus at " << CORPUS_DIR;
+  if (tables.empty()) GTEST_SKIP() << NoCorpus();
   for (const auto& path : tables)
     for (const std::string page : {"cp1252", "cp1251", "utf-8", "cp932"})
       ExpectSameTablesBothWays(ReadFileBytes(path), page, path.filename().string());
