@@ -17,6 +17,7 @@
 #include "common/source_encoding.h"
 #include "common/source_text.h"
 #include "common/table_input.h"
+#include "converter/batch_ring.h"
 #include "converter/text_copy.h"
 #include "converter/text_decoding.h"
 #include "converter/text_reader.h"
@@ -30,9 +31,6 @@ constexpr size_t EXACT_DATA_PIECE = 1 << 15;
 // with every byte escaped, and the tail.
 constexpr size_t EXACT_HEAD_MAX = 512;
 constexpr size_t EXACT_BLOCK_MAX = EXACT_HEAD_MAX + 2 * size_t(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
-constexpr size_t EXACT_DECODED_BLOCK_MAX =
-    EXACT_HEAD_MAX + DECODED_EXACT_PER_BYTE * size_t(SPILL_TEXT_SIZE_MAX) + 16 + SOURCE_ENTRY_TAIL.size();
-static_assert(DECODED_EXACT_PER_BYTE * SPILL_TEXT_SIZE_MAX >= TextRecoder::DecodeRoom(SPILL_TEXT_SIZE_MAX));
 
 }  // namespace
 
@@ -113,17 +111,15 @@ struct ExactWriter {
         H(hdr),
         Page(cp),
         Recoder(cp ? std::make_unique<TextRecoder>(*cp) : nullptr),
-        BlockMax(cp ? EXACT_DECODED_BLOCK_MAX : EXACT_BLOCK_MAX),
-        Out(output, 0, SPILL_WRITE_BUFFER, BlockMax),
+        Out(output, 0, SPILL_WRITE_BUFFER, EXACT_BLOCK_MAX),
         Data(in, window, true, ViewReading::Jumping) {}
 
   const BinFile& Input;
   const TlkHeader& H;
   const CodePage* Page;  // the texts' code page, or none: bytes as they are
   std::unique_ptr<TextRecoder> Recoder;  // with a code page
-  size_t BlockMax;
-  DecodedText Decoded;  // the current text's, with an encoding
   std::string NameUtf8;
+  BatchRing* Ring = nullptr;  // with a code page: the blocks being decoded beside the walk
   OutBuffer Out;
   FileView Data;  // the bytes of "@data" blocks
   // Where the next text goes when no "@offset" says otherwise, counted from
@@ -163,6 +159,8 @@ void AppendLine(std::string& out, std::string_view word, int64_t value) {
 // A "@data" block for the file bytes [from, to): placed at the cursor
 // unless its line says where.
 void WriteData(ExactWriter& w, int64_t from, int64_t to) {
+  // The blocks before it go out first.
+  if (w.Ring) w.Ring->Finish();
   const int64_t at = from - w.H.EntriesOffset;
   char* p = w.Out.Reserve(EXACT_HEAD_MAX);
   size_t n = 0;
@@ -305,6 +303,50 @@ void DataBetween(ExactWriter& w, int64_t file_size) {
   DataUpTo(w, file_size);
 }
 
+// The blocks of a batch (each its head without "@escaped" and its stored
+// text) as the exact form writes them with their texts decoded: a text is
+// escaped where it holds bytes that are not text of the code page, a NUL
+// or a last CR.
+void DecodeExactBatch(const TextRecoder& r, Batch& b) {
+  static constexpr std::string_view ESCAPED_LINE = "@escaped\n";
+  size_t room = 0;
+  for (const Batch::Part& part : b.Parts)
+    room += part.Head + ESCAPED_LINE.size() + DECODED_EXACT_PER_BYTE * part.Text + 16 + SOURCE_ENTRY_TAIL.size();
+  if (b.Out.size() < room) b.Out.resize(room);
+  const char* p = b.Raw.data();
+  char* w = b.Out.data();
+  for (const Batch::Part& part : b.Parts) {
+    std::memcpy(w, p, part.Head);
+    w += part.Head;
+    p += part.Head;
+    const std::string_view text(p, part.Text);
+    p += part.Text;
+    const bool as_is = std::memchr(text.data(), 0, text.size()) == nullptr &&
+                       (text.empty() || text.back() != '\r') && !TextHasMarkLine(text);
+    size_t done = 0;
+    const size_t length = as_is ? r.Decode(text.data(), text.size(), w, done) : 0;
+    if (as_is && done == text.size()) {
+      w += length;
+    } else {
+      bool escaped = TextNeedsEscapes(text);
+      const bool high = !AllAscii(text.data(), text.size());
+      if (high) {
+        DecodeExactText(r, text, b.Decoded);
+        escaped = escaped || !b.Decoded.Kept.empty();
+      }
+      if (escaped) {
+        std::memcpy(w, ESCAPED_LINE.data(), ESCAPED_LINE.size());
+        w += ESCAPED_LINE.size();
+      }
+      bool line_start = true;
+      w += high ? PutExactDecoded(w, b.Decoded, escaped) : EncodeExactText(w, text, escaped, line_start);
+    }
+    std::memcpy(w, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+    w += SOURCE_ENTRY_TAIL.size();
+  }
+  b.OutLength = static_cast<size_t>(w - b.Out.data());
+}
+
 }  // namespace
 
 void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window,
@@ -313,6 +355,14 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
   const int32_t last_written = LastWrittenEntry(input, h, file_size);
   ExactWriter w(input, h, output, window, cp);
   WriteStart(w, last_written);
+  // With a code page the texts are decoded beside the walk, a batch of
+  // blocks at a time.
+  std::unique_ptr<BatchRing> ring;
+  if (cp) {
+    ring = std::make_unique<BatchRing>([&w](Batch& b) { DecodeExactBatch(*w.Recoder, b); },
+                                       [&w](Batch& b) { w.Out.Append(b.Out.data(), b.OutLength); });
+    w.Ring = ring.get();
+  }
   w.CoveredTo = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
@@ -337,7 +387,17 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
       }
     }
     if (i > last_written || AllZero(raw)) return;
-    char* const p = w.Out.Reserve(w.BlockMax);
+    if (cp) {
+      char head[EXACT_HEAD_MAX];
+      const size_t n = ExactHead(head, w, index, e, raw, false);
+      Batch& b = ring->Current();
+      b.Raw.append(head, n);
+      b.Raw.append(stored);
+      ring->Add({i, static_cast<uint32_t>(n), static_cast<uint32_t>(stored.size()), 0});
+      if (e.StringSize != 0) w.Cursor = int64_t{e.StringOffset} + e.StringSize;
+      return;
+    }
+    char* const p = w.Out.Reserve(EXACT_BLOCK_MAX);
     // The plain form's text when it carries the bytes as they are: the
     // copy finds a NUL and an '@' on the way.
     size_t n = ExactHead(p, w, index, e, raw, false);
@@ -346,16 +406,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     const size_t kept = CopyUpToNulSeeingMark(p + n, stored.data(), stored.size(), mark);
     const bool as_is =
         kept == stored.size() && (kept == 0 || stored.back() != '\r') && !(mark && TextHasMarkLine(stored));
-    size_t done = 0;
-    if (cp && as_is) n = head + w.Recoder->Decode(stored.data(), stored.size(), p + head, done);
-    if (cp && as_is && done == stored.size()) {
-      // Decoded whole, written as it is.
-    } else if (cp && !AllAscii(stored.data(), stored.size())) {
-      DecodeExactText(*w.Recoder, stored, w.Decoded);
-      const bool escaped = !w.Decoded.Kept.empty() || TextNeedsEscapes(stored);
-      n = ExactHead(p, w, index, e, raw, escaped);
-      n += PutExactDecoded(p + n, w.Decoded, escaped);
-    } else if (!as_is) {
+    if (!as_is) {
       const bool escaped = TextNeedsEscapes(stored);
       n = ExactHead(p, w, index, e, raw, escaped);
       bool line_start = true;
@@ -367,6 +418,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     w.Out.Commit(n + SOURCE_ENTRY_TAIL.size());
     if (e.StringSize != 0) w.Cursor = int64_t{e.StringOffset} + e.StringSize;
   });
+  if (ring) ring->Finish();
   DataBetween(w, file_size);
   w.Out.Append(SOURCE_LAST_LINE);
   w.Out.Flush();

@@ -79,6 +79,12 @@ void ExpectSameTablesBothWays(const std::string& table, const std::string& page,
     const Kept kept(dir);
     const Way coded = ThereAndBack(dir, form, "coded");
     const std::string where = what + " " + page + (exact ? " exact" : " plain");
+    if (raw.SpillCode != 0) {
+      // A table that the plain form cannot write stops the same way, or is
+      // refused for its bytes first.
+      EXPECT_TRUE(coded.SpillCode == raw.SpillCode || coded.SpillCode == 1) << where << ": " << coded.SpillCode;
+      continue;
+    }
     if (!exact && coded.SpillCode == 1) {
       EXPECT_NE(coded.SpillErr.find(": entry "), std::string::npos) << where << "\n" << coded.SpillErr;
       EXPECT_EQ(kept.Changes(), "") << where << ": nothing is written";
@@ -122,6 +128,22 @@ TEST(Encoding, CorpusTablesComeBackInEveryCodePageAndForm) {
 TEST(Encoding, TablesOfAllByteValuesComeBackInEveryCodePage) {
   const std::string table = AllByteValuesTable();
   for (const std::string& page : EVERY_PAGE) ExpectSameTablesBothWays(table, page, "all byte values");
+}
+
+// The messy tables (bytes between and behind the texts, texts shared, out
+// of order, with NULs and '@' lines) in a single- and a multi-byte page.
+TEST(Encoding, MessyTablesComeBack) {
+  if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << "no " << PYTHON;
+  for (const std::string layout : {"gapped", "shuffled", "reversed", "mixed"}) {
+    TempDir dir;
+    ASSERT_EQ(RunPiped(PYTHON,
+                       {std::string(QWEL_SOURCE_DIR) + "/tests/messy_tlk.py", "--layout", layout, "--entries", "800",
+                        "--seed", "5", "m.tlk"},
+                       dir.Path())
+                  .ExitCode,
+              0);
+    for (const std::string page : {"cp1252", "cp932"}) ExpectSameTablesBothWays(dir.Read("m.tlk"), page, layout);
+  }
 }
 
 // Every character of each multi-byte page, in its bytes: the plain form
