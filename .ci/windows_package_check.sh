@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CI: make the Windows ZIP from the windows build (build/windows), check what
-# it holds (four static .exe programs without a DLL of the toolchain, the
-# README, the manual pages as text), unpack it with cmake and run each
+# it holds (four static .exe programs without a DLL of the toolchain, a
+# README.txt for Windows users, the manual pages as text in cmd.exe's form), unpack it with cmake and run each
 # program once under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +25,11 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && cmake -E tar xf "$zip")
 top=$work/qwel-$version-win64
 [ -d "$top" ] || fail "the ZIP holds no folder qwel-$version-win64"
-[ -f "$top/README.md" ] || fail "the ZIP lacks the README"
+[ -f "$top/README.txt" ] || fail "the ZIP lacks its README.txt"
+grep -q "qwelspill --exact dialog.tlk dialog.txt" "$top/README.txt" || fail "README.txt lacks the workflow"
+! grep -qi "apt-get\|debian" "$top/README.txt" || fail "README.txt speaks of Debian"
+[ "$(head -c 200 "$top/README.txt" | tr -cd '\r' | wc -c)" -gt 0 ] || fail "README.txt lacks CR LF line ends"
+! grep -q "/dev/null" "$top"/man/*.txt || fail "a manual page in the ZIP shows /dev/null"
 
 declare -A usage=(
   [qwelroll]='Print: QWELROLL dialog.tlk [output.tab]'
@@ -57,4 +61,4 @@ for pair in lister:qwelroll converter:qwelspill compiler:qwelbind mixer:qwelfuse
   grep -qF "${usage[$prog]}" <<<"$out" || fail "$prog.exe without arguments: no usage line"
   echo "$prog.exe: exit status $rc; imports $dlls"
 done
-echo "windows_package_check: $(basename "$zip") holds the programs, the README and the manual pages, and each program runs"
+echo "windows_package_check: $(basename "$zip") holds the programs, README.txt and the manual pages, and each program runs"

@@ -22,12 +22,18 @@ function(qwel_check_manual_version page)
   endif()
 endfunction()
 
-# The Windows package: a ZIP of the programs, the README and the manual
-# pages as plain text (rendered by groff, CR LF line ends for Notepad), all
-# in one folder qwel-VERSION-win64.
+# The Windows package: a ZIP of the programs, a short README.txt for
+# Windows users and the manual pages as plain text (rendered by groff with
+# their examples in cmd.exe's form, CR LF line ends for Notepad), all in
+# one folder qwel-VERSION-win64.
 function(qwel_windows_package programs pages)
   install(TARGETS ${programs} RUNTIME DESTINATION .)
-  install(FILES "${QWEL_INSTALL_SOURCE_DIR}/README.md" DESTINATION .)
+  set(readme "${CMAKE_BINARY_DIR}/README.txt")
+  configure_file("${QWEL_INSTALL_SOURCE_DIR}/cmake/README-windows.txt" "${CMAKE_BINARY_DIR}/README-windows.lf" @ONLY)
+  file(READ "${CMAKE_BINARY_DIR}/README-windows.lf" readme_text)
+  string(REPLACE "\n" "\r\n" readme_text "${readme_text}")
+  file(WRITE "${readme}" "${readme_text}")
+  install(FILES "${readme}" DESTINATION .)
   find_program(QWEL_GROFF groff)
   set(texts "")
   if(QWEL_GROFF)
@@ -40,7 +46,7 @@ function(qwel_windows_package programs pages)
       add_custom_command(
         OUTPUT "${txt}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${man_dir}"
-        COMMAND sh -c "\"$1\" -t -man -Tutf8 -P-cbou \"$2\" | sed 's/$/\\r/' > \"$3\"" sh "${QWEL_GROFF}" "${page}"
+        COMMAND sh -c "\"$1\" -t -man -rW1 -Tutf8 -P-cbou \"$2\" | sed 's/$/\\r/' > \"$3\"" sh "${QWEL_GROFF}" "${page}"
                 "${txt}"
         DEPENDS "${page}"
         COMMENT "Rendering the manual page ${name} as text"

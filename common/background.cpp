@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 struct BackgroundJob::Worker {
@@ -42,9 +43,19 @@ BackgroundJob::~BackgroundJob() {
 }
 
 void BackgroundJob::Start(std::function<void()> job) {
-  if (!Runner) {
+  if (!Runner && !InPlace) {
     Runner = new Worker;
-    Runner->Thread = StartBackgroundThread([w = Runner] { w->Run(); });
+    try {
+      Runner->Thread = StartBackgroundThread([w = Runner] { w->Run(); });
+    } catch (const std::system_error&) {
+      delete Runner;
+      Runner = nullptr;
+      InPlace = true;
+    }
+  }
+  if (InPlace) {
+    job();
+    return;
   }
   std::unique_lock<std::mutex> lock(Runner->M);
   Runner->Cv.wait(lock, [this] { return !Runner->Busy; });

@@ -14,7 +14,8 @@ class BackgroundJob {
   BackgroundJob(const BackgroundJob&) = delete;
   BackgroundJob& operator=(const BackgroundJob&) = delete;
 
-  // Waits for the job in progress, then starts this one.
+  // Waits for the job in progress, then starts this one; where the system
+  // gives no thread (no memory for its stack), the job is done in place.
   void Start(std::function<void()> job);
   // Waits for the job in progress; returns at once when there is none.
   void Wait();
@@ -22,6 +23,7 @@ class BackgroundJob {
  private:
   struct Worker;
   Worker* Runner = nullptr;  // made at the first Start
+  bool InPlace = false;      // no thread could be started
 };
 
 // The platform's start of the worker thread: on Linux with every signal

@@ -6,3 +6,12 @@ std::vector<std::string> CommandLineWords(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   return words;
 }
+
+bool IsSystemHelpWord(std::string_view) { return false; }
+
+size_t FileNameStart(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+int NameCharacters(uint32_t) { return 1; }

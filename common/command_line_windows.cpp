@@ -23,3 +23,15 @@ std::vector<std::string> CommandLineWords(int, char**) {
   for (int i = 1; i < argc; ++i) words.push_back(Narrow(argv[i]));
   return words;
 }
+
+bool IsSystemHelpWord(std::string_view word) { return word == "/?"; }
+
+// "C:dialog.tlk" is dialog.tlk in the drive's current folder.
+size_t FileNameStart(std::string_view path) {
+  const size_t separator = path.find_last_of("/\\");
+  size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+  if (start == 0 && path.size() >= 2 && path[1] == ':') start = 2;
+  return start;
+}
+
+int NameCharacters(uint32_t code_point) { return code_point > 0xFFFF ? 2 : 1; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/checked_math.h"
+#include "common/command_line.h"
 #include "common/console.h"
 #include "common/format_real.h"
 
@@ -129,27 +130,70 @@ std::string HexStr(int32_t v) {
 }
 
 namespace {
+
 bool Utf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-// The bytes of the UTF-8 sequence that a lead byte begins; 0 for no lead byte.
-size_t Utf8Length(unsigned char c) { return c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0; }
+
+// The code point that begins at s[at] and its length in bytes; length 0
+// where no well-formed UTF-8 character begins (an overlong form, a
+// surrogate, a stray byte).
+uint32_t Utf8At(std::string_view s, size_t at, size_t& length) {
+  const auto c = static_cast<unsigned char>(s[at]);
+  length = 0;
+  if (c < 0x80) {
+    length = 1;
+    return c;
+  }
+  const size_t n = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (n == 0 || at + n > s.size()) return 0;
+  uint32_t cp = c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    const auto d = static_cast<unsigned char>(s[at + k]);
+    if (!Utf8Continuation(d)) return 0;
+    cp = cp << 6 | (d & 0x3F);
+  }
+  static constexpr uint32_t LOWEST[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < LOWEST[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  length = n;
+  return cp;
+}
+
+bool IsUtf8Text(std::string_view s) {
+  size_t at = 0;
+  while (at < s.size()) {
+    size_t n = 0;
+    Utf8At(s, at, n);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string DefaultBaseName(const std::string& name) {
-  size_t n = 0;
-  while (n < name.size() && n < 8 && name[n] != '.') ++n;
-  // A cut inside a well-formed UTF-8 character moves before it: the name
-  // stays text (on Windows every name is UTF-8 here).
-  if (n < name.size() && Utf8Continuation(static_cast<unsigned char>(name[n]))) {
-    size_t lead = n;
-    while (lead > 0 && n - lead < 3 && Utf8Continuation(static_cast<unsigned char>(name[lead - 1]))) --lead;
-    if (lead > 0) --lead;
-    const size_t length = Utf8Length(static_cast<unsigned char>(name[lead]));
-    bool whole = length > n - lead && lead + length <= name.size();
-    for (size_t k = lead + 1; whole && k < lead + length; ++k)
-      whole = Utf8Continuation(static_cast<unsigned char>(name[k]));
-    if (whole) n = lead;
+// A name of UTF-8 text is cut by its characters, as the system counts
+// them; bytes that are no UTF-8 are counted one by one.
+std::string DefaultBaseName(std::string_view name) {
+  const bool text = IsUtf8Text(name);
+  size_t at = 0;
+  int used = 0;
+  while (at < name.size() && name[at] != '.') {
+    size_t n = 1;
+    int counts = 1;
+    if (text) counts = NameCharacters(Utf8At(name, at, n));
+    if (used + counts > DEFAULT_BASE_MAX) break;
+    used += counts;
+    at += n;
   }
-  return name.substr(0, n);
+  return std::string(name.substr(0, at));
+}
+
+// The directory part stays as typed, so the output lands beside the input;
+// a name that begins with dots (a hidden file) keeps them.
+std::string DefaultNameBeside(std::string_view input, std::string_view extension) {
+  const size_t start = FileNameStart(input);
+  size_t base = start;
+  while (base < input.size() && input[base] == '.') ++base;
+  return std::string(input.substr(0, base)) + DefaultBaseName(input.substr(base)) + std::string(extension);
 }
 
 size_t IntText(char* buf, int64_t v) {

@@ -75,9 +75,15 @@ std::string HexStr(int32_t v);
 // The same 8 digits written into buf.
 void HexText(char* buf, int32_t v);
 
-// The bytes before the first '.', at most 8 of them, never ending inside a
-// UTF-8 character.
-std::string DefaultBaseName(const std::string& name);
+// The characters before the first '.', at most DEFAULT_BASE_MAX of them:
+// characters of UTF-8 text as the system counts a name's (UTF-16 on
+// Windows), else bytes; never a part of a character.
+constexpr int DEFAULT_BASE_MAX = 8;
+std::string DefaultBaseName(std::string_view name);
+// A default output name: the input's directory part as typed, the
+// DefaultBaseName of its own file name (leading dots kept), `extension`:
+// "../x/dialog.tlk" and ".tab" give "../x/dialog.tab", ".x.tlk" ".x.tab".
+std::string DefaultNameBeside(std::string_view input, std::string_view extension);
 
 // Decimal text of v, padded on the left with spaces to w characters.
 std::string FormatInt(int64_t v, int w = 0);

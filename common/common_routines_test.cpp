@@ -1,5 +1,6 @@
 // Tests of the common routines: progress, numbers, entry positions, names, the all-zero entry.
 #include "common/common_routines.h"
+#include "common/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -226,10 +227,39 @@ TEST(DefaultBaseName, StopsAtFirstDotOrEighthCharacter) {
                {"a.b.c", "a"},                  {"C:\\NWN\\DIALOG.TLK", "C:\\NWN\\D"},
                {"..\\dialog.tlk", ""},          {"", ""},             {"exactly8", "exactly8"},
                {"dir/sub/dialog.tlk", "dir/sub/"},
-               // Bytes of UTF-8 are counted, but a character is never cut.
-               {"Café.tlk", "Café"},            {"Дневник.tlk", "Днев"}, {"aДневник.tlk", "aДне"},
-               {"abcdefgé.tlk", "abcdefg"},     {"abcdef€x", "abcdef"},  {"abcdefg\x80\x80", "abcdefg\x80"}};
+               // Characters of UTF-8 text are counted, not bytes.
+               {"Café.tlk", "Café"},            {"диалог.tlk", "диалог"}, {"Дневники-2.tlk", "Дневники"},
+               {"对话表格.tlk", "对话表格"},      {"abcdefgé€.tlk", "abcdefgé"},
+               // A name that is no UTF-8 counts bytes.
+               {"abcdefg\x80\x80", "abcdefg\x80"}, {"\xE4\xE8\xE0\xEB\xEE\xE3\xE8\xF5\xE0.tlk", "\xE4\xE8\xE0\xEB\xEE\xE3\xE8\xF5"}};
   for (const auto& c : cases) EXPECT_EQ(DefaultBaseName(c.name), c.base) << "name: " << c.name;
+  // A character beyond 16 bits is one on Linux, two in a Windows name.
+  EXPECT_EQ(DefaultBaseName("abcdef\xF0\x9F\x98\x80x.tlk"),
+            NameCharacters(0x1F600) == 1 ? "abcdef\xF0\x9F\x98\x80x" : "abcdef\xF0\x9F\x98\x80");
+  EXPECT_EQ(DefaultBaseName("abcdefg\xF0\x9F\x98\x80.tlk"),
+            NameCharacters(0x1F600) == 1 ? "abcdefg\xF0\x9F\x98\x80" : "abcdefg");
+}
+
+TEST(DefaultNameBeside, TheInputsDirectoryAndTheBaseOfItsOwnName) {
+  const bool windows = FileNameStart("a\\b") == 2;
+  const struct {
+    const char* input;
+    const char* output;
+  } cases[] = {{"dialog.tlk", "dialog.tab"},
+               {"../x/dialog.tlk", "../x/dialog.tab"},
+               {"../k1cp_append_fr.tlk", "../k1cp_app.tab"},
+               {"/some/dir.x/t.tlk", "/some/dir.x/t.tab"},
+               {".x.tlk", ".x.tab"},
+               {"dir/..x.tlk", "dir/..x.tab"},
+               {"a/verylongname", "a/verylong.tab"},
+               {"диалог.tlk", "диалог.tab"},
+               {"dir/", "dir/.tab"},
+               {"", ".tab"}};
+  for (const auto& c : cases) EXPECT_EQ(DefaultNameBeside(c.input, ".tab"), c.output) << c.input;
+  // Windows' own separators and a drive; on Linux they are characters of a name.
+  EXPECT_EQ(DefaultNameBeside("C:\\NWN\\dialog.tlk", ".tab"), windows ? "C:\\NWN\\dialog.tab" : "C:\\NWN\\d.tab");
+  EXPECT_EQ(DefaultNameBeside("C:\\verylongname.tlk", ".tab"), windows ? "C:\\verylong.tab" : "C:\\veryl.tab");
+  EXPECT_EQ(DefaultNameBeside("C:verylongname.tlk", ".tab"), windows ? "C:verylong.tab" : "C:verylo.tab");
 }
 
 TEST(FormatInt, PadsOnTheLeftAndNeverCuts) {

@@ -38,6 +38,7 @@ bool ReadLine(std::string& line) {
 void ConsoleCheckSignals() {
   CheckNotedFault();
   if (!BackendInterrupted()) return;
+  const ConsoleAudible audible;  // the stop's row, shown in a quiet run too
   ConsoleEmergencyWrite("^C\r\n");
   StopProgram(EXIT_INTERRUPTED);
 }
@@ -58,15 +59,21 @@ void ConsoleStart() {
   SetStopHooks(hooks);
 }
 
+// What a quiet run drops leaves the cursor where it was: nothing reached
+// the screen.
 void ConsoleWrite(std::string_view text) {
   ConsoleCheckSignals();
+  if (ConsoleMuted()) return;
   if (BackendWrite(g.Cursor.Track(text, g.Facts.LfReturns))) return;
   // No report row: it would go where the write has just failed.
   Diagnose("cannot write to standard output: " + BackendWriteFailure());
   StopProgram(RTE_WRITE);
 }
 
-void ConsoleEmergencyWrite(std::string_view text) { BackendWrite(g.Cursor.Track(text, g.Facts.LfReturns)); }
+void ConsoleEmergencyWrite(std::string_view text) {
+  if (ConsoleMuted()) return;
+  BackendWrite(g.Cursor.Track(text, g.Facts.LfReturns));
+}
 
 int ConsoleColumn() { return g.Cursor.Column(); }
 

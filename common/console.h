@@ -41,8 +41,10 @@ bool ConsoleReadLine(std::string& line);
 // already (and on Linux), else, on Windows, decoded by the console's input
 // code page (a pipe fed by a program of that code page).
 std::string ConsoleLineAsText(const std::string& line);
-// Reads one line and discards it (a wait for Enter); returns at the end of input.
+// Reads one line and discards it (a wait for Enter); returns at the end of
+// input, and at once in a quiet run.
 inline void ConsoleWaitLine() {
+  if (ConsoleQuiet()) return;
   std::string line;
   ConsoleReadLine(line);
 }
@@ -55,6 +57,13 @@ int ConsoleReadKey();
 // Waits until a key press is pending and leaves it there; returns at once
 // when standard input is not a terminal.
 void ConsoleWaitKey();
+// A pause: the prompt, then ConsoleWaitKey; a quiet run neither shows the
+// prompt nor waits.
+inline void ConsolePause(std::string_view prompt) {
+  if (ConsoleQuiet()) return;
+  ConsoleKeyPrompt(prompt);
+  ConsoleWaitKey();
+}
 
 // Writes even after a failure or an interrupt (the run-time error report),
 // ignoring failures.

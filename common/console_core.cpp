@@ -1,6 +1,20 @@
 // The cursor tracking and the line input that the terminal's console and the test console share.
 #include "common/console_core.h"
 
+namespace {
+struct ConsoleVoice {
+  bool Quiet = false;
+  int Audible = 0;  // ConsoleAudible scopes alive
+};
+ConsoleVoice g_voice;
+}  // namespace
+
+void SetConsoleQuiet(bool quiet) { g_voice.Quiet = quiet; }
+bool ConsoleQuiet() { return g_voice.Quiet; }
+ConsoleAudible::ConsoleAudible() { ++g_voice.Audible; }
+ConsoleAudible::~ConsoleAudible() { --g_voice.Audible; }
+bool ConsoleMuted() { return g_voice.Quiet && g_voice.Audible == 0; }
+
 std::string ConsoleCursor::Track(std::string_view text, bool lf_returns) {
   std::string out;
   out.reserve(text.size());
@@ -56,6 +70,10 @@ bool ConsoleLineInput::ReadLine(std::string& line, int (*next)()) {
     if (c == '\n') break;
     if (line.size() < CONSOLE_LINE_MAX) line += static_cast<char>(c);
   }
+  // A line ended by CR LF (a Windows program's, a pipe from a Windows
+  // file) ends at its CR: the CR is no part of the answer, and its echo
+  // would end the row twice.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }
 

@@ -9,6 +9,23 @@
 constexpr int CONSOLE_EOF = -1;              // standard input has ended
 constexpr size_t CONSOLE_LINE_MAX = 126;     // characters kept of one typed line
 
+// A quiet run (-q) shows only what must be seen: errors, questions with
+// their answers, the run-time error report. Everything else the programs
+// write to the console is dropped before it reaches the screen, and their
+// waits for a key or for Enter are skipped.
+void SetConsoleQuiet(bool quiet);
+bool ConsoleQuiet();
+// While one lives, what is written is shown in a quiet run too.
+class ConsoleAudible {
+ public:
+  ConsoleAudible();
+  ~ConsoleAudible();
+  ConsoleAudible(const ConsoleAudible&) = delete;
+  ConsoleAudible& operator=(const ConsoleAudible&) = delete;
+};
+// Quiet, and no ConsoleAudible alive: a write now shows nothing.
+bool ConsoleMuted();
+
 // The cursor's column and what stands on its row, followed through CR, LF,
 // BS and printable bytes; other rows are not remembered.
 class ConsoleCursor {
@@ -39,7 +56,7 @@ class ConsoleCursor {
 class ConsoleLineInput {
  public:
   // Reads one line from `next` (a byte, CONSOLE_EOF at the end of input)
-  // without its LF, keeping its first CONSOLE_LINE_MAX characters; false at
+  // without its LF and a CR right before it, keeping its first CONSOLE_LINE_MAX characters; false at
   // the end of input before any byte.
   static bool ReadLine(std::string& line, int (*next)());
   // The next character; `read_line` gives the next line (echoed) when the

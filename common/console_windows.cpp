@@ -151,7 +151,11 @@ bool ReadConsoleLine(std::string& line) {
   if (!wide.empty() && wide[0] == 0x1A) return false;
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
   if (wide.size() > CONSOLE_LINE_MAX) wide.resize(CONSOLE_LINE_MAX);
-  line = Narrow(wide);
+  // As the bytes of the console's input code page, the ones a program on
+  // a Linux terminal of that code page reads: an answer reads the same on
+  // both, a symbol of the code page (0xB0 to 0xDF in 866) is no letter.
+  const UINT code_page = GetConsoleCP();
+  line = Narrow(wide, code_page != 0 ? code_page : GetOEMCP());
   return true;
 }
 

@@ -99,27 +99,37 @@ size_t EncodeExactText(char* dst, std::string_view text, bool escaped, bool& lin
   return t;
 }
 
-size_t DecodeExactText(char* text, size_t n, bool escaped, size_t& bad) {
+size_t DecodeExactPiece(const char* src, size_t n, char* dst, bool escaped, bool last_piece, bool& line_start,
+                        size_t& used, size_t& bad) {
   size_t t = 0;
-  bool line_start = true;
-  for (size_t i = 0; i < n;) {
-    const char c = text[i];
-    if (line_start && c == SOURCE_DIRECTIVE && i + 1 < n && text[i + 1] == SOURCE_DIRECTIVE) ++i;
-    line_start = text[i] == '\n';
-    if (escaped && text[i] == EXACT_ESCAPE) {
+  size_t i = 0;
+  // The longest step: a doubled @ at a line start, an escape of four bytes.
+  const size_t hold = last_piece ? 0 : 4;
+  while (i < n) {
+    if (i + hold >= n && !last_piece) break;
+    if (line_start && src[i] == SOURCE_DIRECTIVE && i + 1 < n && src[i + 1] == SOURCE_DIRECTIVE) ++i;
+    line_start = src[i] == '\n';
+    if (escaped && src[i] == EXACT_ESCAPE) {
       char byte = 0;
-      const size_t len = DecodeEscape(text, i, n, byte);
+      const size_t len = DecodeEscape(src, i, n, byte);
       if (len == 0) {
         bad = i;
         return SIZE_MAX;
       }
-      text[t++] = byte;
+      dst[t++] = byte;
       i += len;
       continue;
     }
-    text[t++] = text[i++];
+    dst[t++] = src[i++];
   }
+  used = i;
   return t;
+}
+
+size_t DecodeExactText(char* text, size_t n, bool escaped, size_t& bad) {
+  bool line_start = true;
+  size_t used = 0;
+  return DecodeExactPiece(text, n, text, escaped, true, line_start, used, bad);
 }
 
 bool SoundNamePlain(const char* resref, size_t& length) {

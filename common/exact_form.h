@@ -8,11 +8,15 @@
 
 #include "common/tlk_format.h"
 
-// The first line: "@tlk exact 1". Readers compare the words in any letter
-// case, with any blanks between them.
+// The first line: "@tlk exact 2". Readers compare the words in any letter
+// case, with any blanks between them. Version 1 sources (no end line) are
+// still read.
 constexpr std::string_view EXACT_WORD_EXACT = "exact";
-constexpr std::string_view EXACT_VERSION = "1";
-constexpr std::string_view EXACT_FIRST_LINE = "@tlk exact 1";
+constexpr int EXACT_VERSION = 2;
+constexpr std::string_view EXACT_FIRST_LINE = "@tlk exact 2";
+// The last line of a version 2 source: a source without it was cut short.
+constexpr std::string_view EXACT_WORD_EOF = "eof";
+constexpr std::string_view EXACT_END_LINE = "@eof";
 
 // Header lines, before the first block, each only where the blocks do not
 // imply the value: the language is 0, the count one more than the last
@@ -57,6 +61,15 @@ size_t EncodeExactText(char* dst, std::string_view text, bool escaped, bool& lin
 // turned into their bytes. Returns the new length, or SIZE_MAX when an
 // escape does not decode; `bad` then gets its offset in the form.
 size_t DecodeExactText(char* text, size_t n, bool escaped, size_t& bad);
+
+// One piece of a form too long to decode at once: decodes src[0, n) into
+// dst (which may be src) and returns the bytes written. `used` gets the
+// source bytes taken: all of them for the last piece, else up to an escape
+// or a doubled '@' that the next piece may complete. `line_start` carries
+// from piece to piece (true at the start of the form). SIZE_MAX with `bad`
+// for an escape that does not decode.
+size_t DecodeExactPiece(const char* src, size_t n, char* dst, bool escaped, bool last_piece, bool& line_start,
+                        size_t& used, size_t& bad);
 
 // SoundResRef (its 16 bytes at `resref`) as "@sound" writes it: the name
 // is made of printable bytes without blanks and only NULs follow it.

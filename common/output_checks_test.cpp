@@ -35,6 +35,44 @@ TEST(ReadOverwriteReply, KnowsLatinCodePage866AndUtf8Letters) {
   for (const auto& c : cases) EXPECT_EQ(ReadOverwriteReply(c.line), c.reply) << c.line;
 }
 
+// A line decoded from the console's code page is UTF-8 text: only its
+// letters answer, never a lead byte that happens to be a code page 866
+// letter (a box-drawing symbol of 866 decodes to E2 ..).
+TEST(ReadOverwriteReplyText, OnlyLettersOfTheText) {
+  const struct {
+    std::string text;
+    OverwriteReply reply;
+  } cases[] = {
+      {"y", OverwriteReply::Yes},          {"N", OverwriteReply::No},
+      {"\xD0\xBD", OverwriteReply::Yes},   {"\xD1\x82", OverwriteReply::No},
+      {"\xE2\x96\x91", OverwriteReply::Other},  // U+2591, 0xB0 of code page 866
+      {"\xE2\x94\x80", OverwriteReply::Other},  // U+2500, 0xC4
+      {"\xE2", OverwriteReply::Other},      {"\x8D", OverwriteReply::Other},
+      {"\xAD", OverwriteReply::Other},      {"", OverwriteReply::Other},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadOverwriteReplyText(c.text), c.reply) << c.text;
+}
+
+// -y answers every question unasked, the end of input ends one as no
+// answer, and both show as the programs' exit codes.
+TEST(AnswerOverwrite, YesWithoutAskingAndNoAnswerAtTheEndOfInput) {
+  FakeConsoleReset();
+  FakeConsoleInput("");
+  EXPECT_EQ(AnswerOverwrite("o.tab", "Warning!"), Answer::NoAnswer);
+  EXPECT_EQ(ScreenText(FakeConsoleOutput()), "Warning!\nFile \"o.tab\" already exist. Overwrite it? (y/n)>\n\n");
+  EXPECT_EQ(DeclinedExitCode(Answer::NoAnswer), EXIT_NO_ANSWER);
+  EXPECT_EQ(DeclinedExitCode(Answer::No), 0);
+  SetOverwriteWithoutAsking(true);
+  for (const auto ask : {+[] { return AnswerOverwrite("o.tab", "Warning!"); },
+                         +[] { return AnswerOverwriteByLines("o.tlk"); }, +[] { return AnswerOverwriteByKey("o.tlk"); }}) {
+    FakeConsoleReset();
+    FakeConsoleInput("n\n");
+    EXPECT_EQ(ask(), Answer::Yes);
+    EXPECT_EQ(FakeConsoleOutput(), "") << "nothing asked";
+  }
+  SetOverwriteWithoutAsking(false);
+}
+
 TEST(AskYesNo, WaitsForYOrNAndEchoesTheCapital) {
   const struct {
     std::string keys;

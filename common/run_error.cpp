@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string_view>
 
 #include "common/console.h"
@@ -38,6 +39,7 @@ const char* Meaning(int code) {
 [[noreturn]] void Report(int code, SourceLoc loc) {
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %s.", code, RunErrorLocation(loc).c_str());
+  const ConsoleAudible audible;  // an error row, shown in a quiet run too
   if (ConsoleColumn() > 1) ConsoleEmergencyWrite("\r\n");
   ConsoleEmergencyWrite(line);
   ConsoleEmergencyWrite("\r\n");
@@ -67,4 +69,27 @@ void RunErrorWhy(int code, const std::string& why, SourceLoc loc) {
 void RunErrorInFile(int code, const std::string& name, const std::string& why, SourceLoc loc) {
   DiagnoseFile(name, why);
   Report(code, loc);
+}
+
+namespace {
+
+constexpr size_t NO_MEMORY_RESERVE = 1 << 16;
+char* g_memory_reserve = nullptr;
+bool g_stopping_for_memory = false;
+
+void NoMemory() {
+  delete[] g_memory_reserve;
+  g_memory_reserve = nullptr;
+  // The report failed for memory too: the exit code still says why.
+  if (g_stopping_for_memory) PlatformExit(RTE_NO_MEMORY);
+  g_stopping_for_memory = true;
+  RunErrorWhy(RTE_NO_MEMORY, "no memory left for the run");
+}
+
+}  // namespace
+
+void StopOnNoMemory() {
+  if (!g_memory_reserve) g_memory_reserve = new (std::nothrow) char[NO_MEMORY_RESERVE];
+  g_stopping_for_memory = false;
+  std::set_new_handler(NoMemory);
 }

@@ -31,3 +31,8 @@ struct SourceLoc {
 // "SSSS:LLLL" for a failing site.
 std::string RunErrorLocation(const SourceLoc& loc);
 
+
+// From now on an allocation that fails is the run-time error 203 with its
+// line on standard error, never an abort: a reserve set aside here is given
+// back first, so that the report itself finds memory.
+void StopOnNoMemory();

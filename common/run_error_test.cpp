@@ -2,6 +2,8 @@
 #include "common/run_error.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
 #include <unistd.h>
 
 #include <regex>
@@ -89,3 +91,21 @@ TEST(RunError, WritesBufferedOutputBeforeTheProcessEnds) {
 }
 
 }  // namespace
+
+// An allocation that fails stops with 203 and its line, not with an abort.
+TEST(RunError, AFailedAllocationIsRunTimeError203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator ends the process on a failed allocation itself";
+#endif
+  FakeConsoleReset();
+  EXPECT_EQ(StopCode([] {
+              StopOnNoMemory();
+              volatile size_t huge = size_t{1} << 60;
+              // Kept where the optimiser cannot drop the allocation.
+              [[maybe_unused]] static char* volatile kept = nullptr;
+              kept = new char[huge];
+            }),
+            203);
+  std::set_new_handler(nullptr);
+  EXPECT_NE(FakeConsoleDiagnostics().find("no memory left"), std::string::npos) << FakeConsoleDiagnostics();
+}

@@ -3,39 +3,22 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "common/stop.h"
 
-bool TakeEncodingOption(const CommandLine& args, CommandLine& rest, EncodingChoice& choice) {
-  std::vector<std::string> words;
-  bool names_only = false;
-  for (int k = 1; k <= args.Count(); ++k) {
-    const std::string& w = args.Get(k);
-    if (!names_only && w == "--") names_only = true;
-    if (names_only || w.rfind(ENCODING_OPTION, 0) != 0) {
-      words.push_back(w);
-      continue;
-    }
-    const std::string_view tail = std::string_view(w).substr(ENCODING_OPTION.size());
-    if (!tail.empty() && tail[0] != '=') {
-      words.push_back(w);  // another word that merely starts so
-      continue;
-    }
-    if (tail.empty() && k == args.Count()) {
-      Diagnose(std::string(ENCODING_OPTION) + " needs the name of an encoding (known: " + CodePageNames() + ")");
-      return false;
-    }
-    choice.Given = true;
-    choice.Name = tail.empty() ? args.Get(++k) : std::string(tail.substr(1));
-    choice.Page = FindCodePage(choice.Name);
-    if (!choice.Page) {
-      Diagnose(UnknownEncodingText(choice.Name));
-      return false;
-    }
-  }
-  rest = CommandLine(std::move(words));
-  return true;
+const OptionSpec ENCODING_OPTION_SPEC = {
+    ENCODING_OPTION.data(), 0, OptionTakes::Value, "NAME",
+    "the source in UTF-8, its texts in the code page NAME in the\n"
+    "table: 1250 to 1258, 874, 932, 936, 949, 950 or utf-8"};
+
+bool EncodingFromOptions(const CommandLine& args, EncodingChoice& choice) {
+  choice.Given = args.Has(ENCODING_OPTION);
+  if (!choice.Given) return true;
+  choice.Name = args.Value(ENCODING_OPTION);
+  choice.Page = FindCodePage(choice.Name);
+  if (choice.Page) return true;
+  Diagnose(UnknownEncodingText(choice.Name));
+  return false;
 }
 
 std::string UnknownEncodingText(std::string_view name) {

@@ -19,17 +19,18 @@ constexpr std::string_view EXACT_WORD_ENCODING = "encoding";
 // The UTF-8 byte order mark, which an editor may put before "@tlk".
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
-// What the command line says of the encoding, the other words left as
-// they stand, in their order.
+// The option as the programs' syntax lists it.
+extern const OptionSpec ENCODING_OPTION_SPEC;
+
+// What the command line says of the encoding.
 struct EncodingChoice {
   bool Given = false;
   std::string Name;                // as typed
   const CodePage* Page = nullptr;  // nullptr when not given or unknown
 };
-// Takes every --encoding out of `args` (up to a "--", behind which every
-// word is a name). False, with one line on standard error, when its name
-// is missing or unknown.
-bool TakeEncodingOption(const CommandLine& args, CommandLine& rest, EncodingChoice& choice);
+// The code page that --encoding names, when given. False, with one line on
+// standard error, when its name is unknown.
+bool EncodingFromOptions(const CommandLine& args, EncodingChoice& choice);
 // "unknown encoding "NAME" (known: cp1250, ...)".
 std::string UnknownEncodingText(std::string_view name);
 

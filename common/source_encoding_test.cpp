@@ -9,43 +9,43 @@
 
 namespace {
 
-std::vector<std::string> Words(const CommandLine& c) {
-  std::vector<std::string> w;
-  for (int k = 1; k <= c.Count(); ++k) w.push_back(c.Get(k));
-  return w;
+// The words read as a program with the option reads them.
+bool Read(const std::vector<std::string>& words, CommandLine& args) {
+  std::string fault;
+  return ReadCommandLine(words, CommandSyntax{{ENCODING_OPTION_SPEC}}, args, fault);
 }
 
 }  // namespace
 
-// The option in either form and any position, the other words in their
-// order; behind "--" every word is a name.
-TEST(TakeEncodingOption, TakesTheOptionAnywhereBeforeTheEndOfOptions) {
+// The option in either form and any position; behind "--" it is a name.
+TEST(EncodingFromOptions, TakesTheCodePageInAnySpelling) {
   const struct {
-    std::vector<std::string> args, rest;
+    std::vector<std::string> words;
     std::string page;
+    int names;
   } cases[] = {
-      {{"--encoding=1251", "a.tlk"}, {"a.tlk"}, "cp1251"},
-      {{"a.tlk", "--encoding", "Windows-1252", "b.txt"}, {"a.tlk", "b.txt"}, "cp1252"},
-      {{"--exact", "a.tlk", "--encoding=UTF8"}, {"--exact", "a.tlk"}, "utf-8"},
-      {{"--", "--encoding=1251"}, {"--", "--encoding=1251"}, ""},
-      {{"--encodings", "x"}, {"--encodings", "x"}, ""},
-      {{"a.tlk"}, {"a.tlk"}, ""},
+      {{"--encoding=1251", "a.tlk"}, "cp1251", 1},
+      {{"a.tlk", "--encoding", "Windows-1252", "b.txt"}, "cp1252", 2},
+      {{"a.tlk", "--encoding=UTF8"}, "utf-8", 1},
+      {{"--", "--encoding=1251"}, "", 1},
+      {{"a.tlk"}, "", 1},
   };
   for (const auto& c : cases) {
-    CommandLine rest({});
+    CommandLine args;
+    ASSERT_TRUE(Read(c.words, args)) << c.words[0];
     EncodingChoice choice;
-    ASSERT_TRUE(TakeEncodingOption(CommandLine(c.args), rest, choice)) << c.args[0];
-    EXPECT_EQ(Words(rest), c.rest) << c.args[0];
-    EXPECT_EQ(choice.Page ? std::string(CodePageName(*choice.Page)) : "", c.page) << c.args[0];
+    ASSERT_TRUE(EncodingFromOptions(args, choice)) << c.words[0];
+    EXPECT_EQ(choice.Page ? std::string(CodePageName(*choice.Page)) : "", c.page) << c.words[0];
+    EXPECT_EQ(args.Count(), c.names) << c.words[0];
   }
 }
 
-TEST(TakeEncodingOption, RefusesAnUnknownOrMissingName) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--encoding=koi8", "a"}, {"a", "--encoding"}}) {
-    FakeConsoleReset();
-    CommandLine rest({});
-    EncodingChoice choice;
-    EXPECT_FALSE(TakeEncodingOption(CommandLine(args), rest, choice)) << args[0];
-    EXPECT_NE(FakeConsoleDiagnostics().find("known: utf-8, "), std::string::npos) << FakeConsoleDiagnostics();
-  }
+TEST(EncodingFromOptions, RefusesAnUnknownNameInOneLine) {
+  FakeConsoleReset();
+  CommandLine args;
+  ASSERT_TRUE(Read({"--encoding=koi8-r", "a.tlk"}, args));
+  EncodingChoice choice;
+  EXPECT_FALSE(EncodingFromOptions(args, choice));
+  EXPECT_EQ(FakeConsoleDiagnostics().rfind("qwel: unknown encoding \"koi8-r\" (known: utf-8, ", 0), 0u)
+      << FakeConsoleDiagnostics();
 }

@@ -11,6 +11,16 @@ bool OpenTable(BinFile& f, const std::string& name) {
   return false;
 }
 
+void ReportNotTalkTable(const std::string& name, const TlkHeader& h) {
+  if (!HasTlkType(h)) {
+    DiagnoseFile(name, "not a talk table: it begins with " + QuotedWord(std::string_view(h.FileType, 4)) +
+                           ", a talk table with \"TLK \"");
+  } else {
+    DiagnoseFile(name, "a talk table of version " + QuotedWord(std::string_view(h.FileVersion, 4)) +
+                           "; only version V3.0 can be read");
+  }
+}
+
 TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc) {
   uint8_t raw[TLK_HEADER_SIZE];
   ReadExactAt(f, 0, raw, sizeof raw, loc);

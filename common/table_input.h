@@ -16,6 +16,10 @@
 // error, the program's own row is the caller's.
 bool OpenTable(BinFile& f, const std::string& name);
 
+// The standard-error line of a header that is not TLK V3.0: what the file
+// begins with instead, in words.
+void ReportNotTalkTable(const std::string& name, const TlkHeader& h);
+
 // The 20 header bytes at position 0; a shorter file is run-time error 100.
 TlkHeader ReadTlkHeader(const BinFile& f, SourceLoc loc = SourceLoc::current());
 

@@ -22,13 +22,15 @@ inline std::wstring Widen(std::string_view text, UINT code_page = CP_UTF8) {
   return wide;
 }
 
-inline std::string Narrow(std::wstring_view wide) {
+// In another code page than UTF-8 a character it lacks becomes its default
+// character ('?').
+inline std::string Narrow(std::wstring_view wide, UINT code_page = CP_UTF8) {
   if (wide.empty()) return {};
   const int n =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
   if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
   return text;
 }
 

@@ -2,6 +2,7 @@
 #include "compiler/exact_bind.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -10,11 +11,14 @@
 #include "common/buffered_io.h"
 #include "common/common_routines.h"
 #include "common/console.h"
+#include "common/stop.h"
 #include "common/exact_form.h"
 #include "common/source_text.h"
 #include "common/stop.h"
 #include "compiler/exact_source.h"
+#include "compiler/entry_writer.h"
 #include "compiler/hole_set.h"
+#include "compiler/quick_block.h"
 #include "compiler/source_scanner.h"
 #include "compiler/source_words.h"
 
@@ -25,12 +29,45 @@ constexpr size_t EXACT_TEXT_BUFFER = 1 << 19;
 // The source bytes a block read in one pass may span.
 constexpr size_t EXACT_QUICK_LOOK = 1 << 16;
 
+struct SourceError {
+  int64_t Pos = 0;
+  std::string What;
+};
+
+// The body of a block or "@data" block: where its form lies in the source,
+// and its bytes as the table holds them. A body of up to EXACT_BODY_HELD
+// bytes is held whole; a longer one is read, decoded and written piece by
+// piece, so that no block of any size is held in memory.
+struct Body {
+  int64_t From = 0, To = 0;  // the form's bytes in the source
+  bool Escaped = false;
+  bool Decode = false;  // escaped, or with doubled '@' lines
+  int64_t Size = 0;     // of the bytes it stands for
+  bool Held = false;
+  std::string_view Bytes;  // when held
+};
+
+constexpr size_t EXACT_BODY_HELD = 1 << 20;
+constexpr size_t EXACT_BODY_PIECE = 1 << 18;
+// What the check of texts placed on the header or the entry table may hold
+// until the entries are out.
+constexpr size_t EXACT_TABLE_TEXTS_HELD = 1 << 22;
+
+// A text recorded inside the header or the entry table: it stays there only
+// when the table's own bytes there are the text's, which is known once every
+// entry is out.
+struct TableText {
+  int32_t Index = 0;
+  int64_t At = 0;
+  std::string Bytes;
+};
+
 struct ExactCompilation {
-  ExactCompilation(BinFile& src, BinFile& out, const TlkHeader& hdr, int64_t from)
+  ExactCompilation(BinFile& src, BinFile& out, const TlkHeader& hdr, int64_t from, int64_t end)
       : Source(src),
         Output(out),
         H(hdr),
-        Lines(src, from),
+        Lines(src, from, end),
         Entries(out, TLK_HEADER_SIZE, EXACT_ENTRY_BUFFER),
         Texts(out, 0, EXACT_TEXT_BUFFER),
         TableEnd(TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(hdr.StringCount, 0)),
@@ -56,13 +93,11 @@ struct ExactCompilation {
   // Ranges [start, end) below End that nothing has been placed in, in file
   // order. Texts in file order leave none.
   HoleSet Holes;
-  std::string Decoded;  // a text whose form had to be decoded
+  std::string Decoded;  // a held text whose form had to be decoded
+  std::vector<char> Piece;  // a piece of a long body, decoded
   std::vector<char> Written;  // bytes read back from the output
-};
-
-struct SourceError {
-  int64_t Pos = 0;
-  std::string What;
+  std::vector<TableText> OnTable;
+  size_t OnTableHeld = 0;
 };
 
 void DrawRowIndex(const ExactCompilation& c) { DrawCompileRowIndex(c.RowIndex); }
@@ -77,18 +112,13 @@ void ShowBlockProgress(ExactCompilation& c) {
 
 void WriteEntry(ExactCompilation& c, const TlkEntry& e) { PutCompiledEntry(c.Entries, e); }
 
-void WriteBlanksUpTo(ExactCompilation& c, int32_t n) {
-  for (; c.NextIndex < n; ++c.NextIndex) WriteEntry(c, BlankEntry);
-}
+void WriteBlanksUpTo(ExactCompilation& c, int32_t n) { PutBlanksUpTo(c.Entries, c.NextIndex, n); }
 
-void CloseOutput(ExactCompilation& c) {
-  c.Texts.Flush();
-  c.Entries.Flush();
-  CloseFile(c.Output);
-}
+void CloseOutput(ExactCompilation& c) { CloseCompiledOutput(c.Entries, c.Texts, c.Output); }
 
 int Stop(ExactCompilation& c, const SourceError& err, const std::string& row) {
   DrawRowIndex(c);
+  const ConsoleAudible audible;  // an error row, shown in a quiet run too
   ConsoleRow(row);
   ReportSourceError(c.Source, err.Pos, err.What);
   CloseOutput(c);
@@ -97,6 +127,44 @@ int Stop(ExactCompilation& c, const SourceError& err, const std::string& row) {
 }
 
 int StopOnError(ExactCompilation& c, const SourceError& err) { return Stop(c, err, "Error! " + err.What + "."); }
+
+std::string Shown(std::string_view word) { return QuotedWord(word); }
+std::string ShownLine(std::string_view word) { return QuotedDirective(word); }
+
+// The escape at `bad` of a form as a message shows it: its bytes up to a line end.
+std::string EscapeError(const char* form, size_t n) {
+  std::string_view e(form, std::min<size_t>(n, 4));
+  e = e.substr(0, e.find_first_of("\r\n"));
+  return "the escape " + std::string(e) + " does not decode (\\\\ \\0 \\r \\n \\t or \\x and two hex digits)";
+}
+
+// Calls fn(k, bytes, n) for the body's bytes in order, k counted from its
+// first byte, until fn returns false; false then.
+template <typename Fn>
+bool ForEachPiece(ExactCompilation& c, const Body& b, Fn fn) {
+  if (b.Held) return fn(int64_t{0}, b.Bytes.data(), b.Bytes.size());
+  bool line_start = true;
+  int64_t k = 0;
+  for (int64_t pos = b.From; pos < b.To;) {
+    const auto m = static_cast<size_t>(std::min<int64_t>(EXACT_BODY_PIECE, b.To - pos));
+    const char* src = c.Lines.Bytes(pos, m);
+    if (!b.Decode) {
+      if (!fn(k, src, m)) return false;
+      pos += static_cast<int64_t>(m);
+      k += static_cast<int64_t>(m);
+      continue;
+    }
+    c.Piece.resize(EXACT_BODY_PIECE);
+    size_t used = 0, bad = 0;
+    // Checked by the reading of the body: every escape decodes.
+    const size_t t = DecodeExactPiece(src, m, c.Piece.data(), b.Escaped, pos + static_cast<int64_t>(m) == b.To,
+                                      line_start, used, bad);
+    if (!fn(k, c.Piece.data(), t)) return false;
+    pos += static_cast<int64_t>(used);
+    k += static_cast<int64_t>(t);
+  }
+  return true;
+}
 
 // Behind the buffered bytes the buffer moves on; a place below them (a
 // hole, or bytes that already are these) is written on its own, so that
@@ -111,6 +179,18 @@ void WriteAtPlace(ExactCompilation& c, int64_t at, const char* bytes, size_t n) 
   c.Texts.Append(bytes, n);
 }
 
+// The body's bytes from its byte `skip` on, at `at` + skip.
+void WriteBody(ExactCompilation& c, int64_t at, const Body& b, int64_t skip = 0) {
+  ForEachPiece(c, b, [&](int64_t k, const char* p, size_t n) {
+    const int64_t e = k + static_cast<int64_t>(n);
+    if (e > skip) {
+      const int64_t from = std::max(k, skip);
+      WriteAtPlace(c, at + from, p + (from - k), static_cast<size_t>(e - from));
+    }
+    return true;
+  });
+}
+
 // Whether the output already holds these bytes at `at` (they were placed by
 // an earlier text or "@data" block).
 bool SameAsWritten(ExactCompilation& c, int64_t at, const char* bytes, size_t n) {
@@ -120,22 +200,33 @@ bool SameAsWritten(ExactCompilation& c, int64_t at, const char* bytes, size_t n)
   return std::memcmp(c.Written.data(), bytes, n) == 0;
 }
 
-// Every byte of [at, at + n) below End is free or already holds the byte to be placed.
-bool Fits(ExactCompilation& c, int64_t at, const char* bytes, size_t n) {
-  const int64_t limit = std::min(at + static_cast<int64_t>(n), c.End);
-  HoleSet::Pos p = c.Holes.FirstEndingBehind(at);
-  int64_t cur = at;
-  while (cur < limit) {
-    if (!c.Holes.AtEnd(p) && c.Holes.At(p).Start <= cur) {
-      cur = std::min<int64_t>(limit, c.Holes.At(p).End);
-      p = c.Holes.Next(p);
-      continue;
+// Every byte of the body placed at `at` that falls into [from, End) is free
+// or already holds that byte.
+bool Fits(ExactCompilation& c, int64_t at, const Body& b, int64_t from) {
+  const int64_t limit = std::min(at + b.Size, c.End);
+  if (std::max(at, from) >= limit) return true;
+  bool same = true;
+  ForEachPiece(c, b, [&](int64_t k, const char* p, size_t n) {
+    if (at + k >= limit) return false;
+    const int64_t s = std::max(at + k, from);
+    const int64_t e = std::min(at + k + static_cast<int64_t>(n), limit);
+    HoleSet::Pos h = c.Holes.FirstEndingBehind(s);
+    for (int64_t cur = s; cur < e;) {
+      if (!c.Holes.AtEnd(h) && c.Holes.At(h).Start <= cur) {
+        cur = std::min<int64_t>(e, c.Holes.At(h).End);
+        h = c.Holes.Next(h);
+        continue;
+      }
+      const int64_t next = !c.Holes.AtEnd(h) && c.Holes.At(h).Start < e ? int64_t{c.Holes.At(h).Start} : e;
+      if (!SameAsWritten(c, cur, p + (cur - at - k), static_cast<size_t>(next - cur))) {
+        same = false;
+        return false;
+      }
+      cur = next;
     }
-    const int64_t next = !c.Holes.AtEnd(p) && c.Holes.At(p).Start < limit ? int64_t{c.Holes.At(p).Start} : limit;
-    if (!SameAsWritten(c, cur, bytes + (cur - at), static_cast<size_t>(next - cur))) return false;
-    cur = next;
-  }
-  return true;
+    return true;
+  });
+  return same;
 }
 
 // [from, to) is taken: out of the holes with it.
@@ -162,59 +253,112 @@ void Fill(ExactCompilation& c, int64_t from, int64_t to) {
   }
 }
 
-[[noreturn]] void PlaceOverflows(int64_t at) {
-  RunErrorWhy(RTE_OVERFLOW, "a text would end at byte " + std::to_string(at) + ", beyond 32 bits");
+// A table's bytes all lie below 2 GiB: its string data too.
+bool Addressable(int64_t at, int64_t n) { return at >= 0 && at + n <= INT32_MAX; }
+
+// The body behind everything placed so far; false when the table cannot
+// hold it there.
+bool PlaceBehind(ExactCompilation& c, const Body& b, int64_t& at, SourceError& err, int64_t line) {
+  at = c.End;
+  if (!Addressable(at, b.Size)) {
+    err = {line, "the string data would end at byte " + std::to_string(at + b.Size) +
+                     ", beyond the 2 GiB that a table can address"};
+    return false;
+  }
+  WriteBody(c, at, b);
+  c.End = at + b.Size;
+  return true;
 }
 
-// The file position where n bytes wanted at `want` go: there when the bytes
-// there are free or already these, else behind everything placed (-1 for
-// "@data" bytes, which then are left out: nothing refers to them).
-int64_t Place(ExactCompilation& c, int64_t want, const char* bytes, size_t n, bool is_data) {
-  const auto len = static_cast<int64_t>(n);
-  if (want >= 0 && want + len > INT32_MAX) PlaceOverflows(want + len);
-  if (want >= c.End) {
-    if (want > c.End) c.Holes.Append(static_cast<uint32_t>(c.End), static_cast<uint32_t>(want));
-    WriteAtPlace(c, want, bytes, n);
-    c.End = want + len;
-    return want;
+// The body at [at, at + n) where that place is free: behind End, a hole,
+// or bytes that already are its own.
+void PlaceThere(ExactCompilation& c, int64_t at, const Body& b, int64_t from = -1) {
+  if (from < 0) from = at;
+  if (at >= c.End) {
+    if (at > c.End) c.Holes.Append(static_cast<uint32_t>(c.End), static_cast<uint32_t>(at));
+    WriteBody(c, at, b);
+    c.End = at + b.Size;
+    return;
   }
-  // Inside the header or the entry table (only tables made elsewhere have
-  // texts there): as recorded, since the bytes there are the entries' own.
-  const bool in_table = want >= 0 && want < c.TableEnd;
-  if (in_table || (want >= 0 && Fits(c, want, bytes, n))) {
-    Fill(c, std::max(want, c.TableEnd), std::min(want + len, c.End));
-    WriteAtPlace(c, want, bytes, n);
-    c.End = std::max(c.End, want + len);
-    return want;
-  }
-  if (is_data) return -1;
-  const int64_t at = c.End;
-  if (at + len > INT32_MAX) PlaceOverflows(at + len);
-  WriteAtPlace(c, at, bytes, n);
-  c.End = at + len;
-  return at;
+  Fill(c, from, std::min(at + b.Size, c.End));
+  WriteBody(c, at, b, from - at);
+  c.End = std::max(c.End, at + b.Size);
 }
+
+// A text's place in the file: the one recorded (`want`) when the bytes
+// there are free or already its own, else behind everything placed. A place
+// on the header or the entry table is the table's own bytes: the text stays
+// there only when they are the text (checked once the entries are out).
+bool PlaceText(ExactCompilation& c, int32_t index, int64_t want, const Body& b, int64_t& at, SourceError& err,
+               int64_t line) {
+  if (!Addressable(want, b.Size)) return PlaceBehind(c, b, at, err, line);
+  if (want < c.TableEnd) {
+    const int64_t in_table = std::min(want + b.Size, c.TableEnd) - want;
+    if (!b.Held || c.OnTableHeld + b.Bytes.size() > EXACT_TABLE_TEXTS_HELD || !Fits(c, want, b, c.TableEnd))
+      return PlaceBehind(c, b, at, err, line);
+    c.OnTable.push_back({index, want, std::string(b.Bytes)});
+    c.OnTableHeld += b.Bytes.size();
+    if (b.Size > in_table) PlaceThere(c, want, b, c.TableEnd);
+    at = want;
+    return true;
+  }
+  if (want < c.End && !Fits(c, want, b, want)) return PlaceBehind(c, b, at, err, line);
+  PlaceThere(c, want, b);
+  at = want;
+  return true;
+}
+
+// The texts placed on the header or the entry table that the table's bytes
+// there do not hold go behind the string data, and their entries say so.
+bool CheckTableTexts(ExactCompilation& c, SourceError& err) {
+  if (c.OnTable.empty()) return true;
+  c.Entries.Flush();
+  for (const TableText& t : c.OnTable) {
+    const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(t.Bytes.size()), c.TableEnd - t.At));
+    if (SameAsWritten(c, t.At, t.Bytes.data(), n)) continue;
+    Body b;
+    b.Held = true;
+    b.Bytes = t.Bytes;
+    b.Size = static_cast<int64_t>(t.Bytes.size());
+    int64_t at = 0;
+    if (!PlaceBehind(c, b, at, err, 0)) return false;
+    const int64_t offset = at - c.H.EntriesOffset;
+    if (offset > INT32_MAX) {
+      err = {0, "the text of entry " + std::to_string(t.Index) + " cannot be placed: its offset from " +
+                    std::to_string(c.H.EntriesOffset) + " would not fit 32 bits"};
+      return false;
+    }
+    uint8_t raw[4];
+    PutInt32LE(raw, static_cast<int32_t>(offset));
+    c.Texts.Flush();
+    WriteAt(c.Output, EntryPos(t.Index) + static_cast<int64_t>(ENTRY_OFFSET_AT), raw, sizeof raw);
+  }
+  return true;
+}
+
+bool IsIndexWord(std::string_view word) { return !word.empty() && word[0] >= '0' && word[0] <= '9'; }
 
 // The body of a block or "@data" block from the line at `from` up to its
-// end line: its bytes, decoded where the form needs it. The lines move
-// behind the end line.
-bool ReadBody(ExactCompilation& c, int64_t from, bool escaped, std::string_view& body, SourceError& err,
-              int64_t block_at) {
+// end line. A short one is held (decoded where the form needs it); a long
+// one is read through once to check its escapes and count its bytes. The
+// lines move behind the end line.
+bool ReadBody(ExactCompilation& c, int64_t from, bool escaped, Body& body, SourceError& err, int64_t block_at) {
   bool doubled = false;
   const int64_t mark = c.Lines.NextMarkLine(from, doubled);
   ExactLines::Line end;
   c.Lines.SetPos(mark);
   std::string_view word, rest;
-  if (c.Lines.Take(end)) SplitDirective(end.Bytes, word, rest);
-  if (mark >= c.Lines.Size() || (!word.empty() && word[0] >= '0' && word[0] <= '9') ||
-      SameWord(word, EXACT_WORD_DATA)) {
+  if (c.Lines.Take(end) && !end.Long) SplitDirective(end.Bytes, word, rest);
+  if (mark >= c.Lines.Size() || IsIndexWord(word) || SameWord(word, EXACT_WORD_DATA)) {
     err = {block_at, "the block has no @end line"};
     return false;
   }
+  if (end.Long) {
+    err = {mark, LongLineError(end)};
+    return false;
+  }
   if (!SameWord(word, SOURCE_WORD_END) || !rest.empty()) {
-    err = {mark,
-           QuotedWord("@" + std::string(word)) +
-               " cannot stand inside a text (a text line that begins with @ is written @@)"};
+    err = {mark, ShownLine(word) + " cannot stand inside a text (a text line that begins with @ is written @@)"};
     return false;
   }
   // The line end before the end line is the form's, not the text's.
@@ -223,21 +367,50 @@ bool ReadBody(ExactCompilation& c, int64_t from, bool escaped, std::string_view&
     --last;
     if (last > from && *c.Lines.Bytes(last - 1, 1) == '\r') --last;
   }
+  body.From = from;
+  body.To = last;
+  body.Escaped = escaped;
+  body.Decode = escaped || doubled;
   const auto n = static_cast<size_t>(last - from);
-  const char* bytes = n != 0 ? c.Lines.Bytes(from, n) : "";
-  if (!escaped && !doubled) {
-    body = std::string_view(bytes, n);
+  if (n <= EXACT_BODY_HELD) {
+    body.Held = true;
+    const char* bytes = n != 0 ? c.Lines.Bytes(from, n) : "";
+    if (!body.Decode) {
+      body.Bytes = std::string_view(bytes, n);
+    } else {
+      c.Decoded.assign(bytes, n);
+      size_t bad = 0;
+      const size_t k = DecodeExactText(c.Decoded.data(), n, escaped, bad);
+      if (k == SIZE_MAX) {
+        err = {from + static_cast<int64_t>(bad), EscapeError(c.Decoded.data() + bad, n - bad)};
+        return false;
+      }
+      body.Bytes = std::string_view(c.Decoded.data(), k);
+    }
+    body.Size = static_cast<int64_t>(body.Bytes.size());
     return true;
   }
-  c.Decoded.assign(bytes, n);
-  size_t bad = 0;
-  const size_t k = DecodeExactText(c.Decoded.data(), n, escaped, bad);
-  if (k == SIZE_MAX) {
-    err = {from + static_cast<int64_t>(bad), "the escape " + c.Decoded.substr(bad, 4) +
-                                                 " does not decode (\\\\ \\0 \\r \\n \\t or \\x and two hex digits)"};
-    return false;
+  body.Size = static_cast<int64_t>(n);
+  if (!body.Decode) return true;
+  // Counted piece by piece: the escapes checked before a byte is written.
+  c.Piece.resize(EXACT_BODY_PIECE);
+  bool line_start = true;
+  int64_t size = 0;
+  for (int64_t pos = from; pos < last;) {
+    const auto m = static_cast<size_t>(std::min<int64_t>(EXACT_BODY_PIECE, last - pos));
+    const char* src = c.Lines.Bytes(pos, m);
+    size_t used = 0, bad = 0;
+    const size_t t =
+        DecodeExactPiece(src, m, c.Piece.data(), escaped, pos + static_cast<int64_t>(m) == last, line_start, used, bad);
+    if (t == SIZE_MAX) {
+      err = {pos + static_cast<int64_t>(bad), EscapeError(src + bad, m - bad)};
+      return false;
+    }
+    size += static_cast<int64_t>(t);
+    pos += static_cast<int64_t>(used);
   }
-  body = std::string_view(c.Decoded.data(), k);
+  body.Size = size;
+  c.Lines.SetPos(end.Next);
   return true;
 }
 
@@ -260,66 +433,125 @@ bool ReadHexBits(std::string_view word, uint32_t& bits) {
   return true;
 }
 
+// The lines a block may hold between its index line and its text, each at most once.
+enum BlockWord : unsigned {
+  WORD_SOUND = 1u << 0,
+  WORD_RESREF = 1u << 1,
+  WORD_LENG = 1u << 2,
+  WORD_LENGBITS = 1u << 3,
+  WORD_FLAGS = 1u << 4,
+  WORD_VOLUME = 1u << 5,
+  WORD_PITCH = 1u << 6,
+  WORD_OFFSET = 1u << 7,
+  WORD_ESCAPED = 1u << 8,
+};
+
 // What the lines of a block between its index line and its text say.
 struct BlockLines {
   TlkEntry Entry{};
-  bool HasFlags = false;
-  bool HasOffset = false;
-  bool Escaped = false;
+  unsigned Seen = 0;  // BlockWord bits
   bool Ended = false;  // the end line came before any text
+  bool Has(unsigned w) const { return (Seen & w) != 0; }
 };
 
 // One directive line of a block; false with `err` for a word that is not
-// one or an argument that does not read.
+// one, an argument that does not read, or a line that says again, or
+// otherwise, what a line above said.
 bool ReadBlockLine(const ExactLines::Line& line, BlockLines& b, SourceError& err) {
   std::string_view word, rest;
   SplitDirective(line.Bytes, word, rest);
   TlkEntry& e = b.Entry;
+  // A known word is short: it is named as it stands.
   const auto bad = [&](const char* what) {
-    err = {line.Start, "@" + std::string(word) + " " + what + ", not " + QuotedWord(rest)};
+    err = {line.Start, "@" + std::string(word) + " " + what + ", not " + Shown(rest)};
     return false;
   };
+  const auto again = [&](const char* what) {
+    err = {line.Start, "@" + std::string(word) + " " + what};
+    return false;
+  };
+  unsigned w = 0;
   if (SameWord(word, SOURCE_WORD_END)) {
     if (!rest.empty()) return bad("stands alone on its line");
     b.Ended = true;
+    return true;
   } else if (SameWord(word, SOURCE_WORD_SOUND)) {
+    w = WORD_SOUND;
     if (rest.empty() || rest.size() > TLK_RESREF_SIZE || rest.find_first_of(" \t") != std::string_view::npos)
       return bad("needs one name of at most 16 bytes");
-    std::memset(e.SoundResRef, 0, TLK_RESREF_SIZE);
-    std::memcpy(e.SoundResRef, rest.data(), rest.size());
+    char ref[TLK_RESREF_SIZE] = {};
+    std::memcpy(ref, rest.data(), rest.size());
+    if (b.Has(WORD_RESREF) && std::memcmp(ref, e.SoundResRef, TLK_RESREF_SIZE) != 0)
+      return again("says another sound name than @resref above");
+    std::memcpy(e.SoundResRef, ref, TLK_RESREF_SIZE);
   } else if (SameWord(word, EXACT_WORD_RESREF)) {
-    if (!ReadResRefText(rest, e.SoundResRef)) return bad("needs at most 16 bytes, escaped");
+    w = WORD_RESREF;
+    char ref[TLK_RESREF_SIZE] = {};
+    if (!ReadResRefText(rest, ref)) return bad("needs at most 16 bytes, escaped");
+    if (b.Has(WORD_SOUND) && std::memcmp(ref, e.SoundResRef, TLK_RESREF_SIZE) != 0)
+      return again("says other bytes than @sound above");
+    std::memcpy(e.SoundResRef, ref, TLK_RESREF_SIZE);
   } else if (SameWord(word, SOURCE_WORD_LENG)) {
-    if (!ReadLengWord(rest, e.SoundLength)) return bad("needs a decimal number");
+    w = WORD_LENG;
+    float x = 0.0f;
+    // NaN and the infinities have "@lengbits".
+    if (!ReadLengWord(rest, x) || !std::isfinite(x)) return bad("needs a decimal number");
+    if (b.Has(WORD_LENGBITS) && FloatBits(x) != FloatBits(e.SoundLength))
+      return again("says another length than @lengbits above");
+    e.SoundLength = x;
   } else if (SameWord(word, EXACT_WORD_LENGBITS)) {
+    w = WORD_LENGBITS;
     uint32_t bits = 0;
     if (!ReadHexBits(rest, bits)) return bad("needs up to 8 hexadecimal digits");
+    if (b.Has(WORD_LENG) && bits != FloatBits(e.SoundLength)) return again("says another length than @leng above");
     e.SoundLength = FloatFromBits(bits);
   } else if (SameWord(word, EXACT_WORD_FLAGS)) {
+    w = WORD_FLAGS;
     if (!ReadInt32Word(rest, e.Flags)) return bad("needs one whole number");
-    b.HasFlags = true;
   } else if (SameWord(word, EXACT_WORD_VOLUME)) {
+    w = WORD_VOLUME;
     if (!ReadInt32Word(rest, e.VolumeVariance)) return bad("needs one whole number");
   } else if (SameWord(word, EXACT_WORD_PITCH)) {
+    w = WORD_PITCH;
     if (!ReadInt32Word(rest, e.PitchVariance)) return bad("needs one whole number");
   } else if (SameWord(word, EXACT_WORD_OFFSET)) {
+    w = WORD_OFFSET;
     if (!ReadInt32Word(rest, e.StringOffset)) return bad("needs one whole number");
-    b.HasOffset = true;
   } else if (SameWord(word, EXACT_WORD_ESCAPED)) {
+    w = WORD_ESCAPED;
     if (!rest.empty()) return bad("stands alone on its line");
-    b.Escaped = true;
-  } else if ((!word.empty() && word[0] >= '0' && word[0] <= '9') || SameWord(word, EXACT_WORD_DATA)) {
+  } else if (IsIndexWord(word) || SameWord(word, EXACT_WORD_DATA)) {
     err = {line.Start, "the block above has no @end line"};
     return false;
   } else {
-    err = {line.Start, "unknown line " + QuotedWord("@" + std::string(word)) + " in a block"};
+    err = {line.Start, "unknown line " + ShownLine(word) + " in a block"};
     return false;
   }
+  if (b.Has(w)) return again("stands a second time in the block");
+  b.Seen |= w;
   return true;
 }
 
 bool IsDirectiveLine(std::string_view s) {
   return !s.empty() && s[0] == SOURCE_DIRECTIVE && (s.size() < 2 || s[1] != SOURCE_DIRECTIVE);
+}
+
+// The entry of a block with a text: the text placed, its offset recorded.
+bool PlaceEntryText(ExactCompilation& c, int32_t n, TlkEntry& e, bool has_offset, const Body& text,
+                    SourceError& err, int64_t line) {
+  const int64_t want = int64_t{c.H.EntriesOffset} + (has_offset ? int64_t{e.StringOffset} : c.Cursor);
+  int64_t at = 0;
+  if (!PlaceText(c, n, want, text, at, err, line)) return false;
+  const int64_t offset = at - c.H.EntriesOffset;
+  if (offset < INT32_MIN || offset > INT32_MAX) {
+    err = {line, "the text cannot be placed: its offset from the entries offset " + std::to_string(c.H.EntriesOffset) +
+                     " would not fit 32 bits"};
+    return false;
+  }
+  e.StringOffset = static_cast<int32_t>(offset);
+  e.StringSize = static_cast<int32_t>(text.Size);
+  c.Cursor = offset + text.Size;
+  return true;
 }
 
 int CompileBlock(ExactCompilation& c, const ExactLines::Line& index_line, int32_t n) {
@@ -334,30 +566,26 @@ int CompileBlock(ExactCompilation& c, const ExactLines::Line& index_line, int32_
   SetEntry(b.Entry, BlankEntry);
   SourceError err;
   ExactLines::Line line;
-  std::string_view text;
+  Body text;
   for (;;) {
     if (!c.Lines.Peek(line)) return StopOnError(c, {index_line.Start, "the block has no @end line"});
     if (!IsDirectiveLine(line.Bytes)) {
-      if (!ReadBody(c, line.Start, b.Escaped, text, err, index_line.Start)) return StopOnError(c, err);
+      if (!ReadBody(c, line.Start, b.Has(WORD_ESCAPED), text, err, index_line.Start)) return StopOnError(c, err);
       break;
     }
     c.Lines.Take(line);
+    if (line.Long) return StopOnError(c, {line.Start, LongLineError(line)});
     if (!ReadBlockLine(line, b, err)) return StopOnError(c, err);
     if (b.Ended) break;
   }
   TlkEntry& e = b.Entry;
-  if (text.size() > static_cast<size_t>(INT32_MAX)) PlaceOverflows(static_cast<int64_t>(text.size()));
-  e.StringSize = static_cast<int32_t>(text.size());
-  if (!text.empty()) {
-    const int64_t want = int64_t{c.H.EntriesOffset} + (b.HasOffset ? int64_t{e.StringOffset} : c.Cursor);
-    const int64_t at = Place(c, want, text.data(), text.size(), false) - c.H.EntriesOffset;
-    if (at < INT32_MIN || at > INT32_MAX) PlaceOverflows(at);
-    e.StringOffset = static_cast<int32_t>(at);
-    c.Cursor = at + e.StringSize;
-  } else if (!b.HasOffset) {
+  e.StringSize = 0;
+  if (text.Size != 0) {
+    if (!PlaceEntryText(c, n, e, b.Has(WORD_OFFSET), text, err, index_line.Start)) return StopOnError(c, err);
+  } else if (!b.Has(WORD_OFFSET)) {
     e.StringOffset = 0;
   }
-  if (!b.HasFlags) e.Flags = DerivedFlags(e.StringSize, e.SoundResRef);
+  if (!b.Has(WORD_FLAGS)) e.Flags = DerivedFlags(e.StringSize, e.SoundResRef);
   WriteEntry(c, e);
   c.LastIndex = n;
   ++c.NextIndex;
@@ -368,132 +596,57 @@ int CompileBlock(ExactCompilation& c, const ExactLines::Line& index_line, int32_
 int CompileData(ExactCompilation& c, const ExactLines::Line& data_line, std::string_view rest) {
   int64_t rel = 0;
   const bool placed = !rest.empty();
-  // A file position lies within 32 bits, the string data's as well.
-  constexpr int64_t PLACE_MAX = int64_t{1} << 33;
-  if (placed && (!ReadInt64Word(rest, rel) || rel < -PLACE_MAX || rel > PLACE_MAX))
-    return StopOnError(c, {data_line.Start, "@data needs one whole number or none, not " + QuotedWord(rest)});
-  std::string_view bytes;
+  if (placed && !ReadInt64Word(rest, rel))
+    return StopOnError(c, {data_line.Start, "@data needs one whole number or none, not " + Shown(rest)});
+  Body bytes;
   SourceError err;
   if (!ReadBody(c, data_line.Next, true, bytes, err, data_line.Start)) return StopOnError(c, err);
   const int64_t at = placed ? rel : c.Cursor;
-  if (!bytes.empty()) Place(c, int64_t{c.H.EntriesOffset} + at, bytes.data(), bytes.size(), true);
-  c.Cursor = at + static_cast<int64_t>(bytes.size());
+  const int64_t file_at = int64_t{c.H.EntriesOffset} + at;
+  if (bytes.Size != 0) {
+    if (!Addressable(file_at, bytes.Size) || file_at < c.TableEnd) {
+      const std::string where = std::to_string(at) + " to " + std::to_string(at + bytes.Size);
+      return StopOnError(c, {data_line.Start, file_at < c.TableEnd && Addressable(file_at, bytes.Size)
+                                                   ? "@data at " + where + " lies on the header or the entry table"
+                                                   : "@data at " + where +
+                                                         " lies outside the 2 GiB that a table can address"});
+    }
+    // Bytes that nothing refers to: where other bytes are already placed they are left out.
+    if (file_at >= c.End || Fits(c, file_at, bytes, file_at)) PlaceThere(c, file_at, bytes);
+  }
+  c.Cursor = at + bytes.Size;
   return 0;
 }
 
-// A block as the plain form writes it ("@sound" and "@leng" lines at most,
-// a text without '@' lines, every line ended by LF), read in one pass over
-// the source bytes: what the general steps give, at a fraction of their
-// cost. Anything else is left to them, from the same place: nothing has
-// changed.
-bool QuickBlock(ExactCompilation& c) {
+// A block as the plain form writes it, read in one pass over the source
+// bytes by the reader the plain form uses, with the exact form's rules:
+// what the general steps give, at a fraction of their cost. Anything else
+// (and a text that does not go right behind everything placed) is left to
+// them, from the same place: nothing has changed.
+bool CompileQuickBlock(ExactCompilation& c) {
   const int64_t from = c.Lines.Pos();
   const auto n = static_cast<size_t>(std::min<int64_t>(EXACT_QUICK_LOOK, c.Lines.Size() - from));
   if (n < 8) return false;
-  const char* p = c.Lines.Bytes(from, n);
-  size_t i = 0;
-  while (i < n && p[i] == '\n') ++i;
-  if (i + 2 >= n || p[i] != SOURCE_DIRECTIVE) return false;
-  ++i;
-  int64_t v = 0;
-  const size_t digits_at = i;
-  while (i < n && p[i] >= '0' && p[i] <= '9' && i - digits_at < 10) v = v * 10 + (p[i++] - '0');
-  if (i == digits_at || i >= n || p[i] != '\n' || v > INT32_MAX) return false;
-  const auto index = static_cast<int32_t>(v);
-  if (index <= c.LastIndex || index >= c.H.StringCount) return false;
-  ++i;
-  TlkEntry e;
-  SetEntry(e, BlankEntry);
-  const auto word_is = [&](size_t at, std::string_view w) {
-    return at + w.size() < n && std::memcmp(p + at, w.data(), w.size()) == 0;
-  };
-  // The directive lines.
-  size_t text = i;
-  bool ended = false;
-  for (;;) {
-    if (i + 1 >= n) return false;
-    if (p[i] != SOURCE_DIRECTIVE) break;
-    const size_t w = i + 1;
-    // Directive lines are short: eight bytes a step, no call. A CR is left
-    // to the general steps.
-    const size_t eol = ScanLineEnd(reinterpret_cast<const uint8_t*>(p), w, n);
-    if (eol >= n || p[eol] != '\n') return false;
-    if (word_is(w, SOURCE_WORD_END) && w + SOURCE_WORD_END.size() == eol) {
-      ended = true;
-      text = i;
-      i = eol + 1;
-      break;
-    }
-    if (word_is(w, SOURCE_WORD_SOUND) && p[w + SOURCE_WORD_SOUND.size()] == ' ') {
-      const size_t a = w + SOURCE_WORD_SOUND.size() + 1;
-      const std::string_view name(p + a, eol - a);
-      if (name.empty() || name.size() > TLK_RESREF_SIZE) return false;
-      for (const char ch : name)
-        if (ScanIsBlank(static_cast<uint8_t>(ch))) return false;
-      std::memset(e.SoundResRef, 0, TLK_RESREF_SIZE);
-      std::memcpy(e.SoundResRef, name.data(), name.size());
-    } else if (word_is(w, SOURCE_WORD_LENG) && p[w + SOURCE_WORD_LENG.size()] == ' ') {
-      // The plain form's reading of the number, with its shortcut for the
-      // usual forms, where it reads what the general steps read: a number
-      // that begins and ends with a digit (a sign only in front) and is not
-      // zero (which no "@leng" line says).
-      size_t a = w + SOURCE_WORD_LENG.size() + 1;
-      while (a < eol && p[a] == ' ') ++a;
-      const std::string_view word(p + a, eol - a);
-      const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
-      if (word.size() < 2 || !digit(word.back()) || !(digit(word[0]) || (word[0] == '-' && digit(word[1]))))
-        return false;
-      if (!ReadSoundLength(word, e.SoundLength) || e.SoundLength == 0.0f) return false;
-    } else {
-      return false;
-    }
-    i = eol + 1;
-  }
-  size_t size = 0;
-  if (!ended) {
-    // The text, up to the end line: the first '@' behind an LF.
-    text = i;
-    size_t q = i;
-    for (;;) {
-      const void* at = q < n ? std::memchr(p + q, SOURCE_DIRECTIVE, n - q) : nullptr;
-      if (!at) return false;
-      q = static_cast<size_t>(static_cast<const char*>(at) - p);
-      if (q == text || p[q - 1] == '\n') break;
-      ++q;
-    }
-    const size_t eol = q + 1 + SOURCE_WORD_END.size();
-    if (!word_is(q + 1, SOURCE_WORD_END) || eol >= n || p[eol] != '\n') return false;
-    size_t last = q;
-    if (last > text) {
-      --last;
-      if (last > text && p[last - 1] == '\r') --last;
-    }
-    size = last - text;
-    i = eol + 1;
-  }
+  const auto* p = reinterpret_cast<const uint8_t*>(c.Lines.Bytes(from, n));
+  ::QuickBlock q;
+  if (!ReadQuickBlock(p, 0, n, true, SourceRule::Exact, c.LastIndex, c.H.StringCount, q)) return false;
+  // The usual place: right behind everything, where the texts' buffer is.
+  const int64_t want = int64_t{c.H.EntriesOffset} + c.Cursor;
+  const auto size = static_cast<int64_t>(q.TextSize);
+  if (size != 0 && !(want == c.End && c.Texts.Position() == want && want + size <= INT32_MAX)) return false;
   c.RowIndex = c.NextIndex;
-  WriteBlanksUpTo(c, index);
-  e.StringSize = static_cast<int32_t>(size);
+  WriteBlanksUpTo(c, q.Index);
+  int32_t offset = 0;
   if (size != 0) {
-    const int64_t want = int64_t{c.H.EntriesOffset} + c.Cursor;
-    int64_t at;
-    // The usual place: right behind everything, where the texts' buffer is.
-    if (want == c.End && c.Texts.Position() == want && want + static_cast<int64_t>(size) <= INT32_MAX) {
-      c.Texts.Append(p + text, size);
-      c.End += static_cast<int64_t>(size);
-      at = want - c.H.EntriesOffset;
-    } else {
-      at = Place(c, want, p + text, size, false) - c.H.EntriesOffset;
-    }
-    if (at < INT32_MIN || at > INT32_MAX) PlaceOverflows(at);
-    e.StringOffset = static_cast<int32_t>(at);
-    c.Cursor = at + e.StringSize;
+    c.Texts.Append(p + q.TextStart, q.TextSize);
+    c.End += size;
+    offset = static_cast<int32_t>(c.Cursor);
+    c.Cursor += size;
   }
-  e.Flags = DerivedFlags(e.StringSize, e.SoundResRef);
-  WriteEntry(c, e);
-  c.LastIndex = index;
+  PutQuickEntry(c.Entries, q, offset, static_cast<int32_t>(size));
+  c.LastIndex = q.Index;
   ++c.NextIndex;
-  c.Lines.SetPos(from + static_cast<int64_t>(i));
+  c.Lines.SetPos(from + static_cast<int64_t>(q.EndMark + 1 + SOURCE_WORD_END.size() + 1));
   ShowBlockProgress(c);
   return true;
 }
@@ -501,24 +654,28 @@ bool QuickBlock(ExactCompilation& c) {
 }  // namespace
 
 int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, int64_t blocks_from,
-                        const CompileOptions& options) {
-  ExactCompilation c(source, output, h, blocks_from);
+                        int64_t blocks_end, const CompileOptions& options) {
+  ExactCompilation c(source, output, h, blocks_from, blocks_end);
   if (h.StringCount > 0) c.RedrawAt = NextProgressChange(1, h.StringCount, LastShownPercentage());
   ExactLines::Line line;
   bool any = false;
   for (;;) {
-    if (options.QuickBlocks && QuickBlock(c)) {
+    if (options.QuickBlocks && CompileQuickBlock(c)) {
       any = true;
       continue;
     }
     if (!c.Lines.Take(line)) break;
     // Lines outside blocks that are no directive (comments, the last line) are passed over.
     if (!IsDirectiveLine(line.Bytes)) continue;
+    if (line.Long) {
+      c.RowIndex = c.NextIndex;
+      return StopOnError(c, {line.Start, LongLineError(line)});
+    }
     std::string_view word, rest;
     SplitDirective(line.Bytes, word, rest);
     int32_t n = 0;
     int code = 0;
-    if (!word.empty() && word[0] >= '0' && word[0] <= '9') {
+    if (IsIndexWord(word)) {
       if (!rest.empty() || !ReadExactIndex(word, n)) {
         c.RowIndex = c.NextIndex;
         return StopOnError(c, {line.Start, "an index line holds one decimal index of 32 bits and nothing else"});
@@ -529,11 +686,13 @@ int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, in
       code = CompileData(c, line, rest);
     } else {
       c.RowIndex = c.NextIndex;
-      code = StopOnError(c, {line.Start, "unknown line " + QuotedWord("@" + std::string(word)) + " between blocks"});
+      code = StopOnError(c, {line.Start, "unknown line " + ShownLine(word) + " between blocks"});
     }
     if (code != 0) return code;
   }
   WriteBlanksUpTo(c, h.StringCount);
+  SourceError err;
+  if (!CheckTableTexts(c, err)) return StopOnError(c, err);
   if (any || h.StringCount > 0) DrawRowIndex(c);
   if (h.StringCount > 0) ShowProgress(c.NextIndex, h.StringCount);
   CloseOutput(c);

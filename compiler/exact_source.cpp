@@ -44,32 +44,45 @@ std::vector<std::string_view> Words(std::string_view s) {
   }
 }
 
-void RowError(const std::string& what) { ConsoleRow("Error! " + what + "."); }
+// An error row, shown in a quiet run too.
+void RowError(const std::string& what) {
+  const ConsoleAudible audible;
+  ConsoleRow("Error! " + what + ".");
+}
 
 }  // namespace
 
-ExactLines::ExactLines(const BinFile& source, int64_t from)
-    : View(source, EXACT_SOURCE_VIEW, true, ViewReading::InOrder), SourceSize(FileSize(source)), At(from) {}
+ExactLines::ExactLines(const BinFile& source, int64_t from, int64_t end)
+    : View(source, EXACT_SOURCE_VIEW, true, ViewReading::InOrder),
+      SourceSize(end >= 0 ? end : FileSize(source)),
+      At(from) {}
 
 void ExactLines::CutShort() { RunErrorWhy(RTE_READ, "the source text was cut short while it was being read"); }
 
 bool ExactLines::Peek(Line& line) {
   if (At >= SourceSize) return false;
-  size_t look = EXACT_LINE_LOOK;
-  for (;;) {
-    const size_t n = static_cast<size_t>(std::min<int64_t>(look, SourceSize - At));
-    const char* p = Bytes(At, n);
-    const void* lf = std::memchr(p, '\n', n);
-    if (lf || At + static_cast<int64_t>(n) == SourceSize) {
-      size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : n;
-      line.Start = At;
-      line.Next = At + static_cast<int64_t>(len) + (lf ? 1 : 0);
-      if (lf && len > 0 && p[len - 1] == '\r') --len;
-      line.Bytes = std::string_view(p, len);
-      return true;
-    }
-    look *= 2;
+  // Most lines end within the first look; a longer one is searched piece by piece.
+  int64_t q = At;
+  int64_t lf = -1;
+  for (size_t look = EXACT_LINE_LOOK; q < SourceSize && lf < 0; look = EXACT_SOURCE_VIEW / 4) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(look, SourceSize - q));
+    const char* p = Bytes(q, n);
+    if (const void* at = std::memchr(p, '\n', n)) lf = q + (static_cast<const char*>(at) - p);
+    q += static_cast<int64_t>(n);
   }
+  const int64_t end = lf >= 0 ? lf : SourceSize;
+  auto len = static_cast<size_t>(end - At);
+  line.Start = At;
+  line.Next = lf >= 0 ? lf + 1 : SourceSize;
+  line.Long = len > EXACT_LINE_SHOWN;
+  if (line.Long) {
+    line.Bytes = std::string_view(Bytes(At, EXACT_LINE_SHOWN), EXACT_LINE_SHOWN);
+    return true;
+  }
+  const char* p = Bytes(At, len);
+  if (lf >= 0 && len > 0 && p[len - 1] == '\r') --len;
+  line.Bytes = std::string_view(p, len);
+  return true;
 }
 
 bool ExactLines::Take(Line& line) {
@@ -109,19 +122,27 @@ int64_t ExactLines::NextMarkLine(int64_t pos, bool& doubled) {
   return SourceSize;
 }
 
-SourceForm FirstLineForm(const BinFile& source) {
+SourceForm FirstLineForm(const BinFile& source, int* version) {
   char buf[EXACT_FIRST_LINE_MAX];
   const size_t got = ReadAt(source, 0, buf, sizeof buf);
   std::string_view line(buf, got);
   line = line.substr(0, line.find('\n'));
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::vector<std::string_view> words = Words(line);
+  // A CR inside the first line: an editor that ends lines with CR alone.
+  const size_t cr = line.find('\r');
+  const std::vector<std::string_view> words = Words(line.substr(0, cr));
   if (words.size() < 2 || !SameWord(words[0], SOURCE_FIRST_LINE) || !SameWord(words[1], EXACT_WORD_EXACT))
     return SourceForm::Plain;
-  return words.size() == 3 && words[2] == EXACT_VERSION ? SourceForm::Exact : SourceForm::UnknownVersion;
+  if (cr != std::string_view::npos) return SourceForm::LoneCrs;
+  int v = 0;
+  if (words.size() != 3 || words[2].size() != 1 || words[2][0] < '1' || words[2][0] > '0' + EXACT_VERSION)
+    return SourceForm::UnknownVersion;
+  v = words[2][0] - '0';
+  if (version) *version = v;
+  return SourceForm::Exact;
 }
 
-void ReportSourceError(const BinFile& source, int64_t pos, const std::string& what) {
+int64_t SourceLineOf(const BinFile& source, int64_t pos) {
   // Lines are counted only now: the run that goes well never counts them.
   int64_t line = 1;
   std::vector<char> buf(EXACT_TAIL_BLOCK);
@@ -132,7 +153,21 @@ void ReportSourceError(const BinFile& source, int64_t pos, const std::string& wh
     if (got < n) break;
     at += static_cast<int64_t>(n);
   }
-  DiagnoseAt(source.Name, line, 0, what);
+  return line;
+}
+
+void ReportSourceError(const BinFile& source, int64_t pos, const std::string& what) {
+  DiagnoseAt(source.Name, SourceLineOf(source, pos), 0, what);
+}
+
+std::string QuotedDirective(std::string_view word) {
+  // Cut before the copy: the quote shows no more than this.
+  return QuotedWord("@" + std::string(word.substr(0, 4 * DIAGNOSE_WORD_MAX)));
+}
+
+std::string LongLineError(const ExactLines::Line& line) {
+  return "the line " + QuotedWord(line.Bytes) + " is too long for a line that begins with @ (" +
+         std::to_string(line.Next - line.Start) + " bytes)";
 }
 
 void SplitDirective(std::string_view line, std::string_view& word, std::string_view& rest) {
@@ -159,25 +194,30 @@ bool ReadExactIndex(std::string_view word, int32_t& v) {
 
 namespace {
 
-// The last index line of the source: a line that begins with '@' and a
-// digit. Texts and "@data" bytes never begin a line so (their '@' lines
-// are doubled). False when there is none behind `from`.
-bool LastIndexLine(const BinFile& source, int64_t from, int64_t size, int64_t& at) {
-  // The block, the byte before it and the byte behind it.
-  std::vector<char> buf(EXACT_TAIL_BLOCK + 2);
-  int64_t end = size;
+// The bytes behind an '@' that the backward search shows its test.
+constexpr size_t EXACT_MARK_LOOK = 8;
+
+// The last line from `from` on and before `end` that begins with '@' and
+// bytes that `behind` accepts (it sees what follows the '@', up to
+// EXACT_MARK_LOOK bytes and fewer at the end of the file); texts and
+// "@data" bytes never begin a line with '@' alone (their '@' lines are
+// doubled). False when there is none.
+template <typename Behind>
+bool LastMarkLine(const BinFile& source, int64_t from, int64_t end, int64_t size, Behind behind, int64_t& at) {
+  // The block, the byte before it and the bytes behind it.
+  std::vector<char> buf(EXACT_TAIL_BLOCK + 1 + EXACT_MARK_LOOK);
   while (end > from) {
     const int64_t start = std::max(from, end - static_cast<int64_t>(EXACT_TAIL_BLOCK));
     // One byte before the block, for the LF in front of an '@' at its start.
     const int64_t read_from = start > 0 ? start - 1 : 0;
     const size_t n = static_cast<size_t>(end - read_from);
-    // One more behind, for the digit behind an '@' at its end.
-    const size_t want = std::min<size_t>(n + 1, static_cast<size_t>(size - read_from));
+    // More behind, for the bytes behind an '@' at its end.
+    const size_t want = std::min<size_t>(n + EXACT_MARK_LOOK, static_cast<size_t>(size - read_from));
     ReadExactAt(source, read_from, buf.data(), want);
     for (int64_t q = end - 1; q >= start; --q) {
       const size_t k = static_cast<size_t>(q - read_from);
-      if (buf[k] != SOURCE_DIRECTIVE || k + 1 >= want || !IsDigit(buf[k + 1])) continue;
-      if (q == 0 || buf[k - 1] == '\n') {
+      if (buf[k] != SOURCE_DIRECTIVE || (q != 0 && buf[k - 1] != '\n')) continue;
+      if (behind(std::string_view(buf.data() + k + 1, std::min(want - k - 1, EXACT_MARK_LOOK)))) {
         at = q;
         return true;
       }
@@ -187,17 +227,34 @@ bool LastIndexLine(const BinFile& source, int64_t from, int64_t size, int64_t& a
   return false;
 }
 
+bool IsEndLine(const ExactLines::Line& line) {
+  if (line.Long) return false;
+  std::string_view word, rest;
+  SplitDirective(line.Bytes, word, rest);
+  return SameWord(word, EXACT_WORD_EOF) && rest.empty();
+}
+
+// The header lines: each at most once.
+struct HeaderLine {
+  std::string_view Word;
+  int32_t Value = 0;
+  bool Seen = false;
+};
+
 }  // namespace
 
-bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from) {
+bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from, int64_t& blocks_end) {
+  int version = 1;
+  FirstLineForm(source, &version);
   ExactLines lines(source, 0);
   ExactLines::Line line;
   lines.Take(line);  // the first line, already recognised
-  bool has_count = false, has_offset = false;
-  int32_t language = 0, count = 0, offset = 0;
-  const auto fail = [&](const ExactLines::Line& l, const std::string& what) {
+  HeaderLine language{EXACT_WORD_LANGUAGE}, count{EXACT_WORD_COUNT}, offset{EXACT_WORD_ENTRIES_OFFSET};
+  HeaderLine* const known[] = {&language, &count, &offset};
+  int64_t count_at = 0;
+  const auto fail = [&](int64_t at, const std::string& what) {
     RowError(what);
-    ReportSourceError(source, l.Start, what);
+    ReportSourceError(source, at, what);
     return false;
   };
   for (;;) {
@@ -206,39 +263,86 @@ bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from) 
       lines.Take(line);
       continue;
     }
+    if (line.Long) return fail(line.Start, LongLineError(line));
     std::string_view word, rest;
     SplitDirective(line.Bytes, word, rest);
-    if ((!word.empty() && IsDigit(word[0])) || SameWord(word, EXACT_WORD_DATA)) break;
-    int32_t* value = nullptr;
-    if (SameWord(word, EXACT_WORD_LANGUAGE)) {
-      value = &language;
-    } else if (SameWord(word, EXACT_WORD_COUNT)) {
-      value = &count;
-      has_count = true;
-    } else if (SameWord(word, EXACT_WORD_ENTRIES_OFFSET)) {
-      value = &offset;
-      has_offset = true;
-    } else {
-      return fail(line, "unknown line " + QuotedWord("@" + std::string(word)) + " before the first block");
+    if ((!word.empty() && IsDigit(word[0])) || SameWord(word, EXACT_WORD_DATA) ||
+        (version >= 2 && SameWord(word, EXACT_WORD_EOF)))
+      break;
+    HeaderLine* value = nullptr;
+    for (HeaderLine* k : known)
+      if (SameWord(word, k->Word)) value = k;
+    const std::string shown = QuotedDirective(word);
+    if (!value) return fail(line.Start, "unknown line " + shown + " before the first block");
+    if (value->Seen) return fail(line.Start, "@" + std::string(value->Word) + " stands a second time");
+    if (!ReadInt32Word(rest, value->Value))
+      return fail(line.Start, "@" + std::string(value->Word) + " needs one whole number of 32 bits, not " + QuotedWord(rest));
+    value->Seen = true;
+    if (value == &count) {
+      count_at = line.Start;
+      if (count.Value > EXACT_COUNT_MAX)
+        return fail(line.Start, "@count " + std::to_string(count.Value) + " is too many: a table holds fewer than " +
+                                    std::to_string(int64_t{EXACT_COUNT_MAX} + 1) + " entries");
     }
-    if (!ReadInt32Word(rest, *value))
-      return fail(line, "@" + std::string(word) + " needs one whole number, not " + QuotedWord(rest));
     lines.Take(line);
   }
   blocks_from = lines.Pos();
+  const int64_t size = lines.Size();
+  blocks_end = size;
+  if (version >= 2) {
+    // The end line is the last line that begins with one '@'.
+    int64_t last = 0;
+    const auto directive = [](std::string_view b) { return b.empty() || b[0] != SOURCE_DIRECTIVE; };
+    const bool any = LastMarkLine(source, blocks_from, size, size, directive, last);
+    ExactLines at_last(source, last);
+    if (!any || !at_last.Peek(line) || !IsEndLine(line)) {
+      // A block behind the end line, or no end line: the source was cut.
+      int64_t end_line = 0;
+      const auto eof = [](std::string_view b) {
+        return b.size() >= EXACT_WORD_EOF.size() && SameWord(b.substr(0, EXACT_WORD_EOF.size()), EXACT_WORD_EOF) &&
+               (b.size() == EXACT_WORD_EOF.size() || IsBlank(b[3]) || b[3] == '\r' || b[3] == '\n');
+      };
+      for (int64_t before = size; LastMarkLine(source, blocks_from, before, size, eof, end_line); before = end_line) {
+        ExactLines from_end(source, end_line);
+        if (!from_end.Take(line) || !IsEndLine(line)) continue;
+        while (from_end.Take(line) && !(line.Bytes.size() > 1 && line.Bytes[0] == SOURCE_DIRECTIVE &&
+                                        line.Bytes[1] != SOURCE_DIRECTIVE)) {
+        }
+        std::string_view word, rest;
+        SplitDirective(line.Bytes, word, rest);
+        return fail(line.Start, QuotedDirective(word) + " stands behind the end line " +
+                                    std::string(EXACT_END_LINE) + ": every block goes before it");
+      }
+      const int64_t cut_at = size > blocks_from ? size - 1 : blocks_from;
+      return fail(cut_at, "the source ends before its end line");
+    }
+    blocks_end = last;
+  }
   int64_t at = 0;
-  if (LastIndexLine(source, blocks_from, lines.Size(), at)) {
+  const auto index = [](std::string_view b) { return !b.empty() && IsDigit(b[0]); };
+  if (LastMarkLine(source, blocks_from, blocks_end, size, index, at)) {
     lines.SetPos(at);
     lines.Peek(line);
+    if (line.Long) return fail(line.Start, LongLineError(line));
     std::string_view word, rest;
     SplitDirective(line.Bytes, word, rest);
     int32_t last = 0;
     if (!ReadExactIndex(word, last))
-      return fail(line, "the index " + QuotedWord(word) + " is not a number of 32 bits");
+      return fail(line.Start, "the index " + QuotedWord(word) + " is not a number of 32 bits");
+    if (last >= EXACT_COUNT_MAX)
+      return fail(line.Start, "index " + std::to_string(last) + " is too high: a table holds fewer than " +
+                                  std::to_string(int64_t{EXACT_COUNT_MAX} + 1) + " entries");
     // A block appended by hand behind the count grows the table.
-    if (!has_count || last >= count) count = AddChecked(last, 1);
+    if (!count.Seen || last >= count.Value) count.Value = last + 1;
   }
-  if (!has_offset) offset = AddChecked(TLK_HEADER_SIZE, MulChecked(TLK_ENTRY_SIZE, count));
-  h = MakeTlkHeader(language, count, offset);
+  if (!offset.Seen) {
+    // Behind the entry table; a negative count (a table made elsewhere) gives a negative place.
+    const int64_t behind = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * count.Value;
+    if (behind < INT32_MIN)
+      return fail(count_at, "@count " + std::to_string(count.Value) +
+                                " leaves no entries offset of 32 bits behind it: give @entriesoffset");
+    offset.Value = static_cast<int32_t>(behind);
+  }
+  h = MakeTlkHeader(language.Value, count.Value, offset.Value);
   return true;
 }

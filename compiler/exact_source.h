@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,11 +13,16 @@
 #include "common/files.h"
 #include "common/tlk_format.h"
 
+// The most of a line that is shown: far more than any directive line
+// needs, so that a longer one is an error, and bounded whatever the source.
+constexpr size_t EXACT_LINE_SHOWN = 1 << 16;
+
 // The source seen line by line, from a view of the file: no block is bound
 // by a window, whatever its size.
 class ExactLines {
  public:
-  ExactLines(const BinFile& source, int64_t from);
+  // The lines from `from` up to `end` (-1: the end of the file).
+  ExactLines(const BinFile& source, int64_t from, int64_t end = -1);
   ExactLines(const ExactLines&) = delete;
   ExactLines& operator=(const ExactLines&) = delete;
 
@@ -24,8 +30,10 @@ class ExactLines {
     int64_t Start = 0;       // source position of its first byte
     std::string_view Bytes;  // without its LF and a CR before that LF
     int64_t Next = 0;        // source position of the line behind it
+    bool Long = false;       // Bytes holds only its first EXACT_LINE_SHOWN bytes
   };
-  // The line at Pos; false at the end of the source.
+  // The line at Pos; false at the end of the source. A line of any length
+  // is found without holding it: only its start is shown.
   bool Peek(Line& line);
   // Peek and move behind that line.
   bool Take(Line& line);
@@ -51,19 +59,31 @@ class ExactLines {
   int64_t At;
 };
 
-// What the first line says: the plain form, the exact form, or the exact
-// form of a version this program does not know.
-enum class SourceForm { Plain, Exact, UnknownVersion };
-SourceForm FirstLineForm(const BinFile& source);
+// What the first line says: the plain form, the exact form (its version
+// in `version`), the exact form of a version this program does not know,
+// or an exact first line whose line ends are lone CRs.
+enum class SourceForm { Plain, Exact, UnknownVersion, LoneCrs };
+SourceForm FirstLineForm(const BinFile& source, int* version = nullptr);
+
+// The most entries a table holds: its entry table and string data then
+// still begin below 2 GiB.
+constexpr int32_t EXACT_COUNT_MAX = (INT32_MAX - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE;  // 53,687,090
 
 // The header of an exact source, from its header lines and its last index
-// line, and where its blocks begin. False after an error in those lines,
-// reported on the console and on standard error (NAME:LINE: ...).
-bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from);
+// line; where its blocks begin and where they end (the end line of a
+// version 2 source, else the end of the file). False after an error in
+// those lines or a missing end line, reported on the console and on
+// standard error (NAME:LINE: ...): the output is not created then.
+bool ReadExactHeader(const BinFile& source, TlkHeader& h, int64_t& blocks_from, int64_t& blocks_end);
 
 // An error in the source: "NAME:LINE: what" on standard error, the line
 // counted from the start of the file to `pos`.
 void ReportSourceError(const BinFile& source, int64_t pos, const std::string& what);
+
+// "@word" as a message quotes it, cut to about 60 bytes.
+std::string QuotedDirective(std::string_view word);
+// The error for a line that begins with '@' and is too long to be one.
+std::string LongLineError(const ExactLines::Line& line);
 
 // The directive word of a line that begins with '@' (behind it, up to a
 // blank), and what follows it, blanks around it left out.

@@ -67,8 +67,10 @@ TEST(ExactSource, TheFirstLineTellsTheForm) {
       {"@tlk exact 1\n", SourceForm::Exact},       {"@TLK  EXACT\t1\r\n", SourceForm::Exact},
       {"@tlk exact 1", SourceForm::Exact},         {"@tlk\n", SourceForm::Plain},
       {"@tlk exactly 1\n", SourceForm::Plain},     {"@tlk V3.0 exact 1\n", SourceForm::Plain},
-      {"@tlk exact 2\n", SourceForm::UnknownVersion}, {"@tlk exact 1 more\n", SourceForm::UnknownVersion},
-      {"@tlk exact\n@0\n", SourceForm::UnknownVersion},
+      {"@tlk exact 2\n", SourceForm::Exact},       {"@tlk exact 1 more\n", SourceForm::UnknownVersion},
+      {"@tlk exact 3\n", SourceForm::UnknownVersion}, {"@tlk exact 0\n", SourceForm::UnknownVersion},
+      {"@tlk exact\n@0\n", SourceForm::UnknownVersion}, {"@tlk exact 2\r@0\r", SourceForm::LoneCrs},
+      {"@tlk\r@0\r", SourceForm::Plain},
   };
   for (const auto& c : cases) {
     TempFile f(c.first);
@@ -85,8 +87,8 @@ bool HeaderOf(const std::string& body, TlkHeader& h, std::string* name = nullptr
   if (name) *name = f.Path();
   BinFile b;
   if (!OpenReadOnly(b, f.Path())) return false;
-  int64_t from = -1;
-  const bool ok = ReadExactHeader(b, h, from);
+  int64_t from = -1, end = -1;
+  const bool ok = ReadExactHeader(b, h, from, end);
   CloseFile(b);
   return ok;
 }
@@ -133,9 +135,15 @@ TEST(ExactSource, HeaderLinesThatDoNotReadStopWithTheirLine) {
     std::string body;
     std::string err;
   } cases[] = {
-      {"@count ten\n", ":2: @count needs one whole number, not \"ten\""},
+      {"@count ten\n", ":2: @count needs one whole number of 32 bits, not \"ten\""},
       {";x\n@langauge 2\n", ":3: unknown line \"@langauge\" before the first block"},
       {"\n@99999999999\n@end\n", ":3: the index \"99999999999\" is not a number of 32 bits"},
+      {"@count 1\n@language 2\n@count 1\n", ":4: @count stands a second time"},
+      {"@count 53687091\n", ":2: @count 53687091 is too many: a table holds fewer than 53687091 entries"},
+      {"\n@53687090\n@end\n", ":3: index 53687090 is too high: a table holds fewer than 53687091 entries"},
+      {"@entriesoffset 3000000000\n", ":2: @entriesoffset needs one whole number of 32 bits, not \"3000000000\""},
+      {"@language " + std::string(8 << 20, '7') + "\n", ":2: the line \"@language 777"},
+      {"@count -53687092\n", ":2: @count -53687092 leaves no entries offset of 32 bits behind it"},
   };
   for (const auto& c : cases) {
     FakeConsoleReset();
@@ -149,7 +157,7 @@ TEST(ExactSource, HeaderLinesThatDoNotReadStopWithTheirLine) {
 // The one-pass reading of plain-layout blocks gives what the general steps give.
 TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
   const std::string source =
-      "@tlk exact 1\n;Header\n@language 3\n@count 9\n"
+      "@tlk exact 1\n;Header\n@language 3\n@count 12\n"
       "\n@0\nHello\n\n@end\n"
       "\n@1\n@sound vs_x\n@leng 1.500000000000000000\nTwo\r\nlines\n@end\n"
       "\n@data\nfill\\0\n@end\n"
@@ -157,6 +165,11 @@ TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
       "\n@4\n\n\nlead\n\n@end\n"
       "\n@6\n@end\n"
       "\n@7\n@escaped\nnul\\0cr\\r\n@end\n"
+      // Near misses of the one-pass layout: each read by the general steps.
+      "\n@8\n@SOUND up\n@Leng  2.5\nCR LF\r\n\r\n@end\n"
+      "\n@9\n\nlead only\n@end\n"
+      "\n@10\n@leng 0.000000000000000000\n@end\n"
+      "\n@11\n@sound s \n@leng 1.5\r\ntext\n@end\n"
       ";end of file";
   TempFile src(source);
   std::string tables[2];
@@ -168,22 +181,23 @@ TEST(ExactBind, TheOnePassReadingAgreesWithTheGeneralSteps) {
     ASSERT_TRUE(OpenReadOnly(s, src.Path()));
     CreateFile(o, out.Path());
     TlkHeader h{};
-    int64_t from = -1;
-    ASSERT_TRUE(ReadExactHeader(s, h, from));
+    int64_t from = -1, end = -1;
+    ASSERT_TRUE(ReadExactHeader(s, h, from, end));
     uint8_t raw[TLK_HEADER_SIZE];
     EncodeHeader(h, raw);
     WriteAt(o, 0, raw, sizeof raw);
     CompileOptions options;
     options.QuickBlocks = quick == 1;
-    EXPECT_EQ(CompileExactStrings(s, o, h, from, options), 0) << FakeConsoleOutput();
+    EXPECT_EQ(CompileExactStrings(s, o, h, from, end, options), 0) << FakeConsoleOutput();
     CloseFile(s);
     tables[quick] = out.Read();
   }
   EXPECT_EQ(tables[0], tables[1]);
   // Entry 3's recorded place holds other bytes: it goes behind the others.
-  const std::string data("Hello\nTwo\r\nlinesfill\0@shared\n\nlead\nnul\0cr\r", 42);
-  ASSERT_EQ(tables[0].size(), 20u + 40 * 9 + data.size());
-  EXPECT_EQ(tables[0].substr(20 + 40 * 9), data);
+  const std::string data =
+      std::string("Hello\nTwo\r\nlinesfill\0@shared\n\nlead\nnul\0cr\r", 42) + "CR LF\r\n\nlead onlytext";
+  ASSERT_EQ(tables[0].size(), 20u + 40 * 12 + data.size());
+  EXPECT_EQ(tables[0].substr(20 + 40 * 12), data);
   EXPECT_EQ(TlkBuilderGet(tables[0], 20 + 40 * 3 + 28), 21);
 }
 

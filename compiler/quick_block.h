@@ -1,4 +1,4 @@
-// The one-pass reader of blocks laid out as the converter writes them.
+// The one-pass reader of blocks laid out as the converter writes them, for both forms.
 //
 // Contract: a block in that layout gives the entry and the text that the
 // general steps of the string compilation give for the same bytes; for
@@ -32,6 +32,17 @@ struct QuickBlock {
 // end line; every word ending inside the window. False for anything else,
 // also for a block that would need a message or a slide of the window.
 bool ReadQuickBlock(const SourceScanner& s, int32_t after, int32_t count, QuickBlock& q);
+
+// The same over the bytes [pos, end) of b (position 0 starts a line when
+// `zero_starts_line`), by the rules of either form. The exact form takes
+// only blocks whose lines it reads as the plain form does (each directive
+// line ended by LF, one blank behind its word, no line said twice, no empty
+// line between the index line and the directive lines) and its text by its
+// own rule: from the line behind the last directive line up to the line end
+// before the end line. EndMark + 5 is then the byte behind the end line.
+enum class SourceRule { Plain, Exact };
+bool ReadQuickBlock(const uint8_t* b, size_t pos, size_t end, bool zero_starts_line, SourceRule rule, int32_t after,
+                    int32_t count, QuickBlock& q);
 
 // The block's 40 entry bytes at p, its text at `offset` (0 and size 0 for
 // none). Written straight into the output buffer: the entry takes no detour

@@ -2,6 +2,8 @@
 // then the compilation.
 #include "compiler/run.h"
 
+#include <cstring>
+
 #include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/console.h"
@@ -21,7 +23,9 @@ void ShowBanner() {
   ConsoleRow("Compiles source text into a TLK V3.0 talk table.");
 }
 
+// A run that names no file shows the usage, in a quiet run too.
 int ShowUsage() {
+  const ConsoleAudible audible;
   ConsoleLineEnd();
   ConsoleRow("Usage: QWELBIND source.txt [result.tlk]");
   return 0;
@@ -29,7 +33,7 @@ int ShowUsage() {
 
 void TakeNames(BindRun& run, const CommandLine& args) {
   run.SourceName = args.Get(1);
-  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.SourceName) + ".tlk";
+  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultNameBeside(run.SourceName, ".tlk");
 }
 
 void ShowInputName(const BindRun& run) { ConsoleRow("Input: " + run.SourceName); }
@@ -48,6 +52,13 @@ bool FirstLineAccepted(const BindRun& run) {
   return SameWord(std::string_view(head, sizeof head), SOURCE_FIRST_LINE);
 }
 
+// An editor's UTF-8 mark in front of "@tlk": the source is refused, with
+// the reason, since its bytes are not the game's code page.
+bool StartsWithByteOrderMark(const BindRun& run) {
+  char head[3];
+  return ReadAt(run.Source, 0, head, sizeof head) == sizeof head && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+}
+
 // What the header was worked out from, or why not.
 enum class HeaderFound { Yes, NoIndexLine, Refused };
 
@@ -58,14 +69,23 @@ HeaderFound FindHeader(BindRun& run) {
   switch (FirstLineForm(run.Source)) {
     case SourceForm::Plain:
       return CountFound(run) ? HeaderFound::Yes : HeaderFound::NoIndexLine;
-    case SourceForm::UnknownVersion:
+    case SourceForm::UnknownVersion: {
+      const ConsoleAudible audible;
       ConsoleRow("Error! The exact form of this source is of a version this program does not know.");
-      ReportSourceError(run.Source, 0, "only version 1 of the exact form is known");
+      ReportSourceError(run.Source, 0, "only versions 1 and 2 of the exact form are known");
       return HeaderFound::Refused;
+    }
+    case SourceForm::LoneCrs: {
+      const ConsoleAudible audible;
+      ConsoleRow("Error! The lines of this source end with CR alone.");
+      ReportSourceError(run.Source, 0, "the lines end with CR alone; a line ends with LF or CR LF");
+      return HeaderFound::Refused;
+    }
     case SourceForm::Exact:
       break;
   }
-  return ReadExactHeader(run.Source, run.Header, run.ExactBlocks) ? HeaderFound::Yes : HeaderFound::Refused;
+  return ReadExactHeader(run.Source, run.Header, run.ExactBlocks, run.ExactEnd) ? HeaderFound::Yes
+                                                                                 : HeaderFound::Refused;
 }
 
 void CreateOutput(BindRun& run) { CreateFile(run.Output, run.OutputName); }
@@ -82,7 +102,7 @@ int CompileAll(BindRun& run, const CompileOptions& options) {
   ConsoleRow("Starting Compilation.");
   ConsoleRow("String in process:");
   const int code = run.ExactBlocks >= 0
-                       ? CompileExactStrings(run.Source, run.Output, run.Header, run.ExactBlocks, options)
+                       ? CompileExactStrings(run.Source, run.Output, run.Header, run.ExactBlocks, run.ExactEnd, options)
                        : CompileStrings(run.Source, run.Output, run.Header, options);
   if (code != 0) return code;
   ConsoleRow("\r\nDone.");
@@ -107,7 +127,9 @@ bool OpenSource(BindRun& run) {
   return false;
 }
 
-bool MayOverwrite(BindRun& run) { return !OutputExists(run.OutputName) || AnswerOverwriteByLines(run.OutputName); }
+Answer MayOverwrite(BindRun& run) {
+  return OutputExists(run.OutputName) ? AnswerOverwriteByLines(run.OutputName) : Answer::Yes;
+}
 
 // The header is complete before the output is created: a count that
 // overflows stops the run with an existing output left as it was.
@@ -125,6 +147,8 @@ void ShowHeader(const BindRun& run) {
   ShowSummaryRows("Output: " + run.OutputName, nullptr, run.Header, "  Entries offset: 0x");
 }
 
+// The rows are the program's of old; the line on standard error says in
+// words what they mean (error 1 has its line from the opening).
 int ErrorExit(const BindRun& run, int n) {
   std::string message;
   switch (n) {
@@ -141,25 +165,35 @@ int ErrorExit(const BindRun& run, int n) {
       message = "Something wrong... Sorry. :-(";
       break;
   }
+  const ConsoleAudible audible;
   ConsoleRow("Error(" + FormatInt(n) + "): " + message);
+  if (n == 2)
+    DiagnoseFile(run.OutputName, "the output would be the source itself; name another output");
+  else if (n == 3)
+    DiagnoseFile(run.SourceName, "not a source text: its first line does not begin with @tlk");
+  else if (n == 4)
+    DiagnoseFile(run.SourceName, "no index line (@0, @1, ...) in the source: there is no entry to compile");
   ConsoleWaitLine();
   return 1;
 }
 
-int RunCompiler(const CommandLine& words, const CompileOptions& options) {
+int RunCompiler(const CommandLine& args, const CompileOptions& options) {
   BindRun run;
   ShowBanner();
-  CommandLine args({});
   EncodingChoice encoding;
-  if (!TakeEncodingOption(words, args, encoding)) return 1;
+  if (!EncodingFromOptions(args, encoding)) return 1;
   if (args.Count() == 0) return ShowUsage();
   TakeNames(run, args);
   if (!OpenSource(run)) return ErrorExit(run, 1);
   ShowInputName(run);
   if (OutputIsSource(run)) return ErrorExit(run, 2);
   if (const int refused = EncodeSourceForCompilation(run.Source, run.OutputName, encoding)) return refused;
-  if (!MayOverwrite(run)) return 0;
-  if (!FirstLineAccepted(run)) return ErrorExit(run, 3);
+  if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
+  if (!FirstLineAccepted(run)) {
+    if (StartsWithByteOrderMark(run))
+      ReportSourceError(run.Source, 0, "the source begins with a UTF-8 byte order mark; save it without one");
+    return ErrorExit(run, 3);
+  }
   const HeaderFound header = FindHeader(run);
   if (header == HeaderFound::Refused) return 1;
   if (header == HeaderFound::NoIndexLine) return ErrorExit(run, 4);

@@ -6,6 +6,7 @@
 
 #include "common/command_line.h"
 #include "common/files.h"
+#include "common/output_checks.h"
 #include "common/tlk_format.h"
 #include "compiler/string_compilation.h"
 
@@ -17,14 +18,15 @@ struct BindRun {
   BinFile Output;
   TlkHeader Header{};
   int64_t ExactBlocks = -1;  // where an exact source's blocks begin; -1 for the plain form
+  int64_t ExactEnd = -1;     // and where they end
 };
 
 // The steps that tests take one by one; RunCompiler takes them all.
 
 // Opens the source; false when it cannot be opened (error 1).
 bool OpenSource(BindRun& run);
-// True when there is no output yet or the answer is yes.
-bool MayOverwrite(BindRun& run);
+// Yes when there is no output yet or the answer is yes.
+Answer MayOverwrite(BindRun& run);
 // Fills the header from the last string line; false when there is none.
 // 215 when the count or the entry table leaves 32 bits.
 bool CountFound(BindRun& run);

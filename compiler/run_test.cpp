@@ -37,12 +37,15 @@ TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   TempFile existing("old");
   const struct {
     const char* input;
-    bool overwrite;
+    Answer overwrite;
     const char* screen;
   } cases[] = {
-      {"y\n", true, "File \"NAME\" already exist. Overwrite it? (y/n)>y\n"},
-      {"\nmaybe\n\xD1\x82\n", false, "File \"NAME\" already exist. Overwrite it? (y/n)>\nmaybe\n\xD1\x82\n"},
-      {"", false, "File \"NAME\" already exist. Overwrite it? (y/n)>\n"},  // the end of input declines
+      {"y\n", Answer::Yes, "File \"NAME\" already exist. Overwrite it? (y/n)>y\n"},
+      {"\nmaybe\n\xD1\x82\n", Answer::No, "File \"NAME\" already exist. Overwrite it? (y/n)>\nmaybe\n\xD1\x82\n"},
+      // A line of a symbol of code page 866 is passed over, decoded or not.
+      {"\xB0\ny\n", Answer::Yes, "File \"NAME\" already exist. Overwrite it? (y/n)>\xB0\ny\n"},
+      // The end of input declines, as no answer.
+      {"", Answer::NoAnswer, "File \"NAME\" already exist. Overwrite it? (y/n)>\n"},
   };
   for (const auto& c : cases) {
     Reset();
@@ -58,7 +61,7 @@ TEST(MayOverwrite, AsksOnceAndReadsLinesUntilAnAnswer) {
   Reset();
   BindRun run;
   run.OutputName = existing.Path() + ".absent";
-  EXPECT_TRUE(MayOverwrite(run));
+  EXPECT_EQ(MayOverwrite(run), Answer::Yes);
   EXPECT_EQ(FakeConsoleOutput(), "");
 }
 

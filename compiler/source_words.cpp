@@ -24,12 +24,6 @@ uint32_t FirstFourLowered(const char* p) {
   std::memcpy(&u, p, 4);
   return u | 0x20202020u;
 }
-constexpr uint32_t Packed(std::string_view w) {
-  uint32_t u = 0;
-  for (size_t k = 0; k < w.size() && k < 4; ++k)
-    u |= static_cast<uint32_t>(static_cast<unsigned char>(w[k])) << (8 * k);
-  return u;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -55,7 +49,9 @@ uint32_t EightDigitValues(uint64_t x) {
 }
 
 // The eight bytes at p as a number, when all of them are decimal digits.
-bool EightDigits(const char* p, uint32_t& v) {
+// Inlined into the number reader: called apart it costs the compiler about
+// two per cent of its instructions.
+[[gnu::always_inline]] inline bool EightDigits(const char* p, uint32_t& v) {
   uint64_t x;
   std::memcpy(&x, p, 8);
   constexpr uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0u;
@@ -179,11 +175,11 @@ Keyword KeywordOf(std::string_view w) {
   static_assert(SOURCE_WORD_END.size() == 3 && SOURCE_WORD_LENG.size() == 4 && SOURCE_WORD_SOUND.size() == 5);
   switch (w.size()) {
     case 3:
-      return (FirstFourLowered(w.data()) & 0xFFFFFFu) == Packed(SOURCE_WORD_END) ? Keyword::End : Keyword::Other;
+      return (FirstFourLowered(w.data()) & 0xFFFFFFu) == KeywordPacked(SOURCE_WORD_END) ? Keyword::End : Keyword::Other;
     case 4:
-      return FirstFourLowered(w.data()) == Packed(SOURCE_WORD_LENG) ? Keyword::Leng : Keyword::Other;
+      return FirstFourLowered(w.data()) == KeywordPacked(SOURCE_WORD_LENG) ? Keyword::Leng : Keyword::Other;
     case 5:
-      return FirstFourLowered(w.data()) == Packed(SOURCE_WORD_SOUND) &&
+      return FirstFourLowered(w.data()) == KeywordPacked(SOURCE_WORD_SOUND) &&
                      (static_cast<unsigned char>(w[4]) | 0x20) == static_cast<unsigned char>(SOURCE_WORD_SOUND[4])
                  ? Keyword::Sound
                  : Keyword::Other;
@@ -192,31 +188,6 @@ Keyword KeywordOf(std::string_view w) {
   }
 }
 
-Keyword KeywordAt(const uint8_t* p, size_t& len) {
-  uint64_t x;
-  std::memcpy(&x, p, 8);
-  // Lowered as FirstFourLowered does; the byte behind the keyword must be a
-  // blank, or the word is longer.
-  const uint64_t low = x | 0x2020202020202020u;
-  const auto blank_at = [&x](size_t k) {
-    const auto c = static_cast<uint8_t>(x >> (8 * k));
-    return c <= ' ' && ((1ull << '\t' | 1ull << '\n' | 1ull << '\r' | 1ull << ' ') >> c & 1) != 0;
-  };
-  if ((low & 0xFFFFFFu) == Packed(SOURCE_WORD_END) && blank_at(3)) {
-    len = 3;
-    return Keyword::End;
-  }
-  if ((low & 0xFFFFFFFFu) == Packed(SOURCE_WORD_LENG) && blank_at(4)) {
-    len = 4;
-    return Keyword::Leng;
-  }
-  if ((low & 0xFFFFFFFFFFu) == (Packed(SOURCE_WORD_SOUND) | uint64_t{static_cast<uint8_t>(SOURCE_WORD_SOUND[4])} << 32) &&
-      blank_at(5)) {
-    len = 5;
-    return Keyword::Sound;
-  }
-  return Keyword::Other;
-}
 
 size_t ShortIndexAt(const uint8_t* p, int32_t& n) {
   uint64_t x;

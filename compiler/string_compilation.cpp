@@ -10,7 +10,7 @@
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/run_error.h"
-#include "common/stop.h"
+#include "compiler/entry_writer.h"
 #include "compiler/exact_source.h"
 #include "compiler/quick_block.h"
 #include "compiler/source_words.h"
@@ -65,27 +65,27 @@ void DrawRowIndex(const Compilation& c) { DrawCompileRowIndex(c.RowIndex); }
 
 void WriteEntry(Compilation& c, const TlkEntry& e) { PutCompiledEntry(c.Entries, e); }
 
-// BlankEntry for every index from NextIndex up to n - 1.
-void WriteBlanksUpTo(Compilation& c, int32_t n) {
-  for (; c.NextIndex < n; ++c.NextIndex) WriteEntry(c, BlankEntry);
-}
+void WriteBlanksUpTo(Compilation& c, int32_t n) { PutBlanksUpTo(c.Entries, c.NextIndex, n); }
 
-void CloseOutput(Compilation& c) {
-  c.Entries.Flush();
-  c.Texts.Flush();
-  CloseFile(c.Output);
-}
+void CloseOutput(Compilation& c) { CloseCompiledOutput(c.Entries, c.Texts, c.Output); }
 
 // An error in the source: the message on the progress row behind the index,
-// the place on standard error (the line of the block at window position
-// `at`), the output closed as far as written.
-int StopOnRow(Compilation& c, const std::string& message, uint16_t at, const std::string& what) {
+// the output closed as far as written; `why` says on standard error, at the
+// line of the block, what the row means and what to do.
+int StopOnRow(Compilation& c, const std::string& message, const std::string& why) {
   DrawRowIndex(c);
+  const ConsoleAudible audible;  // an error row, shown in a quiet run too
   ConsoleRow(message);
-  ReportSourceError(c.Source, c.Window.Start + at, what);
+  // Named at the block's line, where an editor can jump.
+  ReportSourceError(c.Source, c.Window.Start + c.BlockStart, why);
   CloseOutput(c);
   CloseFile(c.Source);
   return 1;
+}
+
+std::string TooLongWhy(int32_t n) {
+  return "the block @" + FormatInt(n) + " does not fit in " + FormatInt(SCANNER_LIMIT) +
+         " bytes; shorten its text, or spill the table in the exact form, whose blocks have no such bound";
 }
 
 std::string StringError(int32_t n, const char* what) {
@@ -216,8 +216,7 @@ void FinishBlock(Compilation& c, int32_t n) {
   WriteBlanksUpTo(c, q.Index);
   const auto size = static_cast<int32_t>(q.TextSize);
   const int32_t offset = size != 0 ? PlaceText(c, c.Window.Scanner.PtrAt(0) + q.TextStart, size) : 0;
-  EncodeQuickEntry(q, offset, size, reinterpret_cast<uint8_t*>(c.Entries.Reserve(TLK_ENTRY_SIZE)));
-  c.Entries.Commit(TLK_ENTRY_SIZE);
+  PutQuickEntry(c.Entries, q, offset, size);
   c.BlockStart = static_cast<uint16_t>(q.IndexMark);
   c.TextStart = static_cast<uint16_t>(q.TextStart);
   c.BodyEnd = static_cast<uint16_t>(q.EndMark);
@@ -239,13 +238,14 @@ void FinishBlock(Compilation& c, int32_t n) {
       ShowBlockProgress(c);
       return 0;
     case Search::TooLong:
-      return StopOnRow(c, StringError(c.NextIndex, " is too long."), c.BlockStart,
-                       "a line of more than " + FormatInt(SCANNER_LIMIT) + " bytes where a block should begin");
+      return StopOnRow(c, StringError(c.NextIndex, " is too long."), TooLongWhy(c.NextIndex));
   }
   if (n <= c.LastIndex || n >= c.Header.StringCount)
-    return StopOnRow(c, "Error! Wrong order of strings.", c.BlockStart,
-                     "index " + FormatInt(n) + (n <= c.LastIndex ? " is not above the one before it"
-                                                                  : " lies beyond the table's count"));
+    return StopOnRow(c, "Error! Wrong order of strings.",
+                     n <= c.LastIndex ? "the block @" + FormatInt(n) + " follows @" + FormatInt(c.LastIndex) +
+                                            "; the index lines of the blocks must increase"
+                                      : "the block @" + FormatInt(n) + " lies behind the last index line, @" +
+                                            FormatInt(c.Header.StringCount - 1));
   WriteBlanksUpTo(c, n);
   switch (ReadBlockBody(c, n)) {
     case Body::Complete:
@@ -253,15 +253,13 @@ void FinishBlock(Compilation& c, int32_t n) {
     case Body::NoEndLine:
       // Every entry of the table is written all the same.
       WriteBlanksUpTo(c, c.Header.StringCount);
-      return StopOnRow(c, StringError(n, " has no end line."), c.BlockStart,
-                       "string " + FormatInt(n) + " has no @end line");
+      return StopOnRow(c, StringError(n, " has no end line."),
+                       "the block @" + FormatInt(n) + " has no @end line; every entry is written, this one empty");
     case Body::TooLong:
-      return StopOnRow(c, StringError(n, " is too long."), c.BlockStart,
-                       "string " + FormatInt(n) + " does not fit in " + FormatInt(SCANNER_LIMIT) +
-                           " bytes from its index line to its @end line");
+      return StopOnRow(c, StringError(n, " is too long."), TooLongWhy(n));
     case Body::LongSoundName:
-      return StopOnRow(c, StringError(n, ": sound name longer than 16 bytes."), c.BlockStart,
-                       "string " + FormatInt(n) + ": the sound name " + QuotedWord(c.Arg) + " has more than 16 bytes");
+      return StopOnRow(c, StringError(n, ": sound name longer than 16 bytes."),
+                       "the sound name of the block @" + FormatInt(n) + " has more than 16 bytes");
   }
   FinishBlock(c, n);
   return 0;

@@ -64,8 +64,3 @@ void SlideWindow(SourceWindow& w, uint16_t keep);
 // written so far stay, the output is closed.
 int CompileStrings(BinFile& source, BinFile& output, const TlkHeader& h, const CompileOptions& options = {});
 
-class OutBuffer;
-// The index of a compilation's progress row: "index:" at its column.
-void DrawCompileRowIndex(int32_t index);
-// One entry into the entries' buffer, at its advancing position.
-void PutCompiledEntry(OutBuffer& entries, const TlkEntry& e);

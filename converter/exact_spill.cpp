@@ -72,7 +72,7 @@ TextPlaces FindTextPlaces(const BinFile& input, const TlkHeader& h, int64_t file
       const int32_t size = GetInt32LE(p + 32);
       if (size == 0) continue;
       const int64_t start = int64_t{h.EntriesOffset} + GetInt32LE(p + 28);
-      if (size < 0 || size > SPILL_TEXT_SIZE_MAX || start < 0 || start > INT32_MAX || start + size > file_size)
+      if (size < 0 || start < 0 || start > INT32_MAX || start + size > file_size)
         break;
       if (pass == 0) {
         ++texts;
@@ -287,6 +287,46 @@ size_t ExactHead(char* p, ExactWriter& w, const IndexText& index, const TlkEntry
   return n;
 }
 
+// Whether the n bytes at pos hold a NUL, or end with a CR: the escapes of
+// "@escaped" then carry them.
+bool LongTextNeedsEscapes(ExactWriter& w, int64_t pos, int64_t n) {
+  for (int64_t k = 0; k < n;) {
+    const size_t piece = static_cast<size_t>(std::min<int64_t>(n - k, EXACT_DATA_PIECE));
+    const uint8_t* bytes = w.Data.Bytes(pos + k, piece);
+    if (!bytes) RunErrorInFile(RTE_READ, w.Input.Name, "cannot read: the file has been cut short");
+    if (std::memchr(bytes, 0, piece)) return true;
+    k += static_cast<int64_t>(piece);
+    if (k == n && bytes[piece - 1] == '\r') return true;
+  }
+  return false;
+}
+
+// A text too long for one block's room, written in pieces behind its head.
+void WriteLongText(ExactWriter& w, const IndexText& index, const TlkEntry& e, const uint8_t* raw, int64_t pos) {
+  // The blocks before it go out first. With a code page such a text is
+  // kept as a "@data" block is: escaped, every byte from 0x80 on as \xHH.
+  if (w.Ring) w.Ring->Finish();
+  const int64_t n = e.StringSize;
+  const bool escaped = w.Page || LongTextNeedsEscapes(w, pos, n);
+  char* head = w.Out.Reserve(EXACT_HEAD_MAX);
+  w.Out.Commit(ExactHead(head, w, index, e, raw, escaped));
+  bool line_start = true;
+  for (int64_t k = 0; k < n;) {
+    const size_t piece = static_cast<size_t>(std::min<int64_t>(n - k, EXACT_DATA_PIECE));
+    const uint8_t* bytes = w.Data.Bytes(pos + k, piece);
+    if (!bytes) RunErrorInFile(RTE_READ, w.Input.Name, "cannot read: the file has been cut short");
+    k += static_cast<int64_t>(piece);
+    char* q = w.Out.Reserve(2 * EXACT_DATA_PIECE);
+    const size_t m =
+        EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), escaped, line_start, k == n);
+    if (w.Page)
+      w.Out.Append(EscapeHighBytes(std::string_view(q, m)));
+    else
+      w.Out.Commit(m);
+  }
+  w.Out.Append(SOURCE_ENTRY_TAIL);
+}
+
 // The bytes that no text covers from CoveredTo up to `to`, when there are any.
 void DataUpTo(ExactWriter& w, int64_t to) {
   if (to > w.CoveredTo) WriteData(w, w.CoveredTo, to);
@@ -373,7 +413,10 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     DecodeEntry(raw, e);
     // Only a text's own place is checked: without text the offset is just
     // a number, written as it is.
-    const std::string_view stored = e.StringSize != 0 ? texts.Text(i, e) : std::string_view();
+    // A text beyond one block's room is read in pieces when it is written.
+    const bool long_text = e.StringSize > SPILL_TEXT_SIZE_MAX;
+    const int32_t long_at = long_text ? texts.PlaceOf(i, e, file_size) : 0;
+    const std::string_view stored = e.StringSize != 0 && !long_text ? texts.Text(i, e) : std::string_view();
     if (e.StringSize != 0 && w.Mode != ExactWriter::Gaps::AtEnd) {
       const int64_t start = int64_t{h.EntriesOffset} + e.StringOffset;
       if (start > w.CoveredTo && w.Mode == ExactWriter::Gaps::NoneYet) {
@@ -387,6 +430,11 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
       }
     }
     if (i > last_written || AllZero(raw)) return;
+    if (long_text) {
+      WriteLongText(w, index, e, raw, long_at);
+      w.Cursor = int64_t{e.StringOffset} + e.StringSize;
+      return;
+    }
     if (cp) {
       char head[EXACT_HEAD_MAX];
       const size_t n = ExactHead(head, w, index, e, raw, false);
@@ -420,6 +468,10 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
   });
   if (ring) ring->Finish();
   DataBetween(w, file_size);
+  // The end line last: a source cut short anywhere lacks it.
   w.Out.Append(SOURCE_LAST_LINE);
+  w.Out.Append("\n");
+  w.Out.Append(EXACT_END_LINE);
+  w.Out.Append("\n");
   w.Out.Flush();
 }

@@ -24,7 +24,9 @@ struct SpillRun {
   const CodePage* Page = nullptr;  // the texts' code page: a source in UTF-8; none: bytes as they are
 };
 
+// A run that names no file shows the usage, in a quiet run too.
 int ShowUsage() {
+  const ConsoleAudible audible;
   ConsoleRow("QwelSpill: TLK to ASCII utility");
   ConsoleRow("Free to use and share; provided as is, without any warranty.");
   ConsoleLineEnd();
@@ -34,6 +36,7 @@ int ShowUsage() {
 
 bool OpenInput(SpillRun& run) {
   if (OpenTable(run.Input, run.InputName)) return true;
+  const ConsoleAudible audible;
   ConsoleRow("Error. Can not open input file.");
   return false;
 }
@@ -42,20 +45,17 @@ bool OpenInput(SpillRun& run) {
 // shorter than the header stops with the run-time error of the short read.
 int HeaderRefusal(SpillRun& run) {
   run.Header = ReadTlkHeader(run.Input);
-  if (!HasTlkType(run.Header)) {
-    ConsoleRow("Error. Bad file format");
-    return 10;
-  }
-  if (!HasTlkVersion(run.Header)) {
-    ConsoleRow("Error. Only TLK v3.0 (NWN) supported");
-    return 11;
-  }
-  return 0;
+  if (TlkHeaderAccepted(run.Header)) return 0;
+  const ConsoleAudible audible;
+  const bool version_only = HasTlkType(run.Header);
+  ConsoleRow(version_only ? "Error. Only TLK v3.0 (NWN) supported" : "Error. Bad file format");
+  ReportNotTalkTable(run.InputName, run.Header);
+  return version_only ? 11 : 10;
 }
 
 // The typed answer's own line end closes the prompt's row.
-bool MayOverwrite(const SpillRun& run) {
-  if (!OutputExists(run.OutputName)) return true;
+Answer MayOverwrite(const SpillRun& run) {
+  if (!OutputExists(run.OutputName)) return Answer::Yes;
   return AnswerOverwrite(run.OutputName);
 }
 
@@ -88,25 +88,22 @@ int Finish(SpillRun& run) {
 
 }  // namespace
 
-int RunConverter(const CommandLine& words) {
+int RunConverter(const CommandLine& args) {
   SpillRun run;
   ConsoleRow("* * *");
-  CommandLine args({});
   EncodingChoice encoding;
-  if (!TakeEncodingOption(words, args, encoding)) return 1;
+  if (!EncodingFromOptions(args, encoding)) return 1;
   run.Page = encoding.Page;
-  // The option counts only as the first argument; alone it names no table.
-  run.Exact = args.Get(1) == CONVERTER_EXACT_OPTION;
-  const int first = run.Exact ? 2 : 1;
-  if (args.Count() < first) return ShowUsage();
-  run.InputName = args.Get(first);
-  run.OutputName = args.Count() > first ? args.Get(first + 1) : DefaultBaseName(run.InputName) + ".txt";
+  run.Exact = args.Has(CONVERTER_EXACT_OPTION);
+  if (args.Count() == 0) return ShowUsage();
+  run.InputName = args.Get(1);
+  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultNameBeside(run.InputName, ".txt");
   if (!OpenInput(run)) return 1;
   if (const int refused = HeaderRefusal(run)) return refused;
   ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
   if (!PlainTextsDecode(run)) return 1;
-  if (!MayOverwrite(run)) return 0;
+  if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   StartOutput(run);
   if (run.Exact)
     WriteExactSourceText(run.Input, run.Header, run.Output, SPILL_WINDOW, run.Page);

@@ -25,3 +25,13 @@ void TextReader::SizeOutOfRange(int32_t i, const TlkEntry& e, SourceLoc loc) con
 void TextReader::OutsideFile(int32_t i, int32_t pos, const TlkEntry& e, SourceLoc loc) const {
   ReadOutsideFile(File, "the text of entry " + FormatInt(i), pos, e.StringSize, loc);
 }
+
+int32_t TextReader::PlaceOf(int32_t i, const TlkEntry& e, int64_t file_size, SourceLoc loc) const {
+  int32_t pos;
+  if (__builtin_add_overflow(EntriesOffset, e.StringOffset, &pos)) PositionOverflows(i, e, loc);
+  if (e.StringSize < 0)
+    RunErrorInFile(RTE_RANGE, File.Name, "entry " + FormatInt(i) + ": its text size " + FormatInt(e.StringSize) + " is negative",
+                   loc);
+  if (pos < 0 || pos + int64_t{e.StringSize} > file_size) OutsideFile(i, pos, e, loc);
+  return pos;
+}

@@ -35,6 +35,10 @@ class TextReader {
     if (!p) OutsideFile(i, pos, e, loc);
     return {reinterpret_cast<const char*>(p), n};
   }
+  // The file position of a text of any size (the exact form has no limit
+  // but the format's), checked as Text checks it; the bytes are the
+  // caller's to read in pieces.
+  int32_t PlaceOf(int32_t i, const TlkEntry& e, int64_t file_size, SourceLoc loc = SourceLoc::current()) const;
 
  private:
   [[noreturn]] void PositionOverflows(int32_t i, const TlkEntry& e, SourceLoc loc) const;

@@ -37,17 +37,14 @@ bool CountTooSlow(const uint8_t* data, size_t size) {
   return slow;
 }
 
-std::string Output() {
-  std::ifstream in(FuzzPath("out.tlk"), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string Output() { return FuzzReadCapped("out.tlk"); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWriteFile("in.txt", data, size);
   FuzzRemove("out.tlk");
-  if (CountTooSlow(data, size)) return 0;
+  if (CountTooSlow(data, size) || FuzzExactCountAbove("in.txt", FUZZ_COUNT_MAX)) return 0;
   const CommandLine args({FuzzPath("in.txt"), FuzzPath("out.tlk")});
   // 1 numbered and source errors; 205 a sound length beyond a single, 215
   // a count beyond 32 bits.

@@ -1,7 +1,10 @@
-// Any table that qwelspill accepts, through the exact source text and back: the very same bytes.
+// The exact source text both ways. A table that qwelspill accepts goes
+// through the exact source text and back to the very same bytes; a source
+// written by hand (an input that begins "@tlk exact") binds the same with
+// both readings, and the table it gives spills and binds back to itself.
+#include <strings.h>
+
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/command_line.h"
@@ -12,26 +15,55 @@
 
 namespace {
 
-std::string Read(const std::string& name) {
-  std::ifstream in(FuzzPath(name), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Hand-written sources up to this many entries are bound.
+constexpr int32_t FUZZ_EXACT_COUNT_MAX = 1 << 14;
+
+// 10 and 11 refused headers; 100 short file, 201 text size, 215 overflow.
+int Spill(const std::string& table, const std::string& source) {
+  FuzzRemove(source);
+  const CommandLine spill({"--exact", FuzzPath(table), FuzzPath(source)});
+  return FuzzRun([&] { return RunConverter(spill); }, {0, 10, 11, 100, 201, 215});
+}
+
+// Both readings must give the same exit code and table; the code.
+int Bind(const std::string& source, const std::string& table, std::initializer_list<int> codes) {
+  const CommandLine bind({FuzzPath(source), FuzzPath(table)});
+  int code = 0;
+  std::string first;
+  for (const bool quick : {true, false}) {
+    FuzzRemove(table);
+    const CompileOptions options{.QuickBlocks = quick, .SourceViews = quick};
+    const int c = FuzzRun([&] { return RunCompiler(bind, options); }, codes);
+    const std::string out = FuzzReadCapped(table);
+    if (quick) {
+      code = c;
+      first = out;
+    } else if (c != code || out != first) {
+      std::abort();
+    }
+  }
+  return code;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzWriteFile("in.tlk", data, size);
-  FuzzRemove("exact.txt");
-  // 10 and 11 refused headers; 100 short file, 201 text size, 215 overflow.
-  const CommandLine spill({"--exact", FuzzPath("in.tlk"), FuzzPath("exact.txt")});
-  if (FuzzRun([&] { return RunConverter(spill); }, {0, 10, 11, 100, 201, 215}) != 0) return 0;
-  const std::string table(reinterpret_cast<const char*>(data), size);
-  const CommandLine bind({FuzzPath("exact.txt"), FuzzPath("back.tlk")});
-  // With the one-pass reading of plain-layout blocks and without it.
-  for (const bool quick : {true, false}) {
-    FuzzRemove("back.tlk");
-    const CompileOptions options{.QuickBlocks = quick, .SourceViews = quick};
-    if (FuzzRun([&] { return RunCompiler(bind, options); }, {0}) != 0 || Read("back.tlk") != table) std::abort();
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  if (size >= 10 && strncasecmp(input.data(), "@tlk exact", 10) == 0) {
+    FuzzWriteFile("hand.txt", data, size);
+    if (FuzzExactCountAbove("hand.txt", FUZZ_EXACT_COUNT_MAX)) return 0;
+    // A first line that only begins so is the plain form's: the compiler's target has it.
+    if (!FuzzIsExactSource("hand.txt")) return 0;
+    // 1 a source error, 205 a sound length beyond a single.
+    if (Bind("hand.txt", "made.tlk", {0, 1, 205}) != 0) return 0;
+    const std::string made = FuzzReadCapped("made.tlk");
+    if (made.size() == FUZZ_OUTPUT_READ_MAX) return 0;  // too large to compare here
+    if (Spill("made.tlk", "again.txt") != 0) std::abort();
+    if (Bind("again.txt", "back.tlk", {0}) != 0 || FuzzReadCapped("back.tlk") != made) std::abort();
+    return 0;
   }
+  FuzzWriteFile("in.tlk", data, size);
+  if (Spill("in.tlk", "exact.txt") != 0) return 0;
+  if (Bind("exact.txt", "back.tlk", {0}) != 0 || FuzzReadCapped("back.tlk") != input) std::abort();
   return 0;
 }

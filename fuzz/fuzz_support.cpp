@@ -8,8 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "common/common_routines.h"
+#include "common/files.h"
+#include "common/tlk_format.h"
+#include "compiler/exact_source.h"
 #include "support/fake_console.h"
 
 namespace {
@@ -75,4 +79,41 @@ int FuzzRun(const std::function<int()>& run, std::initializer_list<int> codes) {
   }
   if (OpenDescriptors() > fds_before) Fail("a run left a descriptor open");
   return code;
+}
+
+std::string FuzzReadCapped(const std::string& name) {
+  std::error_code err;
+  const auto size = std::filesystem::file_size(FuzzPath(name), err);
+  if (err) return {};
+  std::ifstream in(FuzzPath(name), std::ios::binary);
+  std::string bytes(std::min<size_t>(size, FUZZ_OUTPUT_READ_MAX), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+bool FuzzIsExactSource(const std::string& name) {
+  BinFile f;
+  if (!OpenReadOnly(f, FuzzPath(name))) return false;
+  const bool exact = FirstLineForm(f) == SourceForm::Exact;
+  CloseFile(f);
+  return exact;
+}
+
+bool FuzzExactCountAbove(const std::string& name, int32_t count_max) {
+  BinFile f;
+  if (!OpenReadOnly(f, FuzzPath(name))) return false;
+  bool above = false;
+  if (FirstLineForm(f) == SourceForm::Exact) {
+    FakeConsoleReset();
+    TlkHeader h{};
+    int64_t from = -1, end = -1;
+    try {
+      above = ReadExactHeader(f, h, from, end) && h.StringCount > count_max;
+    } catch (const ProgramStop&) {
+      // A stop in the header lines: the run stops the same way at once.
+    }
+  }
+  CloseFile(f);
+  return above;
 }

@@ -47,7 +47,7 @@ EXACT_SOURCE = (b"@tlk exact 1\n;Header: TLK V3.0, lang 2, 9 entries, ofs 0x0000
                 b"\n@3\n@resref vs_x\\0old\n@lengbits 80000000\n@flags 0\n@volume 3\n@pitch -4\n@offset 2\n"
                 b"@@shared\n@end\n"
                 b"\n@4\n\n\nlead\n\n@end\n"
-                b"\n@6\n@sound a\n@sound bb\n@end\n"
+                b"\n@6\n@sound a\n@end\n"
                 b"\n@7\n@escaped\nnul\\0cr\\r\\x41\n@end\n"
                 b"\n@data -20\n\\0\n@end\n;end of file")
 
@@ -147,6 +147,21 @@ def main():
     }
     for name, data in sources.items():
         write("fuzz_compiler", name, data)
+    # Version 2, its end line, and the lines a hand may get wrong.
+    exact2 = EXACT_SOURCE.replace(b"@tlk exact 1", b"@tlk exact 2") + b"\n@eof\n"
+    hand = {
+        "exact2.txt": exact2,
+        "exact2_cut.txt": exact2[:len(exact2) // 2],
+        "exact2_behind.txt": exact2 + b"\n@9\nlate\n@end\n",
+        "exact2_doubled.txt": (b"@tlk exact 2\n@count 3\n\n@0\n@sound a\n@resref b\n@leng 1.5\n@lengbits 3FC00000\n"
+                               b"@offset -40\ntext\n@end\n\n@1\n@flags 1\n@flags 2\n@end\n@eof\n"),
+        "exact2_places.txt": (b"@tlk exact 2\n@entriesoffset 0\n\n@0\n@offset 0\nTLK \n@end\n\n@1\n@offset 2000000\n"
+                              b"far\n@end\n\n@data 100\nxy\\0\n@end\n\n@2\n@offset 60\nmid\n@end\n@eof\n"),
+    }
+    for name, data in hand.items():
+        write("fuzz_compiler", name, data)
+        write("fuzz_exact", name, data)
+    write("fuzz_exact", "exact.txt", EXACT_SOURCE)
 
     lower = table([(b"Hello", b"", 0.0), (b"", b"vs_low", 0.0), (b"Low two", b"vs_l2", 2.0)])
     upper = table([(b"Up zero", b"", 0.0), (b"Up one", b"vs_up", 1.5), (b"Up two", b"", 0.0),

@@ -27,13 +27,16 @@ struct ListerRun {
   int32_t Last = -1;
 };
 
+// A run that names no file shows the usage, in a quiet run too.
 int ShowUsage() {
+  const ConsoleAudible audible;
   ConsoleRow("Print: QWELROLL dialog.tlk [output.tab]");
   return 0;
 }
 
 bool OpenInput(ListerRun& run) {
   if (OpenTable(run.Input, run.InputName)) return true;
+  const ConsoleAudible audible;
   ConsoleRow("Error. Unable to open file \"" + run.InputName + "\"");
   return false;
 }
@@ -41,15 +44,16 @@ bool OpenInput(ListerRun& run) {
 bool HeaderAccepted(ListerRun& run) {
   run.Header = ReadTlkHeader(run.Input);
   if (TlkHeaderAccepted(run.Header)) return true;
+  const ConsoleAudible audible;
   ConsoleRow(" Error in \"" + run.InputName + "\" file header!");
   ConsoleRow(" This is not BioWare's TLK 3.0 file or file is corrupted.");
+  ReportNotTalkTable(run.InputName, run.Header);
   return false;
 }
 
-bool MayOverwrite(const ListerRun& run) {
-  if (!OutputExists(run.OutputName)) return true;
-  ConsoleRow("Warning!");
-  return AnswerOverwrite(run.OutputName);
+Answer MayOverwrite(const ListerRun& run) {
+  if (!OutputExists(run.OutputName)) return Answer::Yes;
+  return AnswerOverwrite(run.OutputName, "Warning!");
 }
 
 void ShowSummary(ListerRun& run) {
@@ -91,11 +95,11 @@ int RunLister(const CommandLine& args) {
   ConsoleRow("* * *");
   if (args.Count() == 0) return ShowUsage();
   run.InputName = args.Get(1);
-  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultBaseName(run.InputName) + ".tab";
+  run.OutputName = args.Count() >= 2 ? args.Get(2) : DefaultNameBeside(run.InputName, ".tab");
   if (!OpenInput(run)) return 1;
   if (!HeaderAccepted(run)) return 1;  // a table it could not list is no success
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
-  if (!MayOverwrite(run)) return 0;
+  if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   ConsoleLineEnd();
   CreateFile(run.Output, run.OutputName);
   ShowSummary(run);

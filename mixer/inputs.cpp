@@ -11,13 +11,15 @@ constexpr int MIXER_OUTPUT_NAMES = 100;
 
 bool OpenTlkFile(TlkFile& record, const std::string& name) {
   if (!OpenTable(record.File, name)) {
+    const ConsoleAudible audible;
     ConsoleRow("ERROR! Can not open the file \"" + name + "\".");
     return false;
   }
   record.Header = ReadTlkHeader(record.File);
   if (!TlkHeaderAccepted(record.Header)) {
+    const ConsoleAudible audible;
     ConsoleRow("ERROR! Bad format or corrupted file.");
-    DiagnoseFile(name, "does not begin with \"TLK V3.0\"");
+    ReportNotTalkTable(name, record.Header);
     return false;
   }
   ShowTableSummary("  Name: ", name, record.File, record.Header);

@@ -1,5 +1,6 @@
 // qwelfuse: makes a new talk table out of a lower and an upper one.
 #include "common/program_info.h"
+#include "mixer/parameters.h"
 #include "mixer/run.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
                       "                  table (the default)\n"
                       "-R<from>:<count>  replace entries from..from+count-1 of the lower table by the\n"
                       "                  upper table's\n"
-                      "The output defaults to the first free name of Mixed0.tlk .. Mixed99.tlk.\n"},
+                      "The output defaults to the first free name of Mixed0.tlk .. Mixed99.tlk.\n"
+                      "Switches and options take '-' or '/' and letters in either case.\n",
+                      {.Options = {}, .OwnSwitch = IsMixerSwitch}},
                      RunMixer);
 }

@@ -15,11 +15,40 @@ int64_t EntryTableEnd(int32_t count) { return TLK_HEADER_SIZE + int64_t(TLK_ENTR
 
 }  // namespace
 
+bool UpdateFits(const TlkHeader& lower, const TlkHeader& upper) { return upper.StringCount >= lower.StringCount; }
+
+void RefuseUpdate(const TlkHeader& lower, const TlkHeader& upper) {
+  const ConsoleAudible audible;
+  ConsoleRow("ERROR: Second file must have more strings then first");
+  Diagnose("the upper table has " + FormatInt(upper.StringCount) + " entries, fewer than the lower table's " +
+           FormatInt(lower.StringCount) + "; swap them or use -R");
+}
+
+bool ReplaceFits(const TlkHeader& upper, int32_t from, int32_t count) {
+  const int32_t end = AddChecked(from, count);
+  return from >= 0 && count >= 0 && end <= upper.StringCount;
+}
+
+void RefuseReplace(const TlkHeader& upper, int32_t from, int32_t count) {
+  const ConsoleAudible audible;
+  ConsoleRow(" Unable to copy string. Index out of range.");
+  const std::string range = "-R" + FormatInt(from) + ":" + FormatInt(count);
+  std::string why;
+  if (from < 0)
+    why = "starts below entry 0";
+  else if (count < 0)
+    why = "has a count below 0";
+  else
+    why = "takes entries " + FormatInt(from) + " to " + FormatInt(int64_t{from} + count - 1) +
+          ", but the upper table has " + FormatInt(upper.StringCount) + " entries";
+  Diagnose("the range " + range + " " + why + "; give a range inside the upper table");
+}
+
 bool UpdateStrings(TlkFile& lower, TlkFile& upper, TlkFile& output) {
   const TlkHeader lh = ReadTlkHeader(lower.File);
   const TlkHeader uh = ReadTlkHeader(upper.File);
-  if (uh.StringCount < lh.StringCount) {
-    ConsoleRow("ERROR: Second file must have more strings then first");
+  if (!UpdateFits(lh, uh)) {
+    RefuseUpdate(lh, uh);
     return false;
   }
   TlkHeader h = uh;
@@ -33,12 +62,12 @@ bool UpdateStrings(TlkFile& lower, TlkFile& upper, TlkFile& output) {
 }
 
 bool ReplaceStrings(TlkFile& lower, TlkFile& upper, TlkFile& output, int32_t from, int32_t count) {
-  const int32_t end = AddChecked(from, count);
-  const int32_t l = lower.Header.StringCount;
-  if (from < 0 || count < 0 || end > upper.Header.StringCount) {
-    ConsoleRow(" Unable to copy string. Index out of range.");
+  if (!ReplaceFits(upper.Header, from, count)) {
+    RefuseReplace(upper.Header, from, count);
     return false;
   }
+  const int32_t end = from + count;
+  const int32_t l = lower.Header.StringCount;
   TlkHeader h = lower.Header;
   if (l < end) {
     h.StringCount = end;

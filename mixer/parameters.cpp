@@ -15,22 +15,14 @@ bool ReadRange(std::string_view p, MixParameters& out) {
 
 }  // namespace
 
-bool IsSwitch(std::string_view p) {
-  if (p.empty()) return false;
-  if (p[0] == '-') return true;
-  return p[0] == '/' && p.find('/', 1) == std::string_view::npos;
+bool IsMixerSwitch(std::string_view p) {
+  if (!IsSwitch(p) || p.size() < 2) return false;
+  const char letter = UpperLetter(p[1]);
+  return letter == 'U' || letter == 'R';
 }
 
 ParameterReading ReadParameters(const CommandLine& args, MixParameters& p) {
-  for (int k = 1; k <= args.Count(); ++k) {
-    const std::string& a = args.Get(k);
-    if (!IsSwitch(a)) {
-      ++p.Names;
-      if (p.Names == 1) p.LowerName = a;
-      else if (p.Names == 2) p.UpperName = a;
-      else if (p.Names == 3) p.OutputName = a;
-      continue;
-    }
+  for (const std::string& a : args.Switches()) {
     if (p.SwitchMet) return {ParameterFault::SecondSwitch, a};
     p.SwitchMet = true;
     if (a.size() < 2) continue;
@@ -41,6 +33,13 @@ ParameterReading ReadParameters(const CommandLine& args, MixParameters& p) {
       p.Mode = MixMode::Replace;
       if (!ReadRange(a, p)) return {ParameterFault::BadParameter, a};
     }
+  }
+  for (int k = 1; k <= args.Count(); ++k) {
+    const std::string& a = args.Get(k);
+    ++p.Names;
+    if (p.Names == 1) p.LowerName = a;
+    else if (p.Names == 2) p.UpperName = a;
+    else if (p.Names == 3) p.OutputName = a;
   }
   return {};
 }

@@ -26,8 +26,12 @@ struct ParameterReading {
 
 // A parameter is a switch when it starts with '-', or with '/' and holds no
 // further '/' (a path of this system starts with '/').
-bool IsSwitch(std::string_view p);
+inline bool IsSwitch(std::string_view p) { return IsSwitchWord(p); }
+// The switches that are qwelfuse's own: -U and -R (either case, '-' or
+// '/'); the command line's reading refuses every other one.
+bool IsMixerSwitch(std::string_view p);
 
-// Reads the parameters left to right into `p`, stopping at the first fault.
-// Leaves the defaults (update mode, the output name) to the caller.
+// Reads the switches left to right into `p`, stopping at the first fault,
+// then the names. Leaves the defaults (update mode, the output name) to
+// the caller.
 ParameterReading ReadParameters(const CommandLine& args, MixParameters& p);

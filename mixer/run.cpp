@@ -36,11 +36,16 @@ void ShowBanner() {
 bool ReadCommandLine(MixerRun& run, const CommandLine& args) {
   const ParameterReading r = ReadParameters(args, run.Parameters);
   if (r.Fault == ParameterFault::SecondSwitch) {
+    const ConsoleAudible audible;
     ConsoleRow("Only -U or -R<from>:<count> key is valid");
+    Diagnose(QuotedWord(r.Parameter) + " is a second switch; give one of -U and -R<from>:<count>, once");
     return false;
   }
   if (r.Fault == ParameterFault::BadParameter) {
+    const ConsoleAudible audible;
     ConsoleRow(" Bad parameter " + r.Parameter);
+    Diagnose(QuotedWord(r.Parameter) + " is no range; write -R<from>:<count> with whole numbers, "
+             "such as -R100:20 or -R$64:$C8");
     return false;
   }
   if (!run.Parameters.SwitchMet) run.Parameters.Mode = MixMode::Update;
@@ -49,7 +54,13 @@ bool ReadCommandLine(MixerRun& run, const CommandLine& args) {
   return true;
 }
 
-int ShowUsage() {
+// The usage text answers a command line with too few names, an error:
+// its line on standard error says so (none for a run without arguments).
+// A quiet run shows it too, without its pause.
+int ShowUsage(const MixerRun& run) {
+  if (run.Parameters.Names == 1 || run.Parameters.SwitchMet)
+    Diagnose("two talk tables are needed, the lower and the upper one: lowfile upfile [output]");
+  const ConsoleAudible audible;
   RowBelow("Usage:  QWELFUSE [-U|-R<from>:<count>] lowfile upfile [output]");
   ConsoleRow(" -U   (default)   = Update lowfile");
   ConsoleRow(" -R<from>:<count> = Replace some strings in \"lowfile\"");
@@ -61,8 +72,7 @@ int ShowUsage() {
   ConsoleRow(" \"Update lowfile\" means that all strings that not exist in \"lowfile\"");
   ConsoleRow(" will be taken from \"upfile\". String Count of \"upfile\" must be higher");
   ConsoleRow(" than of \"lowfile\". (It is reason why this parameters called this way)");
-  ConsoleKeyPrompt(" Press any key...");
-  ConsoleWaitKey();
+  ConsolePause(" Press any key...");
   RowBelow("Sorry, if my English wasn't very good :)");
   return 1;
 }
@@ -83,37 +93,47 @@ bool OutputIsInput(const MixerRun& run) {
          RefuseOutputIsInput(run.Parameters.OutputName, run.Parameters.UpperName);
 }
 
-bool MayWriteOutput(const MixerRun& run) {
-  if (!OutputExistsReadWrite(run.Parameters.OutputName)) return true;
-  switch (AskYesNo(OverwritePrompt(run.Parameters.OutputName, AnswerBy::Key))) {
-    case Answer::Yes:
-      return true;
-    case Answer::No:
-      return false;
-    case Answer::NoAnswer:
-      ReportNoAnswer(run.Parameters.OutputName);
-      return false;
+Answer MayWriteOutput(const MixerRun& run) {
+  if (!OutputExistsReadWrite(run.Parameters.OutputName)) return Answer::Yes;
+  return AnswerOverwriteByKey(run.Parameters.OutputName);
+}
+
+// The mode's row and the progress label, behind which its figure and its
+// error go. 215 when the range's last index leaves 32 bits.
+void ShowModeRows(const MixerRun& run) {
+  const MixParameters& p = run.Parameters;
+  if (p.Mode == MixMode::Replace) {
+    const int32_t last = SubChecked(AddChecked(p.From, p.Count), 1);
+    ConsoleRow(" Replacing strings from " + FormatInt(p.From) + " to " + FormatInt(last));
+  } else {
+    ConsoleRow(" Concatenating files");
   }
-  return false;
+  ConsoleWrite(" Progress:");
+}
+
+// A mode that cannot be run on these tables is refused before the output
+// is asked about or made: the rows as a run shows them, no file.
+bool ModeRefused(const MixerRun& run) {
+  const MixParameters& p = run.Parameters;
+  if (p.Mode == MixMode::Replace) {
+    SubChecked(AddChecked(p.From, p.Count), 1);  // 215 before anything is made
+    if (ReplaceFits(run.Upper.Header, p.From, p.Count)) return false;
+    ShowModeRows(run);
+    RefuseReplace(run.Upper.Header, p.From, p.Count);
+    return true;
+  }
+  if (UpdateFits(run.Lower.Header, run.Upper.Header)) return false;
+  ShowModeRows(run);
+  RefuseUpdate(run.Lower.Header, run.Upper.Header);
+  return true;
 }
 
 // False after the mode's own message.
 bool Mix(MixerRun& run) {
-  switch (run.Parameters.Mode) {
-    case MixMode::Replace: {
-      const int32_t last = SubChecked(AddChecked(run.Parameters.From, run.Parameters.Count), 1);
-      ConsoleRow(" Replacing strings from " + FormatInt(run.Parameters.From) + " to " + FormatInt(last));
-      ConsoleWrite(" Progress:");
-      return ReplaceStrings(run.Lower, run.Upper, run.Output, run.Parameters.From, run.Parameters.Count);
-    }
-    case MixMode::Update:
-      ConsoleRow(" Concatenating files");
-      ConsoleWrite(" Progress:");
-      return UpdateStrings(run.Lower, run.Upper, run.Output);
-    default:
-      ConsoleRow("Something wrong!");
-      return false;
-  }
+  ShowModeRows(run);
+  if (run.Parameters.Mode == MixMode::Replace)
+    return ReplaceStrings(run.Lower, run.Upper, run.Output, run.Parameters.From, run.Parameters.Count);
+  return UpdateStrings(run.Lower, run.Upper, run.Output);
 }
 
 int Finish(MixerRun& run) {
@@ -121,8 +141,7 @@ int Finish(MixerRun& run) {
   CloseTlkFile(run.Upper);
   CloseTlkFile(run.Lower);
   ConsoleLineEnd();
-  ConsoleKeyPrompt("Done. Press any key...");
-  ConsoleWaitKey();
+  ConsolePause("Done. Press any key...");
   RowBelow("Have a nice DOS. ;)");
   return 0;
 }
@@ -133,10 +152,11 @@ int RunMixer(const CommandLine& args) {
   MixerRun run;
   ShowBanner();
   if (!ReadCommandLine(run, args)) return 1;
-  if (run.Parameters.Mode == MixMode::None) return ShowUsage();
+  if (run.Parameters.Mode == MixMode::None) return ShowUsage(run);
   if (!OpenInputs(run)) return 1;
   if (OutputIsInput(run)) return 1;
-  if (!MayWriteOutput(run)) return 0;
+  if (ModeRefused(run)) return 1;
+  if (const Answer a = MayWriteOutput(run); a != Answer::Yes) return DeclinedExitCode(a);
   CreateFile(run.Output.File, run.Parameters.OutputName);
   if (!Mix(run)) return 1;
   return Finish(run);

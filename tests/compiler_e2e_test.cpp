@@ -164,14 +164,18 @@ TEST_F(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
     const char* blocks;
     const char* row;
     std::string table;
+    const char* err;  // what the row means, in words
   } cases[] = {
       {"order", "@0\nA\n@end\n@1\nB\n@end\n@1\nC\n@end\n@2\nD\n@end\n", " 2:Error! Wrong order of strings.",
-       TlkBuilder().Add("A").Add("B").AddBlank().Bytes()},
+       TlkBuilder().Add("A").Add("B").AddBlank().Bytes(),
+       "qwelbind: s.txt:8: the block @1 follows @1; the index lines of the blocks must increase\n"},
       {"no end line", "@0\nA\n@end\n@2\nB\n", " 1:Error! String 2 has no end line.",
-       TlkBuilder().Add("A").AddBlank().AddBlank().Bytes()},
+       TlkBuilder().Add("A").AddBlank().AddBlank().Bytes(),
+       "qwelbind: s.txt:5: the block @2 has no @end line; every entry is written, this one empty\n"},
       {"long sound name", "@0\n@sound 0123456789abcdefX\n@end\n@2\n@end\n",
        " 0:Error! String 0: sound name longer than 16 bytes.",
-       TlkBuilder().AddBlank().AddBlank().AddBlank().Bytes().substr(0, 20)},
+       TlkBuilder().AddBlank().AddBlank().AddBlank().Bytes().substr(0, 20),
+       "qwelbind: s.txt:2: the sound name of the block @0 has more than 16 bytes\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -184,6 +188,7 @@ TEST_F(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end()) << c.what << "\n" << ScreenText(r.Out);
     EXPECT_EQ(r.Out.find("Done."), std::string::npos) << c.what;
     EXPECT_EQ(dir.Read("s.tlk"), c.table) << c.what;
+    EXPECT_EQ(r.Err, c.err) << c.what;
   }
 }
 
@@ -191,17 +196,21 @@ TEST_F(Compiler, OverwriteQuestionOnAPipe) {
   const struct {
     std::string answer;
     bool overwritten;
+    int exit_code = 0;  // 12 where the input ends before an answer
   } cases[] = {{"n\n", false},         {"N\n", false},        {"\x92\n", false},      {"\xE2\n", false},
                {"\xD1\x82\n", false},  {"\xD0\xA2\n", false},  {"y\n", true},         {"Yes\n", true},
                {"\x8D\n", true},       {"\xAD\n", true},       {"\xD0\x9D\n", true},  {"\xD0\xBD\n", true},
-               {"x\n\nmaybe\ny\n", true}, {"", false},         {"\n\n", false}};
+               {"x\n\nmaybe\ny\n", true}, {"", false, 12},     {"\n\n", false, 12},
+               // Symbols of code page 866 (and of the console's code page on
+               // Windows) are passed over: the next line answers.
+               {"\xB0\ny\n", true}, {"\xDF\ny\n", true}, {"\xC4\xB3\n\xB1\nn\n", false}};
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write("d.txt", EXAMPLE_SOURCE);
     dir.Write("d.tlk", "old table");
     const Kept kept(dir);
     const RunResult r = RunPiped(BIND, {"d.txt"}, dir.Path(), c.answer);
-    EXPECT_EQ(r.ExitCode, 0) << c.answer;
+    EXPECT_EQ(r.ExitCode, c.exit_code) << c.answer;
     EXPECT_EQ(dir.Read("d.tlk"), c.overwritten ? ExampleTable() : "old table") << c.answer;
     EXPECT_EQ(kept.Changes(c.overwritten ? std::vector<std::string>{"d.tlk"} : std::vector<std::string>{}), "")
         << c.answer;
@@ -224,7 +233,7 @@ TEST_F(Compiler, EndOfInputDeclinesTheQuestion) {
   dir.Write("d.tlk", "old table");
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(BIND, {"d.txt"}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.ExitCode, 12) << "no answer is no success";
   EXPECT_EQ(ScreenText(r.Out),
             std::string(BANNER) + "Input: d.txt\nFile \"d.tlk\" already exist. Overwrite it? (y/n)>\n\n");
   EXPECT_EQ(r.Err, "qwelbind: d.tlk: no answer; left unchanged\n");

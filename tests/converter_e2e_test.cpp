@@ -64,7 +64,9 @@ TEST_F(Converter, NamesTheOutputAfterTheInputOrTheSecondArgument) {
                {{"DIALOG"}, "DIALOG", "DIALOG.txt"},
                {{"verylongname.tlk"}, "verylongname.tlk", "verylong.txt"},
                {{"a.b.c"}, "a.b.c", "a.txt"},
-               {{"ab/dialog.tlk"}, "ab/dialog.tlk", "ab/dialo.txt"},  // the directory counts toward the 8
+               {{"ab/dialog.tlk"}, "ab/dialog.tlk", "ab/dialog.txt"},  // beside the input
+               {{"ab/verylongname.tlk"}, "ab/verylongname.tlk", "ab/verylong.txt"},
+               {{".hidden.tlk"}, ".hidden.tlk", ".hidden.txt"},
                {{"d.tlk", "out.src", "third"}, "d.tlk", "out.src"}};
   for (const auto& c : cases) {
     TempDir dir;
@@ -183,7 +185,7 @@ TEST_F(Converter, OutputThatIsTheInputIsRefusedAfterTheSummary) {
 TEST_F(Converter, OverwriteQuestionOnAPipe) {
   ExpectOverwriteAnswersOnAPipe(SPILL,
                                 {{"n\n", false}, {"N\n", false}, {"no\n", false}, {"x\nY\n", true}, {"yes\n", true},
-                                 {"\nn\n", false}, {"", false}, {"\n\n", false}, {"abc y\n", true}},
+                                 {"\nn\n", false}, {"", false, 12}, {"\n\n", false, 12}, {"abc y\n", true}},
                                 "d.txt", OLD_OUTPUT, EXAMPLE_SOURCE,
                                 "* * *\r\n" + Summary("d.tlk", ExampleTable().size(), 3, "0000008C") +
                                     "File \"d.txt\" already exist. Overwrite it? (y/n)>",

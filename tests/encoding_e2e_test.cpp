@@ -195,7 +195,7 @@ TEST(Encoding, TheSourceIsUtf8AndRecordsItsCodePage) {
   ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "e.txt", "--encoding=cp1252"}, dir.Path()).ExitCode, 0);
   const std::string exact = dir.Read("e.txt");
   EXPECT_EQ(exact.substr(0, exact.find("\n@0")),
-            "@tlk exact 1\n;Header: TLK V3.0, lang 1, 3 entries, ofs 0x0000008C\n@encoding cp1252\n@language 1\n");
+            "@tlk exact 2\n;Header: TLK V3.0, lang 1, 3 entries, ofs 0x0000008C\n@encoding cp1252\n@language 1\n");
 }
 
 // The loop a translator runs: spill, edit one text in UTF-8, bind; the

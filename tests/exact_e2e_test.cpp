@@ -118,6 +118,12 @@ TEST_F(ExactForm, TablesWithoutTextsOrEntriesOrWithHugeBlocksComeBack) {
       // Blocks far beyond the plain form's window, escapes included.
       TlkBuilder().Add(std::string(65534, '\0')).Add(Repeat("@\n", 65534 / 2)).Bytes(),
       TlkBuilder().Add(std::string(60000, 'x') + "\n@\n").Add("next").Bytes(),
+      // Texts of any size the format holds; bodies longer than the part
+      // held whole are decoded piece by piece, an escape or a doubled '@'
+      // falling on every piece boundary somewhere.
+      TlkBuilder().Add(std::string(65535, 'y')).Add(Repeat("@ab\\\n", 30000) + "\r").Bytes(),
+      TlkBuilder().Add(Repeat(std::string("\0@\n\\x", 5), 400000) + "\r").Add("tail").Bytes() +
+          Repeat(std::string("\n@@\0\\", 5), 500000),
   };
   for (const std::string& t : tables) ExpectSameBytes(t, "table of " + std::to_string(t.size()) + " bytes");
 }
@@ -146,7 +152,7 @@ TEST_F(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
   std::string source;
   EXPECT_EQ(ThereAndBack(table, "odd", &source), table);
   EXPECT_EQ(source,
-            "@tlk exact 1\n"
+            "@tlk exact 2\n"
             ";Header: TLK V3.0, lang 2, 5 entries, ofs 0x000000DC\n"
             "@language 2\n"
             "@count 5\n"
@@ -155,7 +161,7 @@ TEST_F(ExactForm, WritesOnlyWhatTheBlocksDoNotImply) {
             "\n@2\n@escaped\nTwo\r\nlines ending in CR\\r\n@end\n"
             "\n@3\n@sound vs_y\n@leng 1.500000000000000000\n\n\nLast\n@end\n"
             "\n@data\n\\0\\0\n@end\n"
-            ";end of file");
+            ";end of file\n@eof\n");
 }
 
 // What a text says is what it is: an edit changes the entry's text, its
@@ -266,7 +272,111 @@ TEST_F(ExactForm, ThePlainRulesReadTheSameEntriesFromIt) {
   }
 }
 
-TEST_F(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
+// What the header, the index lines and the end line promise is checked
+// before the output exists: a source beyond the limits, cut short, or with
+// a block behind its end line leaves no file (and no disk filled).
+TEST_F(ExactForm, SourcesTheTableCannotHoldAreRefusedBeforeTheOutputExists) {
+  const struct {
+    std::string source;
+    std::string err;
+  } cases[] = {
+      {"@tlk exact 1\n@count 2147483647\n@entriesoffset 60\n",
+       "s.txt:2: @count 2147483647 is too many: a table holds fewer than 53687091 entries"},
+      {"@tlk exact 1\n@entriesoffset 380\n\n@99999900\n@end\n",
+       "s.txt:4: index 99999900 is too high: a table holds fewer than 53687091 entries"},
+      {"@tlk exact 2\n@count 3\n@count 4\n@eof\n", "s.txt:3: @count stands a second time"},
+      {"@tlk exact 2\n;Header\n\n@0\nHello\n@end\n\n@1\nWor", "s.txt:9: the source ends before its end line"},
+      {"@tlk exact 2\n\n@0\nHello\n@end\n;end of file\n@eo", "s.txt:7: the source ends before its end line"},
+      {"@tlk exact 2\n\n@0\nA\n@end\n;end of file\n@eof\n\n@1\nB\n@end\n",
+       "s.txt:9: \"@1\" stands behind the end line @eof: every block goes before it"},
+      {"@tlk exact 2\n\n@0\nA\n@end\n@EOF\n;note\n@data\nx\n@end\n", "s.txt:8: \"@data\" stands behind the end line"},
+      {"@tlk exact 2\r\r@0\rHi\r@end\r@eof\r", "s.txt:1: the lines end with CR alone"},
+      {"\xEF\xBB\xBF@tlk exact 2\n\n@0\nHi\n@end\n@eof\n", "s.txt:1: the source begins with a UTF-8 byte order mark"},
+      {"\xEF\xBB\xBF@tlk\n\n@0\nHi\n@end\n", "s.txt:1: the source begins with a UTF-8 byte order mark"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("s.txt", c.source);
+    const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
+    EXPECT_EQ(r.ExitCode, 1) << c.source;
+    EXPECT_NE(r.Err.find("qwelbind: " + c.err), std::string::npos) << c.source << "\n" << r.Err;
+    EXPECT_FALSE(dir.Exists("s.tlk")) << c.source;
+  }
+  // The plain form keeps its row for a source that does not begin with "@tlk".
+  TempDir dir;
+  dir.Write("s.txt", "\xEF\xBB\xBF@tlk\n\n@0\nHi\n@end\n");
+  EXPECT_NE(RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path()).Out.find("Error(3): No \"@tlk\" at file header"),
+            std::string::npos);
+}
+
+// A spilled source cut anywhere cannot be bound: the end line is its last line.
+TEST_F(ExactForm, ASpilledSourceCutAnywhereIsRefused) {
+  TempDir dir;
+  dir.Write("t.tlk", TlkBuilder().Add("Hello").Add("World\n", "vs_a", 1.5f).AddBlank().Add("@x").Bytes());
+  ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
+  const std::string source = dir.Read("t.txt");
+  ASSERT_EQ(source.substr(source.size() - 18), ";end of file\n@eof\n");
+  // Without its last line end it is still whole.
+  for (size_t cut = 20; cut < source.size() - 1; ++cut) {
+    dir.Write("s.txt", source.substr(0, cut));
+    const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 1) << cut;
+    ASSERT_FALSE(dir.Exists("s.tlk")) << cut;
+  }
+  dir.Write("s.txt", source.substr(0, source.size() - 1));
+  EXPECT_EQ(RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path()).ExitCode, 0);
+  EXPECT_EQ(dir.Read("s.tlk"), dir.Read("t.tlk"));
+}
+
+// A text goes where its block says only onto bytes that are free or
+// already its own; on the header or the entry table only where the table's
+// own bytes there are the text. Elsewhere it goes behind the string data.
+TEST_F(ExactForm, ATextNeverLandsOnTheHeaderOrTheEntryTable) {
+  TestEntry in_header;
+  in_header.Flags = 1;
+  in_header.RawPlace = true;
+  in_header.Offset = 0;  // with EntriesOffset 0: "TLK "
+  in_header.Size = 4;
+  TestEntry behind = in_header;
+  behind.Offset = 100;
+  behind.Size = 2;
+  behind.Text = "Hi";
+  const std::string header_text = TlkBuilder().EntriesOffset(0).AddEntry(in_header).AddEntry(behind).Bytes();
+  // Unedited it comes back as it was.
+  ExpectSameBytes(header_text, "a text in the header");
+  const std::string two = TlkBuilder().Add("Hello").Add("World").Bytes();
+  const struct {
+    std::string table, from, to;
+    int entry;
+    int32_t offset;           // the entry's offset in the result
+    std::string string_data;  // behind the entry table
+  } cases[] = {
+      {header_text, "\n@0\nTLK \n", "\n@0\nABCD\n", 0, 102, "HiABCD"},
+      {two, "\n@0\nHello\n", "\n@0\n@offset -40\nTyped\n", 0, 0, "TypedWorld"},
+      {two, "\n@0\nHello\n", "\n@0\n@offset -100\nTyped\n", 1, 5, "TypedWorld"},
+      {two, "\n@1\nWorld\n", "\n@1\n@offset 0\nHelp\n", 1, 5, "HelloHelp"},
+      {two, "\n@1\nWorld\n", "\n@1\n@offset 0\nHell\n", 1, 0, "Hello"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("t.tlk", c.table);
+    ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
+    std::string source = dir.Read("t.txt");
+    const size_t at = source.find(c.from);
+    ASSERT_NE(at, std::string::npos) << source;
+    source.replace(at, c.from.size(), c.to);
+    dir.Write("t.txt", source);
+    const RunResult r = RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path());
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    const std::string out = dir.Read("new.tlk");
+    EXPECT_EQ(out.substr(0, 20), c.table.substr(0, 20)) << c.to;
+    EXPECT_EQ(out.substr(20 + 40 + 4, 16), c.table.substr(20 + 40 + 4, 16)) << c.to;  // entry 1's sound field
+    EXPECT_EQ(TlkBuilder::Get(out, 20 + 40 * c.entry + 28), c.offset) << c.to;
+    EXPECT_EQ(out.substr(100), c.string_data) << c.to;
+  }
+}
+
+TEST_F(ExactForm, TheOptionAnywhereAndAloneItShowsTheUsage) {
   TempDir dir;
   const RunResult alone = RunPiped(SPILL, {"--exact"}, dir.Path());
   const RunResult none = RunPiped(SPILL, {}, dir.Path());
@@ -274,11 +384,16 @@ TEST_F(ExactForm, TheOptionOnlyFirstAndAloneItShowsTheUsage) {
   EXPECT_EQ(alone.Out, none.Out);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
   dir.Write("t.tlk", TlkBuilder().Add("Hi").Bytes());
-  // Behind the input it is the output's name.
-  EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--exact"}, dir.Path()).ExitCode, 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--exact", "t.tlk"}, {"t.tlk", "--exact"}, {"t.tlk", "t.txt", "--exact"}}) {
+    std::filesystem::remove(dir.File("t.txt"));
+    EXPECT_EQ(RunPiped(SPILL, args, dir.Path()).ExitCode, 0) << args.back();
+    EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 2\n") << args.back();
+  }
+  EXPECT_FALSE(dir.Exists("--exact")) << "an option is never a file name";
+  // Behind "--" it is a name.
+  EXPECT_EQ(RunPiped(SPILL, {"t.tlk", "--", "--exact"}, dir.Path()).ExitCode, 0);
   EXPECT_EQ(dir.Read("--exact").substr(0, 5), "@tlk\n");
-  EXPECT_EQ(RunPiped(SPILL, {"--exact", "t.tlk"}, dir.Path()).ExitCode, 0);
-  EXPECT_EQ(dir.Read("t.txt").substr(0, 13), "@tlk exact 1\n");
 }
 
 TEST_F(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
@@ -289,13 +404,15 @@ TEST_F(ExactForm, TheFirstLineInAnyCaseWithAnyBlanks) {
   } cases[] = {
       {"@tlk exact 1\n", 0, "exact"},
       {"@TLK\tExact   1\r\n", 0, "exact"},
+      {"@tlk exact 2\n", 0, "exact"},
       {"@tlk exact\n", 1, ""},
-      {"@tlk exact 2\n", 1, ""},
+      {"@tlk exact 3\n", 1, ""},
       {"@tlk exactly 1\n", 0, "plain"},  // the plain rules ignore the rest of the first line
   };
   for (const auto& c : cases) {
     TempDir dir;
-    dir.Write("s.txt", std::string(c.first) + "@language 4\n\n@0\nHi\n@end\n");
+    const bool version2 = std::string(c.first).find(" 2") != std::string::npos;
+    dir.Write("s.txt", std::string(c.first) + "@language 4\n\n@0\nHi\n@end\n" + (version2 ? "@eof\n" : ""));
     const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
     EXPECT_EQ(r.ExitCode, c.code) << c.first << r.Out;
     if (std::string(c.table) == "exact") {
@@ -324,6 +441,15 @@ TEST_F(ExactForm, SourceErrorsNameTheirLine) {
       {"text\n\n@2\nmore\n@end\n", "s.txt:8: the block has no @end line"},
       {"@lengbits 12345678Z\n@end\n", "s.txt:9: @lengbits needs up to 8 hexadecimal digits"},
       {"@end\n@1\n@end\n", "s.txt:10: index 1 is not above the one before it"},
+      {"@flags 1\n@volume 2\n@flags 1\ntext\n@end\n", "s.txt:11: @flags stands a second time in the block"},
+      {"@sound vs_a\n@resref vs_b\n@end\n", "s.txt:10: @resref says other bytes than @sound above"},
+      {"@lengbits 00000001\n@leng 1.5\n@end\n", "s.txt:10: @leng says another length than @lengbits above"},
+      {"@leng nan\n@end\n", "s.txt:9: @leng needs a decimal number, not \"nan\""},
+      {"@end\n\n@data -1000\nxx\n@end\n",
+       "s.txt:11: @data at -1000 to -998 lies outside the 2 GiB that a table can address"},
+      {"@end\n\n@data -50\nxx\n@end\n", "s.txt:11: @data at -50 to -48 lies on the header or the entry table"},
+      {"@end\n\n@data 2147483600\nxx\n@end\n", "s.txt:11: @data at 2147483600 to 2147483602 lies outside"},
+      {"@" + std::string(8 << 20, 'q') + "\n@end\n", "s.txt:9: the line \"@qqqq"},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -216,7 +216,7 @@ TEST_F(Lister, OutputThatCannotBeCreatedOrWritten) { ExpectOutputsOfTheTableThat
 TEST_F(Lister, OverwriteQuestionOnAPipe) {
   ExpectOverwriteAnswersOnAPipe(ROLL,
                                 {{"n\n", false}, {"N\n", false}, {"no\n", false}, {"x\nY\n", true}, {"yes\n", true},
-                                 {"\nn\n", false}, {"", false}, {"\n\n", false}},
+                                 {"\nn\n", false}, {"", false, 12}, {"\n\n", false, 12}},
                                 "d.tab", "old listing", EXAMPLE_LISTING,
                                 "* * *\r\nWarning!\r\nFile \"d.tab\" already exist. Overwrite it? (y/n)>", "Input:");
 }

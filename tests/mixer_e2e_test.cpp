@@ -180,7 +180,7 @@ TEST_F(Mixer, ADeclinedOverwriteLeavesTheFileAsItWas) {
   EXPECT_EQ(rows.back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N") << "nothing after the answer";
   // Without a terminal the end of input is the answer N.
   const RunResult piped = RunPiped(FUSE, {"low.tlk", "up.tlk", "out.tlk"}, d.Temp.Path());
-  EXPECT_EQ(piped.ExitCode, 0);
+  EXPECT_EQ(piped.ExitCode, 12) << "no answer is no success";
   EXPECT_EQ(d.Temp.Read("out.tlk"), "keep me");
   EXPECT_EQ(Seen(piped).back(), "File \"out.tlk\" already exist. Overwrite it? (Y/N) N");
   EXPECT_EQ(piped.Err, "qwelfuse: out.tlk: no answer; left unchanged\n");
@@ -192,14 +192,17 @@ TEST_F(Mixer, ShowsTheUsageWithItsPauseAndExits1) {
   SKIP_UNDER_WINE(WINE_NO_TERMINAL);
   TempDir dir;
   dir.Write("a.tlk", MixLower());
-  const std::vector<std::vector<std::string>> cases = {{}, {"a.tlk"}, {"-U", "a.tlk"}, {"-X", "a.tlk", "a.tlk"},
-                                                       {"a.tlk", "/", "a.tlk"}};
+  const std::vector<std::vector<std::string>> cases = {{}, {"a.tlk"}, {"-U", "a.tlk"}, {"/r1:2"}};
   const Kept kept(dir);
   for (const auto& args : cases) {
     const RunResult r = RunPiped(FUSE, args, dir.Path());
     EXPECT_EQ(r.ExitCode, 1) << args.size();
     EXPECT_EQ(Screen(r), Rows(Join({BANNER, USAGE}))) << args.size();
     EXPECT_EQ(kept.Changes(), "") << args.size();
+    // Too few names are an error; no arguments at all ask for the usage.
+    EXPECT_EQ(r.Err, args.empty() ? ""
+                                  : "qwelfuse: two talk tables are needed, the lower and the upper one: lowfile "
+                                    "upfile [output]\n");
   }
   const RunResult pty = RunOnPty(FUSE, {}, dir.Path(), {{"Press any key...", " "}});
   EXPECT_EQ(pty.ExitCode, 1);
@@ -296,31 +299,48 @@ TEST_F(Mixer, RefusesAnOutputThatIsAnInputBeforeAsking) {
   }
 }
 
-TEST_F(Mixer, ModeErrorsStandOnTheProgressRowAndLeaveAnEmptyOutput) {
+// Refused before the output is asked about or made: the rows as before, a
+// line on standard error that says what to do, no file, and an existing
+// output left as it was, unasked.
+TEST_F(Mixer, ModeErrorsStandOnTheProgressRowAndLeaveNoOutput) {
   Dir d;
   const struct {
     std::vector<std::string> args;
     const char* mode_row;
     const char* progress_row;
+    const char* err;
   } cases[] = {
       {{"up.tlk", "low.tlk", "out.tlk"}, " Concatenating files",
-       " Progress:ERROR: Second file must have more strings then first"},
+       " Progress:ERROR: Second file must have more strings then first",
+       "qwelfuse: the upper table has 3 entries, fewer than the lower table's 4; swap them or use -R\n"},
       {{"-R3:2", "low.tlk", "up.tlk", "out.tlk"}, " Replacing strings from 3 to 4",
-       " Progress: Unable to copy string. Index out of range."},
+       " Progress: Unable to copy string. Index out of range.",
+       "qwelfuse: the range -R3:2 takes entries 3 to 4, but the upper table has 4 entries; give a range inside the "
+       "upper table\n"},
       {{"-R-1:1", "low.tlk", "up.tlk", "out.tlk"}, " Replacing strings from -1 to -1",
-       " Progress: Unable to copy string. Index out of range."},
+       " Progress: Unable to copy string. Index out of range.",
+       "qwelfuse: the range -R-1:1 starts below entry 0; give a range inside the upper table\n"},
+      {{"-R1:-1", "low.tlk", "up.tlk"}, " Replacing strings from 1 to -1",
+       " Progress: Unable to copy string. Index out of range.",
+       "qwelfuse: the range -R1:-1 has a count below 0; give a range inside the upper table\n"},
   };
-  for (const auto& c : cases) {
-    std::filesystem::remove(d.Temp.File("out.tlk"));
-    const RunResult r = RunPiped(FUSE, c.args, d.Temp.Path());
-    EXPECT_EQ(r.ExitCode, 1) << c.mode_row;
-    const auto rows = Seen(r);
-    ASSERT_GE(rows.size(), 2u);
-    EXPECT_EQ(rows[rows.size() - 2], c.mode_row);
-    EXPECT_EQ(rows.back(), c.progress_row);
-    EXPECT_EQ(d.Temp.Read("out.tlk"), "") << c.mode_row;
-    d.InputsUnchanged();
+  for (const bool existing : {false, true}) {
+    for (const auto& c : cases) {
+      std::filesystem::remove(d.Temp.File("out.tlk"));
+      if (existing) d.Temp.Write("out.tlk", "keep me");
+      const Kept kept(d.Temp);
+      const RunResult r = RunPiped(FUSE, c.args, d.Temp.Path());
+      EXPECT_EQ(r.ExitCode, 1) << c.mode_row;
+      const auto rows = Seen(r);
+      ASSERT_GE(rows.size(), 2u);
+      EXPECT_EQ(rows[rows.size() - 2], c.mode_row);
+      EXPECT_EQ(rows.back(), c.progress_row);
+      EXPECT_EQ(r.Out.find("Overwrite"), std::string::npos) << "a refused run asks nothing";
+      EXPECT_EQ(r.Err, c.err);
+      EXPECT_EQ(kept.Changes(), "") << c.mode_row << ": no file, and an existing one as it was";
+    }
   }
+  d.InputsUnchanged();
 }
 
 TEST_F(Mixer, ReplaceWithCountZeroShowsTheEmptyRange) {

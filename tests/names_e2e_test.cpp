@@ -47,11 +47,16 @@ TEST_F(Names, InAnyScriptOpenAndShowAsTyped) {
     const char* listing;
   } cases[] = {
       {"Café.tlk", "", "Café.tab"},
-      {"Дневник.tlk", "", "Днев.tab"},       // eight bytes: four letters
-      {"aДневник.tlk", "", "aДне.tab"},      // the fifth letter would be cut in half
+      {"Дневник.tlk", "", "Дневник.tab"},    // letters are counted, not bytes
+      {"диалог.tlk", "", "диалог.tab"},
+      {"Дневники-2.tlk", "", "Дневники.tab"},  // eight letters
       {"with blanks.tlk", "", "with bla.tab"},
       {"Дневник.tlk", "Выход с пробелом.tab", "Выход с пробелом.tab"},
-      {"日本語の表.tlk", "", "日本.tab"},
+      {"日本語の表.tlk", "", "日本語の表.tab"},
+      {"对话表格.tlk", "", "对话表格.tab"},
+      // Beside the input, under its own name.
+      {"Папка.x/dialog.tlk", "", "Папка.x/dialog.tab"},
+      {"sub/.x.tlk", "", "sub/.x.tab"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {c.input};
@@ -65,10 +70,15 @@ class WindowsNames : public ProgramSuite {
   WindowsNames() : ProgramSuite({ROLL}) {}
 };
 
-TEST_F(WindowsNames, BackslashesAndTheDefaultNameFromTheWholeArgument) {
+TEST_F(WindowsNames, BackslashesAndTheDefaultNameBesideTheInput) {
   if (!WindowsPrograms()) GTEST_SKIP() << "a backslash is part of a name on Linux";
-  // The default name is cut from the whole argument, the folder included.
-  ExpectListedUnder("sub/dialog.tlk", {"sub\\dialog.tlk"}, "sub\\dial.tab", "sub/dial.tab");
+  // The default name goes beside the input, cut from the file's own name.
+  ExpectListedUnder("sub/dialog.tlk", {"sub\\dialog.tlk"}, "sub\\dialog.tab", "sub/dialog.tab");
+  ExpectListedUnder("sub.x/verylongname.tlk", {"sub.x\\verylongname.tlk"}, "sub.x\\verylong.tab",
+                    "sub.x/verylong.tab");
+  // A character beyond 16 bits counts two in a Windows name (UTF-16).
+  ExpectListedUnder("abcdef\xF0\x9F\x98\x80x.tlk", {"abcdef\xF0\x9F\x98\x80x.tlk"}, "abcdef\xF0\x9F\x98\x80.tab",
+                    "abcdef\xF0\x9F\x98\x80.tab");
   ExpectListedUnder("sub/dialog.tlk", {"sub\\dialog.tlk", "sub\\out.tab"}, "sub\\out.tab", "sub/out.tab");
   ExpectListedUnder("Папка/dialog.tlk", {"Папка\\dialog.tlk", "Папка\\выход.tab"}, "Папка\\выход.tab",
                     "Папка/выход.tab");

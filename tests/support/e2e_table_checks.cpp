@@ -82,7 +82,7 @@ RunResult RunDecliningAtEndOfInput(const std::string& exe, const std::string& pr
   WriteTableAndOldOutput(dir, output, old);
   const Kept kept(dir);
   const RunResult r = RunWithClosedInput(exe, {"d.tlk", output}, dir.Path());
-  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.ExitCode, 12) << "no answer is no success";
   EXPECT_EQ(kept.Changes(), "");
   EXPECT_EQ(r.Err, program + ": " + output + ": no answer; left unchanged\n");
   return r;
@@ -106,7 +106,7 @@ void ExpectOverwriteAnswersOnAPipe(const std::string& exe, const std::vector<Ove
     WriteTableAndOldOutput(dir, output, old);
     const Kept kept(dir);
     const RunResult r = RunPiped(exe, {"d.tlk"}, dir.Path(), c.Answer);
-    EXPECT_EQ(r.ExitCode, 0) << c.Answer;
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Answer;
     EXPECT_EQ(dir.Read(output), c.Overwritten ? want : old) << c.Answer;
     EXPECT_EQ(kept.Changes(c.Overwritten ? std::vector<std::string>{output} : std::vector<std::string>{}), "")
         << c.Answer;

@@ -56,9 +56,10 @@ void ExpectRunWithClosedStreams(const std::string& exe, const std::string& outpu
 struct OverwriteAnswer {
   const char* Answer;
   bool Overwritten;
+  int ExitCode = 0;  // 12 where the input ends before an answer
 };
 // For each answer in turn, d.tlk with an existing `output` holding `old`:
-// exit code 0; the console begins with `question`; after a yes the output is
+// its exit code; the console begins with `question`; after a yes the output is
 // `want` and the run ends "Done.", after a no the output is as it was and
 // `next_row` (the first row behind the question) never appears.
 void ExpectOverwriteAnswersOnAPipe(const std::string& exe, const std::vector<OverwriteAnswer>& answers,
