@@ -31,6 +31,7 @@ TEST(Diagnose, PlacesAndFilesInTheirOneForm) {
             "qwelbind: dialog.txt:12:7: U+0101 is not in cp1252\n"
             "qwelbind: dialog.tlk: not a TLK V3.0 table\n"
             "qwelbind: \"\": cannot open: No such file or directory\n");
+  SetProgramName("qwel");  // the name the other tests expect
 }
 
 TEST(QuotedWord, CutsLongWordsWithoutSplittingACharacter) {
