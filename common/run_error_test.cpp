@@ -97,8 +97,8 @@ TEST(RunError, WritesBufferedOutputBeforeTheProcessEnds) {
 
 // An allocation that fails stops with 203 and its line, not with an abort.
 TEST(RunError, AFailedAllocationIsRunTimeError203) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's allocator ends the process on a failed allocation itself";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator ends the process on a failed allocation itself";
 #endif
   FakeConsoleReset();
   EXPECT_EQ(StopCode([] {
