@@ -314,6 +314,14 @@ TEST_F(ExactForm, SourcesTheTableCannotHoldAreRefusedBeforeTheOutputExists) {
     EXPECT_NE(r.Err.find("qwelbind: " + c.err), std::string::npos) << c.source << "\n" << r.Err;
     EXPECT_FALSE(dir.Exists("s.tlk")) << c.source;
   }
+  // A "@data" line found wherever it lies in the pieces the source is searched in.
+  for (size_t text = 262128; text <= 262140; ++text) {
+    TempDir dir;
+    dir.Write("s.txt", "@tlk exact 2\n\n@0\n" + std::string(text, 'd') + "\n@end\n@data -1000\nxx\n@end\n@eof\n");
+    const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
+    EXPECT_NE(r.Err.find("qwelbind: s.txt:6: @data at -1000 to -998 lies outside"), std::string::npos) << text;
+    EXPECT_FALSE(dir.Exists("s.tlk")) << text;
+  }
   // The plain form keeps its row for a source that does not begin with "@tlk".
   TempDir dir;
   dir.Write("s.txt", "\xEF\xBB\xBF@tlk\n\n@0\nHi\n@end\n");
