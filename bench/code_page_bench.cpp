@@ -82,6 +82,12 @@ void Measure(const char* name, const std::vector<std::string>& bytes) {
       sink += EncodeText(cp, u, out);
     }
   });
+  const double encode_plain = BestSeconds([&] {
+    for (const auto& u : utf8) {
+      out.clear();
+      sink += EncodeTextPlain(cp, u, out);
+    }
+  });
   size_t high = 0;
   for (const auto& t : bytes) high += static_cast<size_t>(std::count_if(t.begin(), t.end(), [](char c) { return c < 0; }));
   std::printf("%-7s %6.1f MB in %zu texts, %.0f%% non-ASCII bytes, UTF-8 %.2fx as long\n", name, mb, bytes.size(),
@@ -89,6 +95,7 @@ void Measure(const char* name, const std::vector<std::string>& bytes) {
   std::printf("  copy   %8.0f MB/s\n", mb / copy);
   std::printf("  decode %8.0f MB/s  %.2fx the copy's time\n", mb / decode, decode / copy);
   std::printf("  encode %8.0f MB/s  %.2fx the copy's time\n", mb / encode, encode / copy);
+  std::printf("  encode %8.0f MB/s  one character a step (EncodeTextPlain)\n", mb / encode_plain);
   if (sink == 42) std::puts("");
 }
 

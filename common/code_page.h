@@ -38,6 +38,10 @@ size_t DecodeText(const CodePage& cp, std::string_view text, std::string& out);
 // Returns the offset of that character (or byte), or text.size().
 size_t EncodeText(const CodePage& cp, std::string_view text, std::string& out);
 
+// EncodeText one character at a time, without its steps of 16 bytes: the
+// same results, slower; what the tests hold it to.
+size_t EncodeTextPlain(const CodePage& cp, std::string_view text, std::string& out);
+
 // The code point of the UTF-8 character that starts at `text[at]`, and its
 // length in bytes; a byte that starts no valid UTF-8 character gives
 // length 1 and returns -1.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -362,6 +363,86 @@ TEST(DecodeText, LongTextsBothWays) {
     const Decoded b = Encode(cp, d.Text.substr(0, text_cut) + "\xFF" + d.Text.substr(text_cut, 50));
     EXPECT_EQ(b.Stop, text_cut) << page.page;
     EXPECT_TRUE(b.Text == bytes.substr(0, cut_at)) << page.page;
+  }
+}
+
+// The encoder's steps of 16 bytes give what one character at a time gives,
+// stop and all: on random bytes, and on random texts of each page (its
+// characters and ASCII, now and then something that stops them), from
+// every offset within a block and cut at every length near a block's.
+const char* const EVERY_PAGE[] = {"874",  "932",  "936",  "949",  "950",  "1250", "1251", "1252",
+                                  "1253", "1254", "1255", "1256", "1257", "1258", "utf-8"};
+
+void ExpectSameAsPlain(const CodePage& cp, const std::string& text, const char* what) {
+  std::string fast = "<", plain = "<";
+  const size_t fast_stop = EncodeText(cp, text, fast);
+  ASSERT_EQ(fast_stop, EncodeTextPlain(cp, text, plain))
+      << CodePageName(cp) << " " << what << " " << Hex(text.substr(0, 200));
+  ASSERT_TRUE(fast == plain) << CodePageName(cp) << " " << what << " " << Hex(text.substr(0, 200));
+}
+
+void ExpectSameAsPlainEverywhere(const CodePage& cp, const std::string& text, const char* what) {
+  for (size_t from = 0; from < 17 && from <= text.size(); from++) ExpectSameAsPlain(cp, text.substr(from), what);
+  for (size_t length = 0; length < 50 && length <= text.size(); length++)
+    ExpectSameAsPlain(cp, text.substr(0, length), what);
+}
+
+TEST(EncodeText, BlockStepsGiveWhatOneCharacterAtATimeGives) {
+  // What stops a text: a NUL (text, but not taken by the blocks), bytes that
+  // are not UTF-8, overlong forms, surrogates, a character above U+FFFF,
+  // and characters that most pages lack.
+  const std::vector<std::string> stops = {std::string(1, '\0'), "\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xE0\x9F\xBF",
+                                          "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xFF", "\xC3", U(0x100), U(0x3042),
+                                          U(0x4E00), U(0x0E01), U(0x2603), U(0xFFFD), U(0xAC00)};
+  std::mt19937 rng(20);
+  for (const char* name : EVERY_PAGE) {
+    const CodePage& cp = Page(name);
+    // The page's characters as UTF-8: every byte, and every lead with every trail, that is text.
+    std::vector<std::string> letters;
+    for (int b = 0x80; b < 256; b++) {
+      std::string u;
+      if (DecodeText(cp, std::string(1, static_cast<char>(b)), u) == 1) letters.push_back(u);
+      if (IsUtf8CodePage(cp) || !u.empty()) continue;
+      for (int t = 0x40; t < 256; t += 1 + static_cast<int>(rng() % 5)) {
+        std::string two;
+        if (DecodeText(cp, std::string{static_cast<char>(b), static_cast<char>(t)}, two) == 2)
+          letters.push_back(two);
+      }
+    }
+    if (IsUtf8CodePage(cp)) letters = {U(0xE9), U(0x0416), U(0x20AC), U(0x3042), U(0xFFFD), U(0x1F600)};
+    ASSERT_FALSE(letters.empty()) << name;
+    for (int round = 0; round < 12; round++) {
+      // Random bytes, of any value.
+      std::string bytes;
+      const size_t size = 1 + rng() % 3000;
+      while (bytes.size() < size) bytes += static_cast<char>(rng());
+      ExpectSameAsPlainEverywhere(cp, bytes, "random bytes");
+      // A text of the page: letters in words, a stop only now and then (or never).
+      const unsigned stop_every = round % 3 == 0 ? 0 : 200 + static_cast<unsigned>(rng() % 2000);
+      std::string text;
+      while (text.size() < size) {
+        const unsigned pick = static_cast<unsigned>(rng() % 100);
+        if (stop_every != 0 && rng() % stop_every == 0) {
+          text += stops[rng() % stops.size()];
+        } else if (stop_every != 0 && rng() % stop_every == 0) {
+          // A letter of the page in an overlong three-byte form.
+          size_t length;
+          const std::string& letter = letters[rng() % letters.size()];
+          const long c = Utf8CodePointAt(letter, 0, length);
+          if (c < 0x800)
+            text += {'\xE0', static_cast<char>(0x80 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (pick < 20) {
+          text += " ,.!abcXYZ019"[rng() % 13];
+        } else {
+          text += letters[rng() % letters.size()];
+        }
+      }
+      ExpectSameAsPlainEverywhere(cp, text, "page text");
+      // The same text in the page's bytes: not UTF-8, mostly.
+      std::string paged;
+      EncodeTextPlain(cp, text, paged);
+      ExpectSameAsPlainEverywhere(cp, paged, "paged text");
+    }
   }
 }
 
