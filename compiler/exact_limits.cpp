@@ -65,7 +65,7 @@ size_t FindDataMark(const char* p, size_t from, size_t to) {
   return to;
 }
 
-// From `pos` (a line start behind the first line) on, the first line that
+// From `pos` (behind the first line) on, the first line that
 // may begin with "@data": its position, or `size`. Every block has lines
 // that begin with '@'; only those that go on with a 'd' are looked at. The
 // bytes are read into `buf` piece by piece: each is looked at once, and a
