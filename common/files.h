@@ -54,6 +54,13 @@ bool OpenReadOnly(BinFile& f, const std::string& name, FileError* err = nullptr)
 // Creates the file, or cuts an existing one to zero length; a failure is the
 // run-time error of the system's error (2, 3, 4 or 5).
 void CreateFile(BinFile& f, const std::string& name, SourceLoc loc = SourceLoc::current());
+// Creates a file that no name leads to and that goes when it is closed or
+// the process ends, in the folder of the file `beside`: for a converted
+// copy of an input. It reads and writes like any other; `name` is what
+// messages call it. False when the system refuses; *err gets why.
+bool CreateScratchFile(BinFile& f, const std::string& beside, const std::string& name, FileError* err);
+// The folder part of a file name, "." when it has none.
+std::string FolderOf(const std::string& name);
 // Closes the file if it is open; a failing close (delayed write error) is 101.
 void CloseFile(BinFile& f, SourceLoc loc = SourceLoc::current());
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/files.h"
@@ -84,6 +85,30 @@ void CreateFile(BinFile& f, const std::string& name, SourceLoc loc) {
   }
   f.Handle = fd;
   f.Name = name;
+}
+
+std::string FolderOf(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+}
+
+bool CreateScratchFile(BinFile& f, const std::string& beside, const std::string& name, FileError* err) {
+  CloseFile(f);
+  const std::string folder = FolderOf(beside);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string path = folder + "/.qwel-XXXXXX";
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(path.c_str());
+  }
+  if (fd < 0) {
+    if (err) *err = LastError();
+    return false;
+  }
+  f.Handle = fd;
+  f.Name = name;
+  return true;
 }
 
 void CloseFile(BinFile& f, SourceLoc loc) {

@@ -119,6 +119,33 @@ void CreateFile(BinFile& f, const std::string& name, SourceLoc loc) {
   f.Name = name;
 }
 
+std::string FolderOf(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\:");
+  return slash == std::string::npos ? "." : name.substr(0, slash + 1);
+}
+
+bool CreateScratchFile(BinFile& f, const std::string& beside, const std::string& name, FileError* err) {
+  CloseFile(f);
+  std::string folder = FolderOf(beside);
+  if (folder == ".") folder = ".\\";
+  const std::string base = folder + "~qwel" + std::to_string(GetCurrentProcessId()) + "-";
+  // The system deletes it when its last handle closes, also when the
+  // process ends otherwise.
+  for (unsigned k = 0;; ++k) {
+    const HANDLE h = Open(base + std::to_string(k) + ".tmp", GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW,
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE);
+    if (h != INVALID_HANDLE_VALUE) {
+      f.Handle = reinterpret_cast<FileHandle>(h);
+      f.Name = name;
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS || k == 1000) {
+      if (err) *err = LastError();
+      return false;
+    }
+  }
+}
+
 void CloseFile(BinFile& f, SourceLoc loc) {
   if (f.Handle == FILE_HANDLE_NONE) return;
   const HANDLE h = HandleOf(f);

@@ -28,6 +28,7 @@ TEST(Diagnose, PlacesAndFilesInTheirOneForm) {
             "qwelbind: dialog.txt:12: unknown line\n"
             "qwelbind: dialog.txt:12:7: U+0101 is not in cp1252\n"
             "qwelbind: dialog.tlk: not a TLK V3.0 table\n");
+  SetProgramName("qwel");  // the name the other tests expect
 }
 
 TEST(QuotedWord, CutsLongWordsWithoutSplittingACharacter) {

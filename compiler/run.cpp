@@ -14,6 +14,7 @@
 #include "compiler/exact_bind.h"
 #include "compiler/exact_limits.h"
 #include "compiler/exact_source.h"
+#include "compiler/utf8_source.h"
 
 // The steps that only RunCompiler takes.
 namespace {
@@ -183,11 +184,14 @@ int ErrorExit(const BindRun& run, int n) {
 int RunCompiler(const CommandLine& args, const CompileOptions& options) {
   BindRun run;
   ShowBanner();
+  EncodingChoice encoding;
+  if (!EncodingFromOptions(args, encoding)) return 1;
   if (args.Count() == 0) return ShowUsage();
   TakeNames(run, args);
   if (!OpenSource(run)) return ErrorExit(run, 1);
   ShowInputName(run);
   if (OutputIsSource(run)) return ErrorExit(run, 2);
+  if (const int refused = EncodeSourceForCompilation(run.Source, run.OutputName, encoding)) return refused;
   if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   if (!FirstLineAccepted(run)) {
     if (StartsWithByteOrderMark(run))

@@ -11,6 +11,7 @@
 #include "common/console.h"
 #include "common/run_error.h"
 #include "compiler/entry_writer.h"
+#include "compiler/exact_source.h"
 #include "compiler/quick_block.h"
 #include "compiler/source_words.h"
 
@@ -69,13 +70,14 @@ void WriteBlanksUpTo(Compilation& c, int32_t n) { PutBlanksUpTo(c.Entries, c.Nex
 void CloseOutput(Compilation& c) { CloseCompiledOutput(c.Entries, c.Texts, c.Output); }
 
 // An error in the source: the message on the progress row behind the index,
-// the output closed as far as written; `why` says on standard error what
-// the row means and what to do.
+// the output closed as far as written; `why` says on standard error, at the
+// line of the block, what the row means and what to do.
 int StopOnRow(Compilation& c, const std::string& message, const std::string& why) {
   DrawRowIndex(c);
   const ConsoleAudible audible;  // an error row, shown in a quiet run too
   ConsoleRow(message);
-  DiagnoseFile(c.Source.Name, why);
+  // Named at the block's line, where an editor can jump.
+  ReportSourceError(c.Source, c.Window.Start + c.BlockStart, why);
   CloseOutput(c);
   CloseFile(c.Source);
   return 1;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +14,12 @@
 #include "common/exact_form.h"
 #include "common/file_view.h"
 #include "common/index_text.h"
+#include "common/source_encoding.h"
 #include "common/source_text.h"
 #include "common/table_input.h"
+#include "converter/batch_ring.h"
 #include "converter/text_copy.h"
+#include "converter/text_decoding.h"
 #include "converter/text_reader.h"
 
 namespace {
@@ -102,14 +106,20 @@ int32_t LastWrittenEntry(const BinFile& input, const TlkHeader& h, int64_t file_
 }
 
 struct ExactWriter {
-  ExactWriter(const BinFile& in, const TlkHeader& hdr, const BinFile& output, size_t window)
+  ExactWriter(const BinFile& in, const TlkHeader& hdr, const BinFile& output, size_t window, const CodePage* cp)
       : Input(in),
         H(hdr),
+        Page(cp),
+        Recoder(cp ? std::make_unique<TextRecoder>(*cp) : nullptr),
         Out(output, 0, SPILL_WRITE_BUFFER, EXACT_BLOCK_MAX),
         Data(in, window, true, ViewReading::Jumping) {}
 
   const BinFile& Input;
   const TlkHeader& H;
+  const CodePage* Page;  // the texts' code page, or none: bytes as they are
+  std::unique_ptr<TextRecoder> Recoder;  // with a code page
+  std::string NameUtf8;
+  BatchRing* Ring = nullptr;  // with a code page: the blocks being decoded beside the walk
   OutBuffer Out;
   FileView Data;  // the bytes of "@data" blocks
   // Where the next text goes when no "@offset" says otherwise, counted from
@@ -149,6 +159,8 @@ void AppendLine(std::string& out, std::string_view word, int64_t value) {
 // A "@data" block for the file bytes [from, to): placed at the cursor
 // unless its line says where.
 void WriteData(ExactWriter& w, int64_t from, int64_t to) {
+  // The blocks before it go out first.
+  if (w.Ring) w.Ring->Finish();
   const int64_t at = from - w.H.EntriesOffset;
   char* p = w.Out.Reserve(EXACT_HEAD_MAX);
   size_t n = 0;
@@ -167,8 +179,15 @@ void WriteData(ExactWriter& w, int64_t from, int64_t to) {
     if (!bytes) RunErrorInFile(RTE_READ, w.Input.Name, "cannot read: the file has been cut short");
     pos += static_cast<int64_t>(piece);
     char* q = w.Out.Reserve(2 * EXACT_DATA_PIECE);
-    w.Out.Commit(EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), true, line_start,
-                                 pos == to));
+    const size_t m = EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), true,
+                                     line_start, pos == to);
+    if (!w.Page) {
+      w.Out.Commit(m);
+      continue;
+    }
+    // No text: every byte from 0x80 on is an escape, so that the source is UTF-8.
+    const std::string ascii = EscapeHighBytes(std::string_view(q, m));
+    w.Out.Append(ascii);
   }
   w.Out.Append(SOURCE_ENTRY_TAIL);
   w.Cursor = to - w.H.EntriesOffset;
@@ -182,6 +201,13 @@ void WriteStart(ExactWriter& w, int32_t last_written) {
   std::string s(EXACT_FIRST_LINE);
   s += SOURCE_LINE_END;
   s.append(start, SOURCE_FIRST_LINE.size() + 1);
+  if (w.Page) {
+    s += SOURCE_DIRECTIVE;
+    s += EXACT_WORD_ENCODING;
+    s += ' ';
+    s += CodePageName(*w.Page);
+    s += SOURCE_LINE_END;
+  }
   if (w.H.LanguageId != 0) AppendLine(s, EXACT_WORD_LANGUAGE, w.H.LanguageId);
   if (w.H.StringCount != last_written + 1) AppendLine(s, EXACT_WORD_COUNT, w.H.StringCount);
   if (w.H.EntriesOffset != TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * w.H.StringCount)
@@ -202,7 +228,22 @@ size_t ExactHead(char* p, ExactWriter& w, const IndexText& index, const TlkEntry
   n += index.CopyTo(p + n);
   p[n++] = SOURCE_LINE_END;
   size_t len = 0;
-  if (SoundNamePlain(resref, len)) {
+  bool plain = SoundNamePlain(resref, len);
+  // A sound name in the code page is written in UTF-8; one that is not
+  // text of it is written by its bytes, as "@resref".
+  bool decoded = false;
+  if (plain && w.Page && !AllAscii(resref, len)) {
+    size_t bad = 0;
+    decoded = DecodePlainText(*w.Recoder, std::string_view(resref, len), w.NameUtf8, bad);
+    plain = decoded;
+  }
+  if (decoded) {
+    n += PutWord(p + n, SOURCE_WORD_SOUND);
+    p[n++] = ' ';
+    std::memcpy(p + n, w.NameUtf8.data(), w.NameUtf8.size());
+    n += w.NameUtf8.size();
+    p[n++] = SOURCE_LINE_END;
+  } else if (plain) {
     if (len != 0) {
       n += PutWord(p + n, SOURCE_WORD_SOUND);
       p[n++] = ' ';
@@ -214,7 +255,7 @@ size_t ExactHead(char* p, ExactWriter& w, const IndexText& index, const TlkEntry
   } else {
     n += PutWord(p + n, EXACT_WORD_RESREF);
     p[n++] = ' ';
-    const std::string ref = ResRefText(e);
+    const std::string ref = w.Page ? EscapeHighBytes(ResRefText(e)) : ResRefText(e);
     std::memcpy(p + n, ref.data(), ref.size());
     n += ref.size();
     p[n++] = SOURCE_LINE_END;
@@ -262,8 +303,11 @@ bool LongTextNeedsEscapes(ExactWriter& w, int64_t pos, int64_t n) {
 
 // A text too long for one block's room, written in pieces behind its head.
 void WriteLongText(ExactWriter& w, const IndexText& index, const TlkEntry& e, const uint8_t* raw, int64_t pos) {
+  // The blocks before it go out first. With a code page such a text is
+  // kept as a "@data" block is: escaped, every byte from 0x80 on as \xHH.
+  if (w.Ring) w.Ring->Finish();
   const int64_t n = e.StringSize;
-  const bool escaped = LongTextNeedsEscapes(w, pos, n);
+  const bool escaped = w.Page || LongTextNeedsEscapes(w, pos, n);
   char* head = w.Out.Reserve(EXACT_HEAD_MAX);
   w.Out.Commit(ExactHead(head, w, index, e, raw, escaped));
   bool line_start = true;
@@ -273,8 +317,12 @@ void WriteLongText(ExactWriter& w, const IndexText& index, const TlkEntry& e, co
     if (!bytes) RunErrorInFile(RTE_READ, w.Input.Name, "cannot read: the file has been cut short");
     k += static_cast<int64_t>(piece);
     char* q = w.Out.Reserve(2 * EXACT_DATA_PIECE);
-    w.Out.Commit(EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), escaped, line_start,
-                                 k == n));
+    const size_t m =
+        EncodeExactText(q, std::string_view(reinterpret_cast<const char*>(bytes), piece), escaped, line_start, k == n);
+    if (w.Page)
+      w.Out.Append(EscapeHighBytes(std::string_view(q, m)));
+    else
+      w.Out.Commit(m);
   }
   w.Out.Append(SOURCE_ENTRY_TAIL);
 }
@@ -295,13 +343,66 @@ void DataBetween(ExactWriter& w, int64_t file_size) {
   DataUpTo(w, file_size);
 }
 
+// The blocks of a batch (each its head without "@escaped" and its stored
+// text) as the exact form writes them with their texts decoded: a text is
+// escaped where it holds bytes that are not text of the code page, a NUL
+// or a last CR.
+void DecodeExactBatch(const TextRecoder& r, Batch& b) {
+  static constexpr std::string_view ESCAPED_LINE = "@escaped\n";
+  size_t room = 0;
+  for (const Batch::Part& part : b.Parts)
+    room += part.Head + ESCAPED_LINE.size() + DECODED_EXACT_PER_BYTE * part.Text + 16 + SOURCE_ENTRY_TAIL.size();
+  if (b.Out.size() < room) b.Out.resize(room);
+  const char* p = b.Raw.data();
+  char* w = b.Out.data();
+  for (const Batch::Part& part : b.Parts) {
+    std::memcpy(w, p, part.Head);
+    w += part.Head;
+    p += part.Head;
+    const std::string_view text(p, part.Text);
+    p += part.Text;
+    const bool as_is = std::memchr(text.data(), 0, text.size()) == nullptr &&
+                       (text.empty() || text.back() != '\r') && !TextHasMarkLine(text);
+    size_t done = 0;
+    const size_t length = as_is ? r.Decode(text.data(), text.size(), w, done) : 0;
+    if (as_is && done == text.size()) {
+      w += length;
+    } else {
+      bool escaped = TextNeedsEscapes(text);
+      const bool high = !AllAscii(text.data(), text.size());
+      if (high) {
+        DecodeExactText(r, text, b.Decoded);
+        escaped = escaped || !b.Decoded.Kept.empty();
+      }
+      if (escaped) {
+        std::memcpy(w, ESCAPED_LINE.data(), ESCAPED_LINE.size());
+        w += ESCAPED_LINE.size();
+      }
+      bool line_start = true;
+      w += high ? PutExactDecoded(w, b.Decoded, escaped) : EncodeExactText(w, text, escaped, line_start);
+    }
+    std::memcpy(w, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+    w += SOURCE_ENTRY_TAIL.size();
+  }
+  b.OutLength = static_cast<size_t>(w - b.Out.data());
+}
+
 }  // namespace
 
-void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window) {
+void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window,
+                          const CodePage* cp) {
   const int64_t file_size = FileSize(input);
   const int32_t last_written = LastWrittenEntry(input, h, file_size);
-  ExactWriter w(input, h, output, window);
+  ExactWriter w(input, h, output, window, cp);
   WriteStart(w, last_written);
+  // With a code page the texts are decoded beside the walk, a batch of
+  // blocks at a time.
+  std::unique_ptr<BatchRing> ring;
+  if (cp) {
+    ring = std::make_unique<BatchRing>([&w](Batch& b) { DecodeExactBatch(*w.Recoder, b); },
+                                       [&w](Batch& b) { w.Out.Append(b.Out.data(), b.OutLength); });
+    w.Ring = ring.get();
+  }
   w.CoveredTo = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
@@ -334,6 +435,16 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
       w.Cursor = int64_t{e.StringOffset} + e.StringSize;
       return;
     }
+    if (cp) {
+      char head[EXACT_HEAD_MAX];
+      const size_t n = ExactHead(head, w, index, e, raw, false);
+      Batch& b = ring->Current();
+      b.Raw.append(head, n);
+      b.Raw.append(stored);
+      ring->Add({i, static_cast<uint32_t>(n), static_cast<uint32_t>(stored.size()), 0});
+      if (e.StringSize != 0) w.Cursor = int64_t{e.StringOffset} + e.StringSize;
+      return;
+    }
     char* const p = w.Out.Reserve(EXACT_BLOCK_MAX);
     // The plain form's text when it carries the bytes as they are: the
     // copy finds a NUL and an '@' on the way.
@@ -341,7 +452,9 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     const size_t head = n;
     bool mark = false;
     const size_t kept = CopyUpToNulSeeingMark(p + n, stored.data(), stored.size(), mark);
-    if (kept != stored.size() || (kept != 0 && stored.back() == '\r') || (mark && TextHasMarkLine(stored))) {
+    const bool as_is =
+        kept == stored.size() && (kept == 0 || stored.back() != '\r') && !(mark && TextHasMarkLine(stored));
+    if (!as_is) {
       const bool escaped = TextNeedsEscapes(stored);
       n = ExactHead(p, w, index, e, raw, escaped);
       bool line_start = true;
@@ -353,6 +466,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     w.Out.Commit(n + SOURCE_ENTRY_TAIL.size());
     if (e.StringSize != 0) w.Cursor = int64_t{e.StringOffset} + e.StringSize;
   });
+  if (ring) ring->Finish();
   DataBetween(w, file_size);
   // The end line last: a source cut short anywhere lacks it.
   w.Out.Append(SOURCE_LAST_LINE);

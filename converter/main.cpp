@@ -1,5 +1,6 @@
 // qwelspill: writes the source text of a talk table, for editing and compiling back.
 #include "common/program_info.h"
+#include "common/source_encoding.h"
 #include "converter/run.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
                       "with .txt; qwelbind compiles it back into a talk table.\n",
                       {.Options = {{CONVERTER_EXACT_OPTION, 0, OptionTakes::Nothing, "",
                                     "write the exact form, from which qwelbind makes the very\n"
-                                    "same table again, byte for byte"}}}},
+                                    "same table again, byte for byte"},
+                                   ENCODING_OPTION_SPEC}}},
                      RunConverter);
 }

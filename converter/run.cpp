@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/output_checks.h"
+#include "common/source_encoding.h"
 #include "common/table_input.h"
 #include "converter/exact_spill.h"
 #include "converter/spill.h"
@@ -20,6 +21,7 @@ struct SpillRun {
   BinFile Output;
   TlkHeader Header{};
   bool Exact = false;  // the exact form, which keeps every byte of the table
+  const CodePage* Page = nullptr;  // the texts' code page: a source in UTF-8; none: bytes as they are
 };
 
 // A run that names no file shows the usage, in a quiet run too.
@@ -65,6 +67,18 @@ void StartOutput(SpillRun& run) {
   ConsoleWrite("Progress:   0 %");
 }
 
+// The plain form has no escapes: a table whose texts hold bytes that are
+// not text of the code page is refused before the output is made. Pages
+// where every byte is text need no look.
+bool PlainTextsDecode(const SpillRun& run) {
+  if (run.Exact || !run.Page || EveryByteIsText(*run.Page)) return true;
+  const int64_t bad = CheckPlainTexts(run.Input, run.Header, *run.Page);
+  if (bad == 0) return true;
+  ConsoleRow("Error. " + FormatInt(bad) + (bad == 1 ? " entry holds" : " entries hold") +
+             " bytes that are not text of " + std::string(CodePageName(*run.Page)) + "; see --exact.");
+  return false;
+}
+
 int Finish(SpillRun& run) {
   CloseFile(run.Output);
   ConsoleLineEnd();
@@ -77,6 +91,9 @@ int Finish(SpillRun& run) {
 int RunConverter(const CommandLine& args) {
   SpillRun run;
   ConsoleRow("* * *");
+  EncodingChoice encoding;
+  if (!EncodingFromOptions(args, encoding)) return 1;
+  run.Page = encoding.Page;
   run.Exact = args.Has(CONVERTER_EXACT_OPTION);
   if (args.Count() == 0) return ShowUsage();
   run.InputName = args.Get(1);
@@ -85,11 +102,12 @@ int RunConverter(const CommandLine& args) {
   if (const int refused = HeaderRefusal(run)) return refused;
   ShowTableSummary("Input: ", run.InputName, run.Input, run.Header);
   if (RefuseOutputIsInput(run.OutputName, run.InputName)) return 1;
+  if (!PlainTextsDecode(run)) return 1;
   if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   StartOutput(run);
   if (run.Exact)
-    WriteExactSourceText(run.Input, run.Header, run.Output);
+    WriteExactSourceText(run.Input, run.Header, run.Output, SPILL_WINDOW, run.Page);
   else
-    WriteSourceText(run.Input, run.Header, run.Output);
+    WriteSourceText(run.Input, run.Header, run.Output, SPILL_WINDOW, run.Page);
   return Finish(run);
 }

@@ -2,45 +2,186 @@
 #include "converter/spill.h"
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
+#include "common/background.h"
 #include "common/buffered_io.h"
 #include "common/checked_math.h"
 #include "common/common_routines.h"
 #include "common/file_view.h"
 #include "common/index_text.h"
+#include "common/source_encoding.h"
 #include "common/source_text.h"
+#include "common/stop.h"
 #include "common/table_input.h"
+#include "converter/batch_ring.h"
 #include "converter/text_copy.h"
+#include "converter/text_decoding.h"
 #include "converter/text_reader.h"
 
-void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window) {
+namespace {
+
+// The bytes of the entry's sound name, as the head writes them.
+std::string_view SoundName(const TlkEntry& e) { return {e.SoundResRef, SoundNameLength(e)}; }
+
+// The head with its sound name in UTF-8: the name is the rest of the line
+// behind "@sound " in the head just written.
+size_t DecodeSoundInHead(char* p, size_t n, const TlkEntry& e, const TextRecoder& r, std::string& utf8) {
+  const std::string_view name = SoundName(e);
+  size_t bad = 0;
+  if (!HasSound(e) || AllAscii(name.data(), name.size()) || !DecodePlainText(r, name, utf8, bad)) return n;
+  const std::string_view head(p, n);
+  const size_t at = head.find(std::string(1, SOURCE_DIRECTIVE) + std::string(SOURCE_WORD_SOUND) + ' ');
+  const size_t from = at + SOURCE_WORD_SOUND.size() + 2;
+  std::memmove(p + from + utf8.size(), p + from + name.size(), n - from - name.size());
+  std::memcpy(p + from, utf8.data(), utf8.size());
+  return n - name.size() + utf8.size();
+}
+
+// The stored text up to its first NUL.
+std::string_view UpToNul(std::string_view stored) {
+  if (stored.empty()) return stored;  // no bytes, perhaps no address
+  const void* nul = std::memchr(stored.data(), 0, stored.size());
+  return stored.substr(0, nul ? static_cast<size_t>(static_cast<const char*>(nul) - stored.data()) : stored.size());
+}
+
+// The blocks of a batch with their texts decoded.
+void DecodeBatch(const TextRecoder& r, Batch& b) {
+  size_t room = 0;
+  for (const Batch::Part& part : b.Parts)
+    room += part.Head + TextRecoder::DecodeRoom(part.Text) + SOURCE_ENTRY_TAIL.size();
+  if (b.Out.size() < room) b.Out.resize(room);
+  const char* p = b.Raw.data();
+  char* w = b.Out.data();
+  for (const Batch::Part& part : b.Parts) {
+    std::memcpy(w, p, part.Head);
+    w += part.Head;
+    p += part.Head;
+    // Checked before the output was made: every text decodes.
+    size_t length = 0, bad = 0;
+    DecodePlainText(r, std::string_view(p, part.Text), w, length, bad);
+    w += length;
+    p += part.Text;
+    std::memcpy(w, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+    w += SOURCE_ENTRY_TAIL.size();
+  }
+  b.OutLength = static_cast<size_t>(w - b.Out.data());
+}
+
+// The texts and sound names of a batch that are not all text.
+void CheckBatch(const TextRecoder& r, Batch& b) {
+  b.Faults.clear();
+  const char* p = b.Raw.data();
+  for (size_t k = 0; k < b.Parts.size(); ++k) {
+    const Batch::Part& part = b.Parts[k];
+    const size_t in_text = r.TextUpTo(p, part.Text);
+    const size_t in_name = in_text < part.Text ? 0 : r.TextUpTo(p + part.Text, part.Name);
+    if (in_text < part.Text)
+      b.Faults.push_back({k, false, in_text});
+    else if (in_name < part.Name)
+      b.Faults.push_back({k, true, in_name});
+    p += part.Text + part.Name;
+  }
+}
+
+}  // namespace
+
+void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& output, size_t window,
+                     const CodePage* cp) {
   // The most one block can take: its head, its text with the slack of the
   // text copy, and its tail.
   constexpr size_t BLOCK_MAX = SOURCE_HEAD_MAX + SPILL_TEXT_SIZE_MAX + 16 + SOURCE_ENTRY_TAIL.size();
   OutBuffer out(output, 0, SPILL_WRITE_BUFFER, BLOCK_MAX);
   std::string start;
   AppendSourceStart(start, h);
+  if (cp) {
+    start += SOURCE_ENCODING_PREFIX;
+    start += CodePageName(*cp);
+    start += SOURCE_LINE_END;
+  }
   out.Append(start);
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
-  // Each block is built in place and committed whole: a run that stops
-  // leaves only complete blocks behind.
-  ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
-    ShowProgress(i, last);
-    TlkEntry e;
-    DecodeEntry(raw, e);
-    if (!SourceEntryWritten(e)) return;
-    // The head first: a sound length that is not a number stops the run
-    // before the text is looked at.
-    char* const p = out.Reserve(BLOCK_MAX);
-    size_t n = EntryHeadText(p, index, e);
-    const std::string_view stored = texts.Text(i, e);
-    n += CopyUpToNul(p + n, stored.data(), stored.size());
-    std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
-    out.Commit(n + SOURCE_ENTRY_TAIL.size());
-  });
+  if (cp) {
+    // The texts are decoded beside the walk, a batch of blocks at a time.
+    const TextRecoder recoder(*cp);
+    BatchRing ring([&recoder](Batch& b) { DecodeBatch(recoder, b); },
+                   [&out](Batch& b) { out.Append(b.Out.data(), b.OutLength); });
+    std::string name_utf8;
+    char head[2 * SOURCE_HEAD_MAX];
+    ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
+      ShowProgress(i, last);
+      TlkEntry e;
+      DecodeEntry(raw, e);
+      if (!SourceEntryWritten(e)) return;
+      const size_t n = DecodeSoundInHead(head, EntryHeadText(head, index, e), e, recoder, name_utf8);
+      const std::string_view text = UpToNul(texts.Text(i, e));
+      Batch& b = ring.Current();
+      b.Raw.append(head, n);
+      b.Raw.append(text);
+      ring.Add({i, static_cast<uint32_t>(n), static_cast<uint32_t>(text.size()), 0});
+    });
+    ring.Finish();
+  } else {
+    // Each block is built in place and committed whole: a run that stops
+    // leaves only complete blocks behind.
+    ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
+      ShowProgress(i, last);
+      TlkEntry e;
+      DecodeEntry(raw, e);
+      if (!SourceEntryWritten(e)) return;
+      // The head first: a sound length that is not a number stops the run
+      // before the text is looked at.
+      char* const p = out.Reserve(BLOCK_MAX);
+      size_t n = EntryHeadText(p, index, e);
+      const std::string_view stored = texts.Text(i, e);
+      n += CopyUpToNul(p + n, stored.data(), stored.size());
+      std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
+      out.Commit(n + SOURCE_ENTRY_TAIL.size());
+    });
+  }
   out.Append(SOURCE_LAST_LINE);
   out.Flush();
+}
+
+int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage& cp, size_t window) {
+  const int32_t last = SubChecked(h.StringCount, 1);
+  FileView entries(input, window);
+  TextReader texts(input, h.EntriesOffset, window);
+  TlkEntry e;
+  const TextRecoder recoder(cp);
+  int64_t bad_entries = 0;
+  const std::string page(CodePageName(cp));
+  const auto report = [&](Batch& b) {
+    for (const Batch::Fault& f : b.Faults) {
+      if (++bad_entries > SPILL_BAD_ENTRIES_LISTED) continue;
+      size_t from = 0;
+      for (size_t k = 0; k < f.Part; ++k) from += b.Parts[k].Text + b.Parts[k].Name;
+      const Batch::Part& part = b.Parts[f.Part];
+      const auto byte = static_cast<unsigned char>(b.Raw[from + (f.InName ? part.Text : 0) + f.At]);
+      DiagnoseFile(input.Name, "entry " + FormatInt(part.Index) + ": byte 0x" + HexStr(byte).substr(6) +
+                                   " at offset " + FormatInt(static_cast<int64_t>(f.At)) + " of " +
+                                   (f.InName ? "its sound name" : "its text") + " is not text of " + page +
+                                   " (the exact form keeps it as an escape)");
+    }
+  };
+  BatchRing ring([&recoder](Batch& b) { CheckBatch(recoder, b); }, report);
+  for (int32_t i = 0; i <= last; ++i) {
+    DecodeEntry(EntryAt(entries, input, i), e);
+    if (!SourceEntryWritten(e)) continue;
+    const std::string_view text = UpToNul(texts.Text(i, e));
+    const std::string_view name = SoundName(e);
+    Batch& b = ring.Current();
+    b.Raw.append(text);
+    b.Raw.append(name);
+    ring.Add({i, 0, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(name.size())});
+  }
+  ring.Finish();
+  if (bad_entries > SPILL_BAD_ENTRIES_LISTED)
+    DiagnoseFile(input.Name, FormatInt(bad_entries - SPILL_BAD_ENTRIES_LISTED) + " more entries like these");
+  return bad_entries;
 }

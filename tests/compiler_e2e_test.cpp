@@ -168,14 +168,14 @@ TEST_F(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
   } cases[] = {
       {"order", "@0\nA\n@end\n@1\nB\n@end\n@1\nC\n@end\n@2\nD\n@end\n", " 2:Error! Wrong order of strings.",
        TlkBuilder().Add("A").Add("B").AddBlank().Bytes(),
-       "qwelbind: s.txt: the block @1 follows @1; the index lines of the blocks must increase\n"},
+       "qwelbind: s.txt:8: the block @1 follows @1; the index lines of the blocks must increase\n"},
       {"no end line", "@0\nA\n@end\n@2\nB\n", " 1:Error! String 2 has no end line.",
        TlkBuilder().Add("A").AddBlank().AddBlank().Bytes(),
-       "qwelbind: s.txt: the block @2 has no @end line; every entry is written, this one empty\n"},
+       "qwelbind: s.txt:5: the block @2 has no @end line; every entry is written, this one empty\n"},
       {"long sound name", "@0\n@sound 0123456789abcdefX\n@end\n@2\n@end\n",
        " 0:Error! String 0: sound name longer than 16 bytes.",
        TlkBuilder().AddBlank().AddBlank().AddBlank().Bytes().substr(0, 20),
-       "qwelbind: s.txt: the sound name of the block @0 has more than 16 bytes\n"},
+       "qwelbind: s.txt:2: the sound name of the block @0 has more than 16 bytes\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;

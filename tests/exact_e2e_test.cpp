@@ -26,7 +26,10 @@ std::string ThereAndBack(const std::string& table, const std::string& what, std:
   EXPECT_EQ(spill.ExitCode, 0) << what << "\n" << spill.Out << spill.Err;
   const RunResult bind = RunPiped(BIND, {"t.txt", "back.tlk"}, dir.Path());
   EXPECT_EQ(bind.ExitCode, 0) << what << "\n" << bind.Out << bind.Err;
-  EXPECT_EQ(bind.Err, "") << what;
+  // A table of UTF-8 texts gets the one line that names the option.
+  const bool utf8_note = bind.Err.find("the source is UTF-8 but names no encoding") != std::string::npos &&
+                         bind.Err.find('\n') + 1 == bind.Err.size();
+  EXPECT_TRUE(bind.Err.empty() || utf8_note) << what << "\n" << bind.Err;
   EXPECT_EQ(kept.Changes({"t.txt", "back.tlk"}), "") << what;
   if (source) *source = dir.Read("t.txt");
   return dir.Exists("back.tlk") ? dir.Read("back.tlk") : std::string();

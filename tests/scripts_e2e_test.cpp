@@ -202,7 +202,7 @@ TEST_F(Scripts, QuietRunsShowTheirErrors) {
        "qwelbind: noat.txt: the output would be the source itself; name another output\n"},
       // An error on the progress row: the row alone, without the progress.
       {&BIND, {"-q", "order.txt", "order.tlk"}, 1, "Error! Wrong order of strings.\r\n",
-       "qwelbind: order.txt: the block @0 follows @0; the index lines of the blocks must increase\n"},
+       "qwelbind: order.txt:5: the block @0 follows @0; the index lines of the blocks must increase\n"},
       {&FUSE, {"-q", "up.tlk", "low.tlk", "o.tlk"}, 1, "ERROR: Second file must have more strings then first\r\n",
        "qwelfuse: the upper table has 3 entries"},
       {&FUSE, {"-q", "-R1:x", "up.tlk", "low.tlk", "o.tlk"}, 1, " Bad parameter -R1:x\r\n",
