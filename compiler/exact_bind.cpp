@@ -15,6 +15,7 @@
 #include "common/exact_form.h"
 #include "common/source_text.h"
 #include "common/stop.h"
+#include "compiler/exact_limits.h"
 #include "compiler/exact_source.h"
 #include "compiler/entry_writer.h"
 #include "compiler/hole_set.h"
@@ -253,14 +254,11 @@ void Fill(ExactCompilation& c, int64_t from, int64_t to) {
   }
 }
 
-// A table's bytes all lie below 2 GiB: its string data too.
-bool Addressable(int64_t at, int64_t n) { return at >= 0 && at + n <= INT32_MAX; }
-
 // The body behind everything placed so far; false when the table cannot
 // hold it there.
 bool PlaceBehind(ExactCompilation& c, const Body& b, int64_t& at, SourceError& err, int64_t line) {
   at = c.End;
-  if (!Addressable(at, b.Size)) {
+  if (!TableAddressable(at, b.Size)) {
     err = {line, "the string data would end at byte " + std::to_string(at + b.Size) +
                      ", beyond the 2 GiB that a table can address"};
     return false;
@@ -291,7 +289,7 @@ void PlaceThere(ExactCompilation& c, int64_t at, const Body& b, int64_t from = -
 // there only when they are the text (checked once the entries are out).
 bool PlaceText(ExactCompilation& c, int32_t index, int64_t want, const Body& b, int64_t& at, SourceError& err,
                int64_t line) {
-  if (!Addressable(want, b.Size)) return PlaceBehind(c, b, at, err, line);
+  if (!TableAddressable(want, b.Size)) return PlaceBehind(c, b, at, err, line);
   if (want < c.TableEnd) {
     const int64_t in_table = std::min(want + b.Size, c.TableEnd) - want;
     if (!b.Held || c.OnTableHeld + b.Bytes.size() > EXACT_TABLE_TEXTS_HELD || !Fits(c, want, b, c.TableEnd))
@@ -604,13 +602,8 @@ int CompileData(ExactCompilation& c, const ExactLines::Line& data_line, std::str
   const int64_t at = placed ? rel : c.Cursor;
   const int64_t file_at = int64_t{c.H.EntriesOffset} + at;
   if (bytes.Size != 0) {
-    if (!Addressable(file_at, bytes.Size) || file_at < c.TableEnd) {
-      const std::string where = std::to_string(at) + " to " + std::to_string(at + bytes.Size);
-      return StopOnError(c, {data_line.Start, file_at < c.TableEnd && Addressable(file_at, bytes.Size)
-                                                   ? "@data at " + where + " lies on the header or the entry table"
-                                                   : "@data at " + where +
-                                                         " lies outside the 2 GiB that a table can address"});
-    }
+    if (std::string what = DataPlaceError(at, bytes.Size, file_at, c.TableEnd); !what.empty())
+      return StopOnError(c, {data_line.Start, std::move(what)});
     // Bytes that nothing refers to: where other bytes are already placed they are left out.
     if (file_at >= c.End || Fits(c, file_at, bytes, file_at)) PlaceThere(c, file_at, bytes);
   }

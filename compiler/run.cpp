@@ -12,6 +12,7 @@
 #include "common/table_input.h"
 #include "compiler/count_discovery.h"
 #include "compiler/exact_bind.h"
+#include "compiler/exact_limits.h"
 #include "compiler/exact_source.h"
 #include "compiler/utf8_source.h"
 
@@ -64,7 +65,8 @@ enum class HeaderFound { Yes, NoIndexLine, Refused };
 
 // An exact source (by its first line) has its header in its header lines;
 // a plain one has it from its last index line (CountFound). Refused after
-// an error in the exact lines, reported there.
+// an error in the exact lines or a "@data" place the table cannot hold,
+// reported there.
 HeaderFound FindHeader(BindRun& run) {
   switch (FirstLineForm(run.Source)) {
     case SourceForm::Plain:
@@ -84,8 +86,10 @@ HeaderFound FindHeader(BindRun& run) {
     case SourceForm::Exact:
       break;
   }
-  return ReadExactHeader(run.Source, run.Header, run.ExactBlocks, run.ExactEnd) ? HeaderFound::Yes
-                                                                                 : HeaderFound::Refused;
+  return ReadExactHeader(run.Source, run.Header, run.ExactBlocks, run.ExactEnd) &&
+                 ExactDataPlacesFit(run.Source, run.Header, run.ExactBlocks, run.ExactEnd)
+             ? HeaderFound::Yes
+             : HeaderFound::Refused;
 }
 
 void CreateOutput(BindRun& run) { CreateFile(run.Output, run.OutputName); }

@@ -293,6 +293,21 @@ TEST_F(ExactForm, SourcesTheTableCannotHoldAreRefusedBeforeTheOutputExists) {
       {"@tlk exact 2\r\r@0\rHi\r@end\r@eof\r", "s.txt:1: the lines end with CR alone"},
       {"\xEF\xBB\xBF@tlk exact 2\n\n@0\nHi\n@end\n@eof\n", "s.txt:1: the source begins with a UTF-8 byte order mark"},
       {"\xEF\xBB\xBF@tlk\n\n@0\nHi\n@end\n", "s.txt:1: the source begins with a UTF-8 byte order mark"},
+      // "@data" bytes the table cannot address, or that would lie on its header or entry table.
+      {"@tlk exact 2\n\n@0\nA\n@end\n\n@data -1000\nxx\n@end\n@eof\n",
+       "s.txt:7: @data at -1000 to -998 lies outside the 2 GiB that a table can address"},
+      {"@tlk exact 2\n\n@0\nA\n@end\n@data -50\nxx\n@end\n@eof\n",
+       "s.txt:6: @data at -50 to -48 lies on the header or the entry table"},
+      {"@tlk exact 2\n\n@0\nA\n@end\n@data 2147483600\nxx\n@end\n@eof\n",
+       "s.txt:6: @data at 2147483600 to 2147483602 lies outside the 2 GiB"},
+      {"@tlk exact 2\n@entriesoffset 0\n\n@0\nA\n@end\n@data 20\nx\n@end\n@eof\n",
+       "s.txt:7: @data at 20 to 21 lies on the header or the entry table"},
+      // The bytes counted as they decode; a version 1 source with CR LF lines.
+      {"@tlk exact 1\r\n\r\n@0\r\nA\r\n@end\r\n@DATA\t-1000 \r\n\\x41\\x42\r\n@end\r\n",
+       "s.txt:6: @data at -1000 to -998 lies outside"},
+      // Behind a text line "@@data" and bytes placed well, the first place that breaks the limit.
+      {"@tlk exact 2\n\n@0\n@@data -1000\n@end\n@data 100\nok\n@end\n@data -5000\nyy\n@end\n@eof\n",
+       "s.txt:9: @data at -5000 to -4998 lies outside"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -301,6 +316,14 @@ TEST_F(ExactForm, SourcesTheTableCannotHoldAreRefusedBeforeTheOutputExists) {
     EXPECT_EQ(r.ExitCode, 1) << c.source;
     EXPECT_NE(r.Err.find("qwelbind: " + c.err), std::string::npos) << c.source << "\n" << r.Err;
     EXPECT_FALSE(dir.Exists("s.tlk")) << c.source;
+  }
+  // A "@data" line found wherever it lies in the pieces the source is searched in.
+  for (size_t text = 262128; text <= 262140; ++text) {
+    TempDir dir;
+    dir.Write("s.txt", "@tlk exact 2\n\n@0\n" + std::string(text, 'd') + "\n@end\n@data -1000\nxx\n@end\n@eof\n");
+    const RunResult r = RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path());
+    EXPECT_NE(r.Err.find("qwelbind: s.txt:6: @data at -1000 to -998 lies outside"), std::string::npos) << text;
+    EXPECT_FALSE(dir.Exists("s.tlk")) << text;
   }
   // The plain form keeps its row for a source that does not begin with "@tlk".
   TempDir dir;
@@ -445,10 +468,6 @@ TEST_F(ExactForm, SourceErrorsNameTheirLine) {
       {"@sound vs_a\n@resref vs_b\n@end\n", "s.txt:10: @resref says other bytes than @sound above"},
       {"@lengbits 00000001\n@leng 1.5\n@end\n", "s.txt:10: @leng says another length than @lengbits above"},
       {"@leng nan\n@end\n", "s.txt:9: @leng needs a decimal number, not \"nan\""},
-      {"@end\n\n@data -1000\nxx\n@end\n",
-       "s.txt:11: @data at -1000 to -998 lies outside the 2 GiB that a table can address"},
-      {"@end\n\n@data -50\nxx\n@end\n", "s.txt:11: @data at -50 to -48 lies on the header or the entry table"},
-      {"@end\n\n@data 2147483600\nxx\n@end\n", "s.txt:11: @data at 2147483600 to 2147483602 lies outside"},
       {"@" + std::string(8 << 20, 'q') + "\n@end\n", "s.txt:9: the line \"@qqqq"},
   };
   for (const auto& c : cases) {
