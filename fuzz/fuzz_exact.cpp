@@ -17,6 +17,10 @@ namespace {
 
 // Hand-written sources up to this many entries are bound.
 constexpr int32_t FUZZ_EXACT_COUNT_MAX = 1 << 14;
+// Tables made from them up to this size are spilled and bound back: a
+// place far out (`@offset 5000000`) makes megabytes of gap, whose escaped
+// round trip takes a minute under the sanitizers and proves nothing more.
+constexpr size_t FUZZ_EXACT_ROUND_TRIP_MAX = size_t{1} << 20;
 
 // 10 and 11 refused headers; 100 short file, 201 text size, 215 overflow.
 int Spill(const std::string& table, const std::string& source) {
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // 1 a source error, 205 a sound length beyond a single.
     if (Bind("hand.txt", "made.tlk", {0, 1, 205}) != 0) return 0;
     const std::string made = FuzzReadCapped("made.tlk");
-    if (made.size() == FUZZ_OUTPUT_READ_MAX) return 0;  // too large to compare here
+    if (made.size() > FUZZ_EXACT_ROUND_TRIP_MAX) return 0;
     if (Spill("made.tlk", "again.txt") != 0) std::abort();
     if (Bind("again.txt", "back.tlk", {0}) != 0 || FuzzReadCapped("back.tlk") != made) std::abort();
     return 0;
