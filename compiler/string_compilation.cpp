@@ -244,8 +244,9 @@ void FinishBlock(Compilation& c, int32_t n) {
     return StopOnRow(c, "Error! Wrong order of strings.",
                      n <= c.LastIndex ? "the block @" + FormatInt(n) + " follows @" + FormatInt(c.LastIndex) +
                                             "; the index lines of the blocks must increase"
-                                      : "the block @" + FormatInt(n) + " lies behind the last index line, @" +
-                                            FormatInt(c.Header.StringCount - 1));
+                                      : "the block @" + FormatInt(n) + " is higher than the last block's index, @" +
+                                            FormatInt(c.Header.StringCount - 1) +
+                                            ", which sets the table's size; the index lines of the blocks must increase");
   WriteBlanksUpTo(c, n);
   switch (ReadBlockBody(c, n)) {
     case Body::Complete:

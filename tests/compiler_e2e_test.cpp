@@ -169,6 +169,10 @@ TEST_F(Compiler, ErrorsInTheSourceStopOnTheProgressRow) {
       {"order", "@0\nA\n@end\n@1\nB\n@end\n@1\nC\n@end\n@2\nD\n@end\n", " 2:Error! Wrong order of strings.",
        TlkBuilder().Add("A").Add("B").AddBlank().Bytes(),
        "qwelbind: s.txt:8: the block @1 follows @1; the index lines of the blocks must increase\n"},
+      {"index past the last block's", "@0\nA\n@end\n@3\nB\n@end\n@2\nC\n@end\n", " 1:Error! Wrong order of strings.",
+       TlkBuilder().Add("A").AddBlank().AddBlank().Bytes(),
+       "qwelbind: s.txt:5: the block @3 is higher than the last block's index, @2, which sets the table's size; "
+       "the index lines of the blocks must increase\n"},
       {"no end line", "@0\nA\n@end\n@2\nB\n", " 1:Error! String 2 has no end line.",
        TlkBuilder().Add("A").AddBlank().AddBlank().Bytes(),
        "qwelbind: s.txt:5: the block @2 has no @end line; every entry is written, this one empty\n"},
