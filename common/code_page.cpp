@@ -387,6 +387,14 @@ size_t EncodeFast(const CodePage& cp, std::string_view text, std::string& out) {
 
 // UTF-8 both ways: the valid part copied as it is.
 size_t CopyUtf8(std::string_view text, std::string& out) {
+  const size_t i = Utf8ValidUpTo(text);
+  out.append(text.substr(0, i));  // substr: the optimiser sees that i stays within text
+  return i;
+}
+
+}  // namespace
+
+size_t Utf8ValidUpTo(std::string_view text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   size_t i = 0;
@@ -399,11 +407,8 @@ size_t CopyUtf8(std::string_view text, std::string& out) {
     if (ReadUtf8(p + i, n - i, length) < 0) break;
     i += length;
   }
-  out.append(text.data(), i);
   return i;
 }
-
-}  // namespace
 
 const CodePage* FindCodePage(std::string_view name) {
   std::string low(name);

@@ -42,6 +42,8 @@ size_t EncodeText(const CodePage& cp, std::string_view text, std::string& out);
 // same results, slower; what the tests hold it to.
 size_t EncodeTextPlain(const CodePage& cp, std::string_view text, std::string& out);
 
+// The length of the longest start of `text` that is valid UTF-8.
+size_t Utf8ValidUpTo(std::string_view text);
 // The code point of the UTF-8 character that starts at `text[at]`, and its
 // length in bytes; a byte that starts no valid UTF-8 character gives
 // length 1 and returns -1.

@@ -23,9 +23,9 @@ bool DirectoryMissing(const std::string& name) {
   return ::stat(name.substr(0, slash).c_str(), &st) != 0;
 }
 
-bool OpenExisting(BinFile& f, const std::string& name, int flags, FileError* err) {
-  CloseFile(f);
-  const int fd = ::open(name.c_str(), flags | O_CLOEXEC);
+// Gives `f` the descriptor `fd` under `name`; false with the error where
+// the descriptor could not be had.
+bool TakeDescriptor(BinFile& f, int fd, const std::string& name, FileError* err) {
   if (fd < 0) {
     if (err) *err = LastError();
     return false;
@@ -33,6 +33,11 @@ bool OpenExisting(BinFile& f, const std::string& name, int flags, FileError* err
   f.Handle = fd;
   f.Name = name;
   return true;
+}
+
+bool OpenExisting(BinFile& f, const std::string& name, int flags, FileError* err) {
+  CloseFile(f);
+  return TakeDescriptor(f, ::open(name.c_str(), flags | O_CLOEXEC), name, err);
 }
 
 }  // namespace
@@ -102,13 +107,7 @@ bool CreateScratchFile(BinFile& f, const std::string& beside, const std::string&
     fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(path.c_str());
   }
-  if (fd < 0) {
-    if (err) *err = LastError();
-    return false;
-  }
-  f.Handle = fd;
-  f.Name = name;
-  return true;
+  return TakeDescriptor(f, fd, name, err);
 }
 
 void CloseFile(BinFile& f, SourceLoc loc) {

@@ -28,6 +28,13 @@ inline bool Ascii8(const char* p) {
   return (x & HIGHS) == 0;
 }
 
+// A UTF-8 page is checked, not converted: its valid start is copied as it is.
+size_t CopyValidUtf8(const char* src, size_t n, char* dst, size_t& done) {
+  done = Utf8ValidUpTo(std::string_view(src, n));
+  std::memcpy(dst, src, done);
+  return done;
+}
+
 }  // namespace
 
 TextRecoder::TextRecoder(const CodePage& cp) : Cp(cp), Utf8(IsUtf8CodePage(cp)) {
@@ -71,12 +78,7 @@ TextRecoder::TextRecoder(const CodePage& cp) : Cp(cp), Utf8(IsUtf8CodePage(cp)) 
 }
 
 size_t TextRecoder::Decode(const char* src, size_t n, char* dst, size_t& done) const {
-  if (Utf8) {
-    std::string out;
-    done = DecodeText(Cp, std::string_view(src, n), out);
-    std::memcpy(dst, out.data(), out.size());
-    return out.size();
-  }
+  if (Utf8) return CopyValidUtf8(src, n, dst, done);
   const auto* p = reinterpret_cast<const unsigned char*>(src);
   char* w = dst;
   size_t i = 0;
@@ -105,10 +107,7 @@ size_t TextRecoder::Decode(const char* src, size_t n, char* dst, size_t& done) c
 }
 
 size_t TextRecoder::TextUpTo(const char* src, size_t n) const {
-  if (Utf8) {
-    std::string out;
-    return DecodeText(Cp, std::string_view(src, n), out);
-  }
+  if (Utf8) return Utf8ValidUpTo(std::string_view(src, n));
   const auto* p = reinterpret_cast<const unsigned char*>(src);
   size_t i = 0;
   while (i < n) {
@@ -128,12 +127,7 @@ size_t TextRecoder::TextUpTo(const char* src, size_t n) const {
 }
 
 size_t TextRecoder::Encode(const char* src, size_t n, char* dst, size_t& done) const {
-  if (Utf8) {
-    std::string out;
-    done = EncodeText(Cp, std::string_view(src, n), out);
-    std::memcpy(dst, out.data(), out.size());
-    return out.size();
-  }
+  if (Utf8) return CopyValidUtf8(src, n, dst, done);
   const auto* p = reinterpret_cast<const unsigned char*>(src);
   char* w = dst;
   size_t i = 0;

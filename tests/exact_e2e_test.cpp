@@ -98,6 +98,28 @@ TEST_F(ExactForm, MessyTablesComeBackByteForByte) {
     EXPECT_NE(sources.find(line), std::string::npos) << "no messy table needs " << line;
 }
 
+// The table that qwelbind makes of the exact source of `table` with its
+// first `from` replaced by `to` ("" where a step fails, with the failure).
+std::string SpilledEditedBound(const std::string& table, const std::string& from, const std::string& to) {
+  TempDir dir;
+  dir.Write("t.tlk", table);
+  if (RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).ExitCode != 0) {
+    ADD_FAILURE() << "the spill failed";
+    return "";
+  }
+  std::string source = dir.Read("t.txt");
+  const size_t at = source.find(from);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no " << from << " in\n" << source;
+    return "";
+  }
+  source.replace(at, from.size(), to);
+  dir.Write("t.txt", source);
+  const RunResult r = RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  return dir.Read("new.tlk");
+}
+
 std::string Repeat(const std::string& piece, size_t times) {
   std::string s;
   for (size_t k = 0; k < times; ++k) s += piece;
@@ -232,17 +254,7 @@ TEST_F(ExactForm, HandEditsGiveWhatTheBlocksSay) {
        TlkBuilder().Add("Same").AddEntry(moved).Bytes() + "Other"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    dir.Write("t.tlk", c.table);
-    ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
-    std::string source = dir.Read("t.txt");
-    const size_t at = source.find(c.from);
-    ASSERT_NE(at, std::string::npos) << source;
-    source.replace(at, c.from.size(), c.to);
-    dir.Write("t.txt", source);
-    const RunResult r = RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path());
-    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    EXPECT_EQ(dir.Read("new.tlk"), c.want) << c.to;
+    EXPECT_EQ(SpilledEditedBound(c.table, c.from, c.to), c.want) << c.to;
   }
 }
 
@@ -381,17 +393,7 @@ TEST_F(ExactForm, ATextNeverLandsOnTheHeaderOrTheEntryTable) {
       {two, "\n@1\nWorld\n", "\n@1\n@offset 0\nHell\n", 1, 0, "Hello"},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    dir.Write("t.tlk", c.table);
-    ASSERT_EQ(RunPiped(SPILL, {"--exact", "t.tlk", "t.txt"}, dir.Path()).ExitCode, 0);
-    std::string source = dir.Read("t.txt");
-    const size_t at = source.find(c.from);
-    ASSERT_NE(at, std::string::npos) << source;
-    source.replace(at, c.from.size(), c.to);
-    dir.Write("t.txt", source);
-    const RunResult r = RunPiped(BIND, {"t.txt", "new.tlk"}, dir.Path());
-    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-    const std::string out = dir.Read("new.tlk");
+    const std::string out = SpilledEditedBound(c.table, c.from, c.to);
     EXPECT_EQ(out.substr(0, 20), c.table.substr(0, 20)) << c.to;
     EXPECT_EQ(out.substr(20 + 40 + 4, 16), c.table.substr(20 + 40 + 4, 16)) << c.to;  // entry 1's sound field
     EXPECT_EQ(TlkBuilder::Get(out, 20 + 40 * c.entry + 28), c.offset) << c.to;
