@@ -113,34 +113,7 @@ void AppendSourceStart(std::string& out, const TlkHeader& h) {
   out += SOURCE_LINE_END;
 }
 
-size_t EntryHeadText(char* buf, std::string_view table, const IndexText& index, const TlkEntry& e, SourceLoc loc) {
-  size_t n = 0;
-  buf[n++] = SOURCE_LINE_END;
-  buf[n++] = SOURCE_DIRECTIVE;
-  n += index.CopyTo(buf + n);
-  buf[n++] = SOURCE_LINE_END;
-  if (HasSound(e)) {
-    buf[n++] = SOURCE_DIRECTIVE;
-    std::memcpy(buf + n, SOURCE_WORD_SOUND.data(), SOURCE_WORD_SOUND.size());
-    n += SOURCE_WORD_SOUND.size();
-    buf[n++] = ' ';
-    // The whole field is copied; the name is the part before its first NUL.
-    std::memcpy(buf + n, e.SoundResRef, TLK_RESREF_SIZE);
-    n += SoundNameLength(e);
-    buf[n++] = SOURCE_LINE_END;
-  }
-  // The test is a comparison with zero, and a NaN cannot be compared: the
-  // quiet ones stop the run as well as the signalling ones.
-  if (std::isnan(e.SoundLength))
-    RunErrorInFile(RTE_FLOAT_INVALID, std::string(table),
-                   "entry " + std::string(index.Text()) + ": the sound length is not a number", loc);
-  if (e.SoundLength != 0.0f) {
-    buf[n++] = SOURCE_DIRECTIVE;
-    std::memcpy(buf + n, SOURCE_WORD_LENG.data(), SOURCE_WORD_LENG.size());
-    n += SOURCE_WORD_LENG.size();
-    buf[n++] = ' ';
-    n += LengText(buf + n, e.SoundLength, loc);
-    buf[n++] = SOURCE_LINE_END;
-  }
-  return n;
+void SoundLengthNotANumber(const std::string& table, const IndexText& index, SourceLoc loc) {
+  RunErrorInFile(RTE_FLOAT_INVALID, table,
+                 "entry " + std::string(index.Text()) + ": the sound length is not a number", loc);
 }

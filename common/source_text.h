@@ -2,8 +2,10 @@
 // the lines as the converter writes them.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,8 +53,41 @@ inline bool SourceEntryWritten(const TlkEntry& e) { return e.StringSize != 0 || 
 // zero). A SoundLength that is not a number cannot be compared: run-time
 // error 207, naming `table` and the entry.
 constexpr size_t SOURCE_HEAD_MAX = 192;
-size_t EntryHeadText(char* buf, std::string_view table, const IndexText& index, const TlkEntry& e,
-                     SourceLoc loc = SourceLoc::current());
+// The stop of EntryHeadText for a sound length that is not a number.
+[[noreturn]] void SoundLengthNotANumber(const std::string& table, const IndexText& index, SourceLoc loc);
+// Inline: it runs for every block, and a call with its five arguments cost
+// the plain spill more than the head's own bytes.
+inline size_t EntryHeadText(char* buf, const std::string& table, const IndexText& index, const TlkEntry& e,
+                            SourceLoc loc = SourceLoc::current()) {
+  size_t n = 0;
+  buf[n++] = SOURCE_LINE_END;
+  buf[n++] = SOURCE_DIRECTIVE;
+  n += index.CopyTo(buf + n);
+  buf[n++] = SOURCE_LINE_END;
+  if (HasSound(e)) {
+    buf[n++] = SOURCE_DIRECTIVE;
+    std::memcpy(buf + n, SOURCE_WORD_SOUND.data(), SOURCE_WORD_SOUND.size());
+    n += SOURCE_WORD_SOUND.size();
+    buf[n++] = ' ';
+    // The whole field is copied; the name is the part before its first NUL.
+    std::memcpy(buf + n, e.SoundResRef, TLK_RESREF_SIZE);
+    n += SoundNameLength(e);
+    buf[n++] = SOURCE_LINE_END;
+  }
+  // A NaN compares unequal to zero, so the one test lets it in; the quiet
+  // ones stop the run as well as the signalling ones, before a byte of the
+  // line is written.
+  if (e.SoundLength != 0.0f) {
+    if (std::isnan(e.SoundLength)) SoundLengthNotANumber(table, index, loc);
+    buf[n++] = SOURCE_DIRECTIVE;
+    std::memcpy(buf + n, SOURCE_WORD_LENG.data(), SOURCE_WORD_LENG.size());
+    n += SOURCE_WORD_LENG.size();
+    buf[n++] = ' ';
+    n += LengText(buf + n, e.SoundLength, loc);
+    buf[n++] = SOURCE_LINE_END;
+  }
+  return n;
+}
 
 // What follows the text, which is written up to its first NUL: the text's
 // own line end, then "@end" and its line end.

@@ -13,31 +13,34 @@
 
 size_t CopyUpToNul(char* dst, const char* src, size_t n) {
   const __m128i zero = _mm_setzero_si128();
+  const auto nuls = [&zero](__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+  };
   size_t i = 0;
-  // Two vectors a step: half the loop's own work for the usual texts.
+  // Two vectors a step: half the loop's own work for the usual texts. A
+  // byte of their bytewise minimum is zero where either has a NUL, so one
+  // test serves both; which byte it is, is worked out once, at the end.
   for (; i + 32 <= n; i += 32) {
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), v1);
-    const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero))) |
-                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) << 16;
-    if (nul) return i + static_cast<size_t>(__builtin_ctz(nul));
-  }
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-    const int nul = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero));
-    if (nul) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(nul)));
+    if (nuls(_mm_min_epu8(v0, v1))) return i + static_cast<size_t>(__builtin_ctz(nuls(v0) | nuls(v1) << 16));
   }
   if (i == n) return n;
   if (n >= 16) {
-    // The last 16 bytes of the text, overlapping what is copied already:
-    // the source is never read past its end.
-    const size_t at = n - 16;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v);
-    const auto fresh = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) >> (i - at);
+    // The rest in one step of two vectors that end at the text's end (the
+    // last 32 bytes, or the first and last 16 of a shorter text), which
+    // overlap what is copied already: the source is never read past its
+    // end. In the one mask over both each NUL's bit stands at its byte's
+    // place; the bits below i, of bytes the loop has passed, are shifted out.
+    const size_t at = n >= 32 ? n - 32 : 0;
+    const size_t second = n - 16;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + second), v1);
+    const unsigned fresh = (nuls(v0) | nuls(v1) << (second - at)) >> (i - at);
     return fresh ? i + static_cast<size_t>(__builtin_ctz(fresh)) : n;
   }
   if (n >= 8) {
