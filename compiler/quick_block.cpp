@@ -6,6 +6,10 @@
 
 #include "compiler/source_words.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -18,12 +22,45 @@ bool ExactLengShape(std::string_view w) {
   return w.size() >= 2 && d(w.back()) && (d(w[0]) || (w[0] == '-' && d(w[1])));
 }
 
+// ScanDirective that also copies the bytes it passes, [i, result), to dst
+// (room for end - i bytes): the search for the end line and the copy of
+// the text before it in one pass, 32 bytes a step, where the two apart
+// were a memchr and a memcpy call for every block.
+size_t ScanDirectiveCopying(const uint8_t* b, size_t i, size_t end, bool zero, uint8_t* dst) {
+  // Directive lines start on the '@' itself.
+  if (i < end && b[i] == SOURCE_DIRECTIVE && (i == 0 ? zero : b[i - 1] == '\n')) return i;
+  const size_t from = i;
+#if defined(__SSE2__)
+  const __m128i mark = _mm_set1_epi8(SOURCE_DIRECTIVE);
+  for (; i + 32 <= end; i += 32) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (i - from)), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (i - from) + 16), v1);
+    const __m128i e0 = _mm_cmpeq_epi8(v0, mark), e1 = _mm_cmpeq_epi8(v1, mark);
+    if (!_mm_movemask_epi8(_mm_or_si128(e0, e1))) continue;
+    // The '@' in these 32 bytes, in order; texts hold few.
+    for (auto m = static_cast<unsigned>(_mm_movemask_epi8(e0)) | static_cast<unsigned>(_mm_movemask_epi8(e1)) << 16;
+         m != 0; m &= m - 1) {
+      const size_t k = i + static_cast<size_t>(__builtin_ctz(m));
+      if (k == 0 ? zero : b[k - 1] == '\n') return k;
+    }
+  }
+#endif
+  // The rest, short of 32 bytes (or every byte without the vectors).
+  const size_t k = ScanDirective(b, i, end, zero);
+  std::memcpy(dst + (i - from), b + i, k - i);
+  return k;
+}
+
 // One reader for both forms: Exact reads the blocks whose lines the exact
 // form reads as the plain one does (every directive line ended by LF, one
 // blank behind its word, nothing said twice) and takes the text by its rule.
 // A template, so that the plain form's reading carries no test of the form.
-template <bool Exact>
-bool ReadQuick(const uint8_t* b, size_t pos, size_t end, bool zero, int32_t after, int32_t count, QuickBlock& q) {
+// With Copy (the plain form only) the text is copied to `copy` on the way.
+template <bool Exact, bool Copy = false>
+bool ReadQuick(const uint8_t* b, size_t pos, size_t end, bool zero, int32_t after, int32_t count, QuickBlock& q,
+               uint8_t* copy = nullptr) {
   // Words are looked at eight bytes at a time, all inside the data.
   const auto room = [end](size_t i) { return i + 8 < end; };
   size_t at;
@@ -53,7 +90,9 @@ bool ReadQuick(const uint8_t* b, size_t pos, size_t end, bool zero, int32_t afte
       while (i < end && ScanIsLineEnd(b[i])) ++i;
     }
     text = i;
-    mark = ScanDirective(b, text, end, zero);
+    // Each pass copies from the start of `copy`: the last, up to the end
+    // line, leaves the text there.
+    mark = Copy ? ScanDirectiveCopying(b, text, end, zero, copy) : ScanDirective(b, text, end, zero);
     if (!room(mark + 1)) return false;
     size_t len = 0;
     const Keyword k = KeywordAt(b + mark + 1, len);
@@ -126,6 +165,11 @@ bool ReadQuickBlock(const uint8_t* b, size_t pos, size_t end, bool zero_starts_l
                     int32_t count, QuickBlock& q) {
   return rule == SourceRule::Exact ? ReadQuick<true>(b, pos, end, zero_starts_line, after, count, q)
                                    : ReadQuick<false>(b, pos, end, zero_starts_line, after, count, q);
+}
+
+bool ReadQuickBlockCopying(const uint8_t* b, size_t pos, size_t end, bool zero_starts_line, int32_t after,
+                           int32_t count, QuickBlock& q, uint8_t* copy) {
+  return ReadQuick<false, true>(b, pos, end, zero_starts_line, after, count, q, copy);
 }
 
 bool ReadQuickBlock(const SourceScanner& s, int32_t after, int32_t count, QuickBlock& q) {

@@ -44,6 +44,13 @@ enum class SourceRule { Plain, Exact };
 bool ReadQuickBlock(const uint8_t* b, size_t pos, size_t end, bool zero_starts_line, SourceRule rule, int32_t after,
                     int32_t count, QuickBlock& q);
 
+// ReadQuickBlock by the plain form's rules that also copies the text to
+// `copy` (room for end - pos bytes) as it looks for the end line: when it
+// gives a block, its text is the first q.TextSize bytes there. The bytes
+// behind them, and all of them when it gives none, are left over.
+bool ReadQuickBlockCopying(const uint8_t* b, size_t pos, size_t end, bool zero_starts_line, int32_t after,
+                           int32_t count, QuickBlock& q, uint8_t* copy);
+
 // The block's 40 entry bytes at p, its text at `offset` (0 and size 0 for
 // none). Written straight into the output buffer: the entry takes no detour
 // through a record on the path that most blocks take.

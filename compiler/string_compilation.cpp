@@ -176,6 +176,17 @@ Body ReadBlockBody(Compilation& c, int32_t n) {
   return offset;
 }
 
+// PlaceText for `size` bytes already copied into the texts' buffer behind
+// what it holds.
+[[gnu::always_inline]] inline int32_t KeepCopiedText(Compilation& c, int32_t size) {
+  const int32_t at = AddChecked(c.Header.EntriesOffset, c.TextOffset);
+  const int32_t after = AddChecked(at, size);
+  c.Texts.Commit(static_cast<size_t>(size));
+  const int32_t offset = c.TextOffset;
+  c.TextOffset = after - c.Header.EntriesOffset;
+  return offset;
+}
+
 // The text runs from TextStart to the last byte before the line ends that
 // precede the end line.
 void WriteText(Compilation& c) {
@@ -211,11 +222,17 @@ void FinishBlock(Compilation& c, int32_t n) {
 // itself the compiler calls them, and the calls and the state they move
 // through memory cost a tenth of the whole compilation.
 [[gnu::always_inline]] inline bool CompileQuickBlock(Compilation& c) {
+  const SourceScanner& s = c.Window.Scanner;
+  const size_t pos = s.GetPos(), end = s.GetDataEnd();
+  // The text is copied into the texts' buffer as the block is read, and
+  // kept there only once the block is in the layout.
+  auto* const room = reinterpret_cast<uint8_t*>(c.Texts.Reserve(pos < end ? end - pos : 0));
   QuickBlock q;
-  if (!ReadQuickBlock(c.Window.Scanner, c.LastIndex, c.Header.StringCount, q)) return false;
+  if (!ReadQuickBlockCopying(s.PtrAt(0), pos, end, s.GetZeroStartsLine(), c.LastIndex, c.Header.StringCount, q, room))
+    return false;
   WriteBlanksUpTo(c, q.Index);
   const auto size = static_cast<int32_t>(q.TextSize);
-  const int32_t offset = size != 0 ? PlaceText(c, c.Window.Scanner.PtrAt(0) + q.TextStart, size) : 0;
+  const int32_t offset = size != 0 ? KeepCopiedText(c, size) : 0;
   PutQuickEntry(c.Entries, q, offset, size);
   c.BlockStart = static_cast<uint16_t>(q.IndexMark);
   c.TextStart = static_cast<uint16_t>(q.TextStart);

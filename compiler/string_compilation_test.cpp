@@ -369,7 +369,8 @@ std::string RandomSource(uint32_t& seed, int32_t& count) {
                                       "@leng 512.000030517578125000\n", "@leng 1.5\n", "@leng x\n",
                                       "@Leng 0.25\n", "@leng\n", "@leng 3 4\n", "@leng -0.000000000000000001\n"};
   static const char* const TEXTS[] = {"A line.", "Two\nlines", "CR LF\r\nlines", "an @ inside", "\n\nafter blanks",
-                                      "line\n@ at a line start", "trailing\n\n", "nul\0inside", ""};
+                                      "line\n@ at a line start", "trailing\n\n", "nul\0inside", "",
+                                      "more than the 32 bytes of one step: an @ here,\nand @@ there on a line"};
   static const char* const ENDS[] = {"@end\n", "@end\n", "@end\n", "@END\n", "@end junk\n", "@end\r\n",
                                      "@ending\n@end\n", "@end"};
   std::string src = "@tlk\n";
@@ -379,7 +380,7 @@ std::string RandomSource(uint32_t& seed, int32_t& count) {
     src += "\n@" + std::to_string(index) + INDEX_TAILS[next(7)];
     if (next(3) == 0) src += SOUNDS[next(9)];
     if (next(3) == 0) src += LENGS[next(9)];
-    std::string text = TEXTS[next(9)];
+    std::string text = TEXTS[next(10)];
     if (next(10) == 0) text += std::string(next(3000), 'w');  // some blocks make the window slide sooner
     src += text;
     if (!text.empty() && text.back() != '\n') src += '\n';
