@@ -44,6 +44,13 @@ class FileView {
   // mapped bytes.
   const uint8_t* Bytes(int64_t pos, size_t n, SourceLoc loc = SourceLoc::current()) {
     CheckNotedFault();  // pages lost under an earlier read stop the run first
+    return BytesCheckedLater(pos, n, loc);
+  }
+  // Bytes without that first check, for a caller that checks before it
+  // keeps anything built from what it has read (as an output buffer's
+  // Commit does right behind the read): once per entry it is a measurable
+  // part of a walk over a table.
+  const uint8_t* BytesCheckedLater(int64_t pos, size_t n, SourceLoc loc = SourceLoc::current()) {
     if (pos >= Start && pos + static_cast<int64_t>(n) <= End) return Data + (pos - Start);
     return Fetch(pos, n, loc);
   }

@@ -138,7 +138,9 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
       // before the text is looked at.
       char* const p = out.Reserve(BLOCK_MAX);
       size_t n = EntryHeadText(p, input.Name, index, e);
-      const std::string_view stored = texts.Text(i, e);
+      // Pages lost under a read stop the run at the Commit below, before
+      // the block is kept.
+      const std::string_view stored = texts.TextCheckedLater(i, e);
       n += CopyUpToNul(p + n, stored.data(), stored.size());
       std::memcpy(p + n, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
       out.Commit(n + SOURCE_ENTRY_TAIL.size());

@@ -25,15 +25,12 @@ class TextReader {
   // 32 bits, 201 when StringSize lies outside 0..65534, 100 when the text
   // starts before the file or runs past its end.
   std::string_view Text(int32_t i, const TlkEntry& e, SourceLoc loc = SourceLoc::current()) {
-    // The position is formed, and checked, for an entry without text as well.
-    int32_t pos;
-    if (__builtin_add_overflow(EntriesOffset, e.StringOffset, &pos)) PositionOverflows(i, e, loc);
-    if (e.StringSize < 0 || e.StringSize > SPILL_TEXT_SIZE_MAX) SizeOutOfRange(i, e, loc);
-    if (e.StringSize == 0) return {};
-    const auto n = static_cast<size_t>(e.StringSize);
-    const uint8_t* p = pos < 0 ? nullptr : View.Bytes(pos, n, loc);
-    if (!p) OutsideFile(i, pos, e, loc);
-    return {reinterpret_cast<const char*>(p), n};
+    return Take<true>(i, e, loc);
+  }
+  // Text without the view's check for pages lost under an earlier read, for
+  // a caller whose output buffer checks before the text's block is kept.
+  std::string_view TextCheckedLater(int32_t i, const TlkEntry& e, SourceLoc loc = SourceLoc::current()) {
+    return Take<false>(i, e, loc);
   }
   // The file position of a text of any size (the exact form has no limit
   // but the format's), checked as Text checks it; the bytes are the
@@ -41,6 +38,18 @@ class TextReader {
   int32_t PlaceOf(int32_t i, const TlkEntry& e, int64_t file_size, SourceLoc loc = SourceLoc::current()) const;
 
  private:
+  template <bool Check>
+  std::string_view Take(int32_t i, const TlkEntry& e, SourceLoc loc) {
+    // The position is formed, and checked, for an entry without text as well.
+    int32_t pos;
+    if (__builtin_add_overflow(EntriesOffset, e.StringOffset, &pos)) PositionOverflows(i, e, loc);
+    if (e.StringSize < 0 || e.StringSize > SPILL_TEXT_SIZE_MAX) SizeOutOfRange(i, e, loc);
+    if (e.StringSize == 0) return {};
+    const auto n = static_cast<size_t>(e.StringSize);
+    const uint8_t* p = pos < 0 ? nullptr : (Check ? View.Bytes(pos, n, loc) : View.BytesCheckedLater(pos, n, loc));
+    if (!p) OutsideFile(i, pos, e, loc);
+    return {reinterpret_cast<const char*>(p), n};
+  }
   [[noreturn]] void PositionOverflows(int32_t i, const TlkEntry& e, SourceLoc loc) const;
   [[noreturn]] void SizeOutOfRange(int32_t i, const TlkEntry& e, SourceLoc loc) const;
   [[noreturn]] void OutsideFile(int32_t i, int32_t pos, const TlkEntry& e, SourceLoc loc) const;
