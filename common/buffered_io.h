@@ -46,6 +46,11 @@ class OutBuffer {
   }
   void Commit(size_t n, SourceLoc loc = SourceLoc::current()) {
     CheckNotedFault();
+    CommitAfterCheck(n, loc);
+  }
+  // Commit for bytes built from nothing read since the caller's own
+  // CheckNotedFault: one check for what a step keeps in several buffers.
+  void CommitAfterCheck(size_t n, SourceLoc loc = SourceLoc::current()) {
     Used += n;
     if (Used >= FullAt) WriteFull(loc);
   }

@@ -177,11 +177,11 @@ Body ReadBlockBody(Compilation& c, int32_t n) {
 }
 
 // PlaceText for `size` bytes already copied into the texts' buffer behind
-// what it holds.
+// what it holds, after the caller's check for lost pages.
 [[gnu::always_inline]] inline int32_t KeepCopiedText(Compilation& c, int32_t size) {
   const int32_t at = AddChecked(c.Header.EntriesOffset, c.TextOffset);
   const int32_t after = AddChecked(at, size);
-  c.Texts.Commit(static_cast<size_t>(size));
+  c.Texts.CommitAfterCheck(static_cast<size_t>(size));
   const int32_t offset = c.TextOffset;
   c.TextOffset = after - c.Header.EntriesOffset;
   return offset;
@@ -232,8 +232,12 @@ void FinishBlock(Compilation& c, int32_t n) {
     return false;
   WriteBlanksUpTo(c, q.Index);
   const auto size = static_cast<int32_t>(q.TextSize);
+  // The text and the entry are built from the window's bytes: one check
+  // for pages lost under the reading before both are kept.
+  CheckNotedFault();
   const int32_t offset = size != 0 ? KeepCopiedText(c, size) : 0;
-  PutQuickEntry(c.Entries, q, offset, size);
+  EncodeQuickEntry(q, offset, size, reinterpret_cast<uint8_t*>(c.Entries.Reserve(TLK_ENTRY_SIZE)));
+  c.Entries.CommitAfterCheck(TLK_ENTRY_SIZE);
   c.BlockStart = static_cast<uint16_t>(q.IndexMark);
   c.TextStart = static_cast<uint16_t>(q.TextStart);
   c.BodyEnd = static_cast<uint16_t>(q.EndMark);
