@@ -24,6 +24,7 @@ class IndexText {
     Length = sizeof digits - k;
     Words[0] = 0;
     std::memcpy(Words, digits + k, Length);
+    TakeLast();
   }
   // The text starts at Data(). The digits live in two words and change by
   // whole-word arithmetic: a copy that reads them right after a count then
@@ -40,10 +41,11 @@ class IndexText {
     return Length;
   }
   void Next() {
-    // Nine times in ten only the last digit changes.
-    const size_t last = Length - 1;
-    if (Digit(last) != '9') {
-      Words[last / 8] += uint64_t{1} << Shift(last);
+    // Nine times in ten only the last digit changes: one add, where its place
+    // and its value are kept and not worked out from the length.
+    if (Ones != 9) {
+      ++Ones;
+      Words[LastWord] += LastUnit;
       return;
     }
     size_t k = Length;
@@ -51,6 +53,7 @@ class IndexText {
       --k;
       Words[k / 8] -= uint64_t{9} << Shift(k);
     }
+    Ones = 0;
     if (k > 0) {
       Words[(k - 1) / 8] += uint64_t{1} << Shift(k - 1);
       return;
@@ -59,12 +62,23 @@ class IndexText {
     Words[0] += 1;
     Words[Length / 8] += uint64_t{'0'} << Shift(Length);
     ++Length;
+    TakeLast();
   }
 
  private:
   static unsigned Shift(size_t k) { return static_cast<unsigned>(8 * (k % 8)); }
   unsigned Digit(size_t k) const { return static_cast<unsigned>(Words[k / 8] >> Shift(k)) & 0xFF; }
 
+  // The place of the last digit and its value.
+  void TakeLast() {
+    LastWord = (Length - 1) / 8;
+    LastUnit = uint64_t{1} << Shift(Length - 1);
+    Ones = Digit(Length - 1) - '0';
+  }
+
   uint64_t Words[2] = {'0', 0};  // 2147483647 has 10 digits
   size_t Length = 1;
+  size_t LastWord = 0;     // the word of the last digit
+  uint64_t LastUnit = 1;   // 1 in the last digit's byte of that word
+  unsigned Ones = 0;       // the last digit's value
 };
