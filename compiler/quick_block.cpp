@@ -32,7 +32,8 @@ size_t ScanDirectiveCopying(const uint8_t* b, size_t i, size_t end, bool zero, u
   const size_t from = i;
 #if defined(__SSE2__)
   const __m128i mark = _mm_set1_epi8(SOURCE_DIRECTIVE);
-  for (; i + 32 <= end; i += 32) {
+  const size_t steps_end = end > 31 ? end - 31 : 0;  // a step from i reads up to i + 31
+  for (; i < steps_end; i += 32) {
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (i - from)), v0);
