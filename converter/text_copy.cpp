@@ -2,6 +2,7 @@
 // with or without a look for an '@' on the way.
 #include "converter/text_copy.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,9 +18,24 @@ size_t CopyUpToNul(char* dst, const char* src, size_t n) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
   };
   size_t i = 0;
-  // Two vectors a step: half the loop's own work for the usual texts. A
-  // byte of their bytewise minimum is zero where either has a NUL, so one
-  // test serves both; which byte it is, is worked out once, at the end.
+  // Four vectors a step, then two: a quarter of the loop's own work for the
+  // usual texts. A byte of their bytewise minimum is zero where any of them
+  // has a NUL, so one test serves all; which byte it is, is worked out once,
+  // at the end.
+  for (; i + 64 <= n; i += 64) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), v1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 32), v2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 48), v3);
+    if (nuls(_mm_min_epu8(_mm_min_epu8(v0, v1), _mm_min_epu8(v2, v3)))) {
+      const uint64_t low = nuls(v0) | nuls(v1) << 16, high = nuls(v2) | nuls(v3) << 16;
+      return i + static_cast<size_t>(std::countr_zero(low | high << 32));
+    }
+  }
   for (; i + 32 <= n; i += 32) {
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));

@@ -8,7 +8,8 @@
 namespace {
 
 TEST(CopyUpToNul, CopiesUpToTheFirstNulAtEveryLengthAndPlace) {
-  for (size_t n = 0; n <= 70; ++n) {
+  // Past two steps of 64 bytes, and every way the rest is taken.
+  for (size_t n = 0; n <= 140; ++n) {
     std::string src;
     for (size_t i = 0; i < n; ++i) src += static_cast<char>('a' + i % 26);
     for (size_t nul = 0; nul <= n; ++nul) {  // nul == n: no NUL at all
