@@ -82,6 +82,28 @@ size_t TextRecoder::Decode(const char* src, size_t n, char* dst, size_t& done) c
   const auto* p = reinterpret_cast<const unsigned char*>(src);
   char* w = dst;
   size_t i = 0;
+  if (!Pairs) {
+    // One look-up per byte, eight at a time: in texts of letters outside
+    // ASCII few runs of eight are all ASCII, so the test is made once per
+    // eight bytes, not once per byte.
+    while (i + 8 <= n) {
+      if (Ascii8(src + i)) {
+        std::memcpy(w, src + i, 8);
+        i += 8;
+        w += 8;
+        continue;
+      }
+      size_t k = 0;
+      for (; k < 8; ++k) {
+        const uint32_t v = Single[p[i + k]];
+        if (v == 0) break;
+        std::memcpy(w, &v, 4);
+        w += v >> 24;
+      }
+      i += k;
+      if (k < 8) break;
+    }
+  }
   while (i < n) {
     if (i + 8 <= n && Ascii8(src + i)) {
       std::memcpy(w, src + i, 8);

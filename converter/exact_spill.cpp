@@ -400,7 +400,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
   std::unique_ptr<BatchRing> ring;
   if (cp) {
     ring = std::make_unique<BatchRing>([&w](Batch& b) { DecodeExactBatch(*w.Recoder, b); },
-                                       [&w](Batch& b) { w.Out.Append(b.Out.data(), b.OutLength); });
+                                       [&w](Batch& b) { w.Out.AppendOwned(b.Out, b.OutLength); });
     w.Ring = ring.get();
   }
   w.CoveredTo = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);

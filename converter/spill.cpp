@@ -110,7 +110,7 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
     // The texts are decoded beside the walk, a batch of blocks at a time.
     const TextRecoder recoder(*cp);
     BatchRing ring([&recoder](Batch& b) { DecodeBatch(recoder, b); },
-                   [&out](Batch& b) { out.Append(b.Out.data(), b.OutLength); });
+                   [&out](Batch& b) { out.AppendOwned(b.Out, b.OutLength); });
     std::string name_utf8;
     char head[2 * SOURCE_HEAD_MAX];
     ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
