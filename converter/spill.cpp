@@ -54,37 +54,53 @@ void DecodeBatch(const TextRecoder& r, Batch& b) {
   for (const Batch::Part& part : b.Parts)
     room += part.Head + TextRecoder::DecodeRoom(part.Text) + SOURCE_ENTRY_TAIL.size();
   if (b.Out.size() < room) b.Out.resize(room);
-  const char* p = b.Raw.data();
   char* w = b.Out.data();
-  for (const Batch::Part& part : b.Parts) {
-    std::memcpy(w, p, part.Head);
-    w += part.Head;
-    p += part.Head;
+  b.ForEachPart([&](size_t, const Batch::Part&, std::string_view head, std::string_view text, std::string_view) {
+    std::memcpy(w, head.data(), head.size());
+    w += head.size();
     // Checked before the output was made: every text decodes.
     size_t length = 0, bad = 0;
-    DecodePlainText(r, std::string_view(p, part.Text), w, length, bad);
+    DecodePlainText(r, UpToNul(text), w, length, bad);
     w += length;
-    p += part.Text;
     std::memcpy(w, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
     w += SOURCE_ENTRY_TAIL.size();
-  }
+  });
   b.OutLength = static_cast<size_t>(w - b.Out.data());
 }
 
 // The texts and sound names of a batch that are not all text.
 void CheckBatch(const TextRecoder& r, Batch& b) {
   b.Faults.clear();
-  const char* p = b.Raw.data();
-  for (size_t k = 0; k < b.Parts.size(); ++k) {
-    const Batch::Part& part = b.Parts[k];
-    const size_t in_text = r.TextUpTo(p, part.Text);
-    const size_t in_name = in_text < part.Text ? 0 : r.TextUpTo(p + part.Text, part.Name);
-    if (in_text < part.Text)
-      b.Faults.push_back({k, false, in_text});
-    else if (in_name < part.Name)
-      b.Faults.push_back({k, true, in_name});
-    p += part.Text + part.Name;
+  b.ForEachPart([&](size_t k, const Batch::Part&, std::string_view, std::string_view text, std::string_view name) {
+    text = UpToNul(text);
+    const size_t in_text = r.TextUpTo(text.data(), text.size());
+    if (in_text < text.size()) {
+      b.Faults.push_back({k, false, in_text, static_cast<unsigned char>(text[in_text])});
+      return;
+    }
+    const size_t in_name = r.TextUpTo(name.data(), name.size());
+    if (in_name < name.size()) b.Faults.push_back({k, true, in_name, static_cast<unsigned char>(name[in_name])});
+  });
+}
+
+// Adds entry i's block to the ring: its head, and its text read by the
+// batch's job where it can, else copied here (up to its NUL).
+void AddToRing(BatchRing& ring, TextReader& texts, int64_t file_size, int32_t i, const TlkEntry& e,
+               std::string_view head, std::string_view name) {
+  Batch& b = ring.Current();
+  b.Raw.append(head);
+  const int32_t at = texts.TextPlace(i, e, file_size);
+  const auto size = static_cast<uint32_t>(e.StringSize);
+  if (ring.ReadsText(at, size)) {
+    b.Raw.append(name);
+    ring.Add({i, static_cast<uint32_t>(head.size()), size, static_cast<uint32_t>(name.size()), at});
+    return;
   }
+  const std::string_view text = UpToNul(texts.Text(i, e));
+  b.Raw.append(text);
+  b.Raw.append(name);
+  ring.Add({i, static_cast<uint32_t>(head.size()), static_cast<uint32_t>(text.size()),
+            static_cast<uint32_t>(name.size())});
 }
 
 }  // namespace
@@ -109,7 +125,8 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   if (cp) {
     // The texts are decoded beside the walk, a batch of blocks at a time.
     const TextRecoder recoder(*cp);
-    BatchRing ring([&recoder](Batch& b) { DecodeBatch(recoder, b); },
+    const int64_t file_size = FileSize(input);
+    BatchRing ring(input, [&recoder](Batch& b) { DecodeBatch(recoder, b); },
                    [&out](Batch& b) { out.AppendOwned(b.Out, b.OutLength); });
     std::string name_utf8;
     char head[2 * SOURCE_HEAD_MAX];
@@ -119,11 +136,7 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
       DecodeEntry(raw, e);
       if (!SourceEntryWritten(e)) return;
       const size_t n = DecodeSoundInHead(head, EntryHeadText(head, input.Name, index, e), e, recoder, name_utf8);
-      const std::string_view text = UpToNul(texts.Text(i, e));
-      Batch& b = ring.Current();
-      b.Raw.append(head, n);
-      b.Raw.append(text);
-      ring.Add({i, static_cast<uint32_t>(n), static_cast<uint32_t>(text.size()), 0});
+      AddToRing(ring, texts, file_size, i, e, std::string_view(head, n), {});
     });
     ring.Finish();
   } else {
@@ -159,26 +172,19 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
   const auto report = [&](Batch& b) {
     for (const Batch::Fault& f : b.Faults) {
       if (++bad_entries > SPILL_BAD_ENTRIES_LISTED) continue;
-      size_t from = 0;
-      for (size_t k = 0; k < f.Part; ++k) from += b.Parts[k].Text + b.Parts[k].Name;
       const Batch::Part& part = b.Parts[f.Part];
-      const auto byte = static_cast<unsigned char>(b.Raw[from + (f.InName ? part.Text : 0) + f.At]);
-      DiagnoseFile(input.Name, "entry " + FormatInt(part.Index) + ": byte 0x" + HexStr(byte).substr(6) +
+      DiagnoseFile(input.Name, "entry " + FormatInt(part.Index) + ": byte 0x" + HexStr(f.Byte).substr(6) +
                                    " at offset " + FormatInt(static_cast<int64_t>(f.At)) + " of " +
                                    (f.InName ? "its sound name" : "its text") + " is not text of " + page +
                                    " (the exact form keeps it as an escape)");
     }
   };
-  BatchRing ring([&recoder](Batch& b) { CheckBatch(recoder, b); }, report);
+  const int64_t file_size = FileSize(input);
+  BatchRing ring(input, [&recoder](Batch& b) { CheckBatch(recoder, b); }, report);
   for (int32_t i = 0; i <= last; ++i) {
     DecodeEntry(EntryAt(entries, input, i), e);
     if (!SourceEntryWritten(e)) continue;
-    const std::string_view text = UpToNul(texts.Text(i, e));
-    const std::string_view name = SoundName(e);
-    Batch& b = ring.Current();
-    b.Raw.append(text);
-    b.Raw.append(name);
-    ring.Add({i, 0, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(name.size())});
+    AddToRing(ring, texts, file_size, i, e, {}, SoundName(e));
   }
   ring.Finish();
   if (bad_entries > SPILL_BAD_ENTRIES_LISTED)

@@ -35,6 +35,9 @@ class TextReader {
     if (!p) OutsideFile(i, pos, e, loc);
     return {reinterpret_cast<const char*>(p), n};
   }
+  // Text's checks without its read: the file position of entry i's text,
+  // whose StringSize bytes (0 to 65534) lie in a file of file_size bytes.
+  int32_t TextPlace(int32_t i, const TlkEntry& e, int64_t file_size, SourceLoc loc = SourceLoc::current()) const;
   // The file position of a text of any size (the exact form has no limit
   // but the format's), checked as Text checks it; the bytes are the
   // caller's to read in pieces.
