@@ -4,38 +4,49 @@
 #include "common/common_routines.h"
 #include "common/run_error.h"
 
+namespace {
+
+// Runs of texts read at once: parts First to Last (those with At), the file
+// bytes [Start, End).
+struct TextRun {
+  size_t First, Last;
+  int64_t Start, End;
+};
+
+}  // namespace
+
 void BatchRing::ReadTexts(Batch& b) const {
   b.ReadError = {};
   b.Readable = b.Parts.size();
-  if (b.RunBytes == 0) return;
-  if (b.ReadRoom < b.RunBytes) {
-    b.Read = std::make_unique_for_overwrite<char[]>(b.RunBytes);
-    b.ReadRoom = b.RunBytes;
+  std::vector<TextRun> runs;
+  size_t room = 0;
+  for (size_t k = 0; k < b.Parts.size(); ++k) {
+    const Batch::Part& p = b.Parts[k];
+    if (p.At < 0) continue;
+    if (!runs.empty() && p.At >= runs.back().End && p.At - runs.back().End <= BATCH_TEXT_GAP_MAX) {
+      room += static_cast<size_t>(p.At + p.Text - runs.back().End);
+      runs.back().Last = k;
+      runs.back().End = p.At + p.Text;
+    } else {
+      room += p.Text;
+      runs.push_back({k, k, p.At, p.At + p.Text});
+    }
+  }
+  if (runs.empty()) return;
+  if (b.ReadRoom < room) {
+    b.Read = std::make_unique_for_overwrite<char[]>(room);
+    b.ReadRoom = room;
   }
   b.TextFrom.resize(b.Parts.size());
-  // The runs as ReadsText counted them: one read each.
   size_t filled = 0;
-  for (size_t k = 0; k < b.Parts.size();) {
-    if (b.Parts[k].At < 0) {
-      ++k;
-      continue;
-    }
-    const int64_t start = b.Parts[k].At;
-    int64_t end = start + b.Parts[k].Text;
-    size_t last = k + 1;
-    for (; last < b.Parts.size(); ++last) {
-      const Batch::Part& p = b.Parts[last];
-      if (p.At < 0) continue;
-      if (p.At < end || p.At - end > BATCH_TEXT_GAP_MAX) break;
-      end = p.At + p.Text;
-    }
-    const auto length = static_cast<size_t>(end - start);
+  for (const TextRun& run : runs) {
+    const auto length = static_cast<size_t>(run.End - run.Start);
     size_t got = 0;
-    b.ReadError = ReadAllAt(File.Handle, start, b.Read.get() + filled, length, got);
-    for (size_t j = k; j < last; ++j) {
+    b.ReadError = ReadAllAt(File.Handle, run.Start, b.Read.get() + filled, length, got);
+    for (size_t j = run.First; j <= run.Last; ++j) {
       const Batch::Part& p = b.Parts[j];
       if (p.At < 0) continue;
-      const auto from = static_cast<size_t>(p.At - start);
+      const auto from = static_cast<size_t>(p.At - run.Start);
       if (b.ReadError || from + p.Text > got) {
         b.Readable = j;
         return;
@@ -43,7 +54,6 @@ void BatchRing::ReadTexts(Batch& b) const {
       b.TextFrom[j] = filled + from;
     }
     filled += length;
-    k = last;
   }
 }
 

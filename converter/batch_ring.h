@@ -55,6 +55,12 @@ struct Batch {
   std::vector<size_t> TextFrom;
   size_t Readable = 0;
   FileError ReadError;
+  // A batch of a range of entries, which its job gathers itself: the
+  // entries First to Last; StopAt, the first of them that would stop the
+  // run (-1: none), where the job's gathering ended.
+  int32_t First = 0, Last = -1;
+  int32_t StopAt = -1;
+  std::vector<uint8_t> Entries;  // the job's copy of their bytes
   // The walk's count of the texts the job reads.
   int64_t RunEnd = -1;
   int Runs = 0;
@@ -89,8 +95,12 @@ class BatchRing {
   // `work` runs beside the walk and must not stop the run; `take` runs in
   // the walk's thread, in the batches' order. Texts the jobs read come from
   // `file`.
-  BatchRing(const BinFile& file, std::function<void(Batch&)> work, std::function<void(Batch&)> take)
-      : File(file), Work(std::move(work)), Take(std::move(take)) {}
+  // `gather`, where given, fills the parts of a batch of a range of
+  // entries (AddRange) in its job, before the texts are read; it must not
+  // stop the run either.
+  BatchRing(const BinFile& file, std::function<void(Batch&)> work, std::function<void(Batch&)> take,
+            std::function<void(Batch&)> gather = nullptr)
+      : File(file), Work(std::move(work)), Take(std::move(take)), Gather(std::move(gather)) {}
   // The batch being gathered.
   Batch& Current() { return Ring[Next]; }
   // Whether the job reads the n bytes of text at `at` (in the file, checked
@@ -115,6 +125,14 @@ class BatchRing {
     b.Parts.push_back(part);
     if (b.Raw.size() + b.RunBytes >= BATCH_BYTES) Submit();
   }
+  // The entries first to last go to a job of their own, which gathers
+  // their blocks itself.
+  void AddRange(int32_t first, int32_t last) {
+    Batch& b = Ring[Next];
+    b.First = first;
+    b.Last = last;
+    Submit();
+  }
   // Every batch done and taken; the ring can go on from a clean batch.
   void Finish() {
     if (!Ring[Next].Parts.empty()) Submit();
@@ -129,6 +147,7 @@ class BatchRing {
     Batch& b = Ring[Next];
     b.InUse = true;
     b.Job.Start([this, &b] {
+      if (b.Last >= b.First) Gather(b);
       ReadTexts(b);
       Work(b);
     });
@@ -137,6 +156,8 @@ class BatchRing {
     if (n.InUse) Collect(n);
     n.Raw.clear();
     n.Parts.clear();
+    n.First = 0;
+    n.Last = -1;
     n.RunEnd = -1;
     n.Runs = 0;
     n.RunBytes = 0;
@@ -152,7 +173,7 @@ class BatchRing {
     if (b.Readable < b.Parts.size()) ReadFailed(b);
   }
   const BinFile& File;
-  std::function<void(Batch&)> Work, Take;
+  std::function<void(Batch&)> Work, Take, Gather;
   Batch Ring[BATCHES_BESIDE];
   size_t Next = 0;
 };

@@ -1,6 +1,8 @@
 // The walk over a table's entries that writes its source text block by block.
 #include "converter/spill.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -83,24 +85,87 @@ void CheckBatch(const TextRecoder& r, Batch& b) {
   });
 }
 
-// Adds entry i's block to the ring: its head, and its text read by the
-// batch's job where it can, else copied here (up to its NUL).
-void AddToRing(BatchRing& ring, TextReader& texts, int64_t file_size, int32_t i, const TlkEntry& e,
-               std::string_view head, std::string_view name) {
-  Batch& b = ring.Current();
-  b.Raw.append(head);
-  const int32_t at = texts.TextPlace(i, e, file_size);
-  const auto size = static_cast<uint32_t>(e.StringSize);
-  if (ring.ReadsText(at, size)) {
+// What the job of a range of entries gathers: their heads (for the
+// source) or their sound names (for the check), and each text's place.
+struct RangeGathering {
+  const BinFile& Input;
+  int32_t EntriesOffset;
+  int64_t FileSize;
+  const TextRecoder& Recoder;
+  bool Heads;
+};
+
+// The blocks of the entries b.First to b.Last, read from the table by the
+// batch's job. The gathering ends before an entry at which the walk would
+// stop (b.StopAt); the walk then makes that entry itself (StopAsTheWalk),
+// so that the run stops just as it would without the job.
+void GatherRange(const RangeGathering& g, Batch& b) {
+  b.Raw.clear();
+  b.Parts.clear();
+  b.StopAt = -1;
+  const auto n = static_cast<size_t>(int64_t{b.Last} - b.First + 1);
+  b.Entries.resize(n * TLK_ENTRY_SIZE);
+  size_t got = 0;
+  const FileError err = ReadAllAt(g.Input.Handle, TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * b.First,
+                                  b.Entries.data(), b.Entries.size(), got);
+  const size_t whole = err ? 0 : got / TLK_ENTRY_SIZE;
+  if (whole < n) b.StopAt = b.First + static_cast<int32_t>(whole);
+  IndexText index(static_cast<uint32_t>(b.First));
+  char head[2 * SOURCE_HEAD_MAX];
+  std::string name_utf8;
+  for (size_t k = 0; k < whole; ++k, index.Next()) {
+    const int32_t i = b.First + static_cast<int32_t>(k);
+    TlkEntry e;
+    DecodeEntry(b.Entries.data() + k * TLK_ENTRY_SIZE, e);
+    if (!SourceEntryWritten(e)) continue;
+    int32_t pos = 0;
+    if ((g.Heads && std::isnan(e.SoundLength)) || !TextReader::TextFits(g.EntriesOffset, e, g.FileSize, pos)) {
+      b.StopAt = i;
+      return;
+    }
+    size_t length = 0;
+    if (g.Heads) {
+      length = DecodeSoundInHead(head, EntryHeadText(head, g.Input.Name, index, e), e, g.Recoder, name_utf8);
+      b.Raw.append(head, length);
+    }
+    const std::string_view name = g.Heads ? std::string_view() : SoundName(e);
     b.Raw.append(name);
-    ring.Add({i, static_cast<uint32_t>(head.size()), size, static_cast<uint32_t>(name.size()), at});
-    return;
+    b.Parts.push_back({i, static_cast<uint32_t>(length), static_cast<uint32_t>(e.StringSize),
+                       static_cast<uint32_t>(name.size()), e.StringSize != 0 ? pos : -1});
   }
-  const std::string_view text = UpToNul(texts.Text(i, e));
-  b.Raw.append(text);
-  b.Raw.append(name);
-  ring.Add({i, static_cast<uint32_t>(head.size()), static_cast<uint32_t>(text.size()),
-            static_cast<uint32_t>(name.size())});
+}
+
+// Entry i as the walk without jobs makes it, up to its stop.
+[[noreturn]] void StopAsTheWalk(FileView& entries, TextReader& texts, const BinFile& input, int32_t i, bool head) {
+  TlkEntry e;
+  DecodeEntry(EntryAt(entries, input, i), e);
+  if (head) {
+    char buf[2 * SOURCE_HEAD_MAX];
+    EntryHeadText(buf, input.Name, IndexText(static_cast<uint32_t>(i)), e);
+  }
+  texts.Text(i, e);
+  // The entry reads now as it did not for the job: the file has changed.
+  RunErrorInFile(RTE_READ, input.Name, "cannot read entry " + FormatInt(i) + ": the file has changed under the run");
+}
+
+// The walk of a job per range of entries: the ranges end where the texts
+// reach a batch's bytes, so that a job's memory stays at the batch's.
+template <typename Each>
+void WalkInRanges(FileView& entries, const BinFile& input, int32_t last, BatchRing& ring, Each each) {
+  int32_t first = 0;
+  size_t bytes = 0;
+  ForEachEntry(entries, input, last, [&](int32_t i, const IndexText&, const uint8_t* raw) {
+    each(i);
+    int32_t size;
+    std::memcpy(&size, raw + ENTRY_SIZE_AT, sizeof size);
+    bytes += TLK_ENTRY_SIZE + static_cast<size_t>(std::clamp<int32_t>(size, 0, SPILL_TEXT_SIZE_MAX));
+    if (bytes < BATCH_BYTES) return;
+    ring.AddRange(first, i);
+    first = i + 1;
+    bytes = 0;
+  });
+  if (first <= last) ring.AddRange(first, last);
+  ring.Finish();
 }
 
 }  // namespace
@@ -123,22 +188,18 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
   if (cp) {
-    // The texts are decoded beside the walk, a batch of blocks at a time.
+    // The blocks are gathered and decoded beside the walk, a range of
+    // entries at a time.
     const TextRecoder recoder(*cp);
-    const int64_t file_size = FileSize(input);
-    BatchRing ring(input, [&recoder](Batch& b) { DecodeBatch(recoder, b); },
-                   [&out](Batch& b) { out.AppendOwned(b.Out, b.OutLength); });
-    std::string name_utf8;
-    char head[2 * SOURCE_HEAD_MAX];
-    ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
-      ShowProgress(i, last);
-      TlkEntry e;
-      DecodeEntry(raw, e);
-      if (!SourceEntryWritten(e)) return;
-      const size_t n = DecodeSoundInHead(head, EntryHeadText(head, input.Name, index, e), e, recoder, name_utf8);
-      AddToRing(ring, texts, file_size, i, e, std::string_view(head, n), {});
-    });
-    ring.Finish();
+    const RangeGathering gathering{input, h.EntriesOffset, FileSize(input), recoder, true};
+    BatchRing ring(
+        input, [&recoder](Batch& b) { DecodeBatch(recoder, b); },
+        [&](Batch& b) {
+          out.AppendOwned(b.Out, b.OutLength);
+          if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt, true);
+        },
+        [&gathering](Batch& b) { GatherRange(gathering, b); });
+    WalkInRanges(entries, input, last, ring, [last](int32_t i) { ShowProgress(i, last); });
   } else {
     // Each block is built in place and committed whole: a run that stops
     // leaves only complete blocks behind.
@@ -165,7 +226,6 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
-  TlkEntry e;
   const TextRecoder recoder(cp);
   int64_t bad_entries = 0;
   const std::string page(CodePageName(cp));
@@ -179,14 +239,15 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
                                    " (the exact form keeps it as an escape)");
     }
   };
-  const int64_t file_size = FileSize(input);
-  BatchRing ring(input, [&recoder](Batch& b) { CheckBatch(recoder, b); }, report);
-  for (int32_t i = 0; i <= last; ++i) {
-    DecodeEntry(EntryAt(entries, input, i), e);
-    if (!SourceEntryWritten(e)) continue;
-    AddToRing(ring, texts, file_size, i, e, {}, SoundName(e));
-  }
-  ring.Finish();
+  const RangeGathering gathering{input, h.EntriesOffset, FileSize(input), recoder, false};
+  BatchRing ring(
+      input, [&recoder](Batch& b) { CheckBatch(recoder, b); },
+      [&](Batch& b) {
+        report(b);
+        if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt, false);
+      },
+      [&gathering](Batch& b) { GatherRange(gathering, b); });
+  WalkInRanges(entries, input, last, ring, [](int32_t) {});
   if (bad_entries > SPILL_BAD_ENTRIES_LISTED)
     DiagnoseFile(input.Name, FormatInt(bad_entries - SPILL_BAD_ENTRIES_LISTED) + " more entries like these");
   return bad_entries;
