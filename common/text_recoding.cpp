@@ -166,14 +166,27 @@ size_t TextRecoder::Encode(const char* src, size_t n, char* dst, size_t& done) c
       ++i;
       continue;
     }
-    // The characters of two bytes that give one: the most common case
-    // outside ASCII, by one look-up.
+    // The characters of two bytes that give one, the most common case
+    // outside ASCII, by one look-up each; the single ASCII bytes between
+    // them (blanks, punctuation) without the test for a run of eight.
     if (i + 1 < n) {
       uint16_t key;
       std::memcpy(&key, p + i, 2);
       if (const unsigned one = Two[key]) {
         *w++ = static_cast<char>(one & 0xFF);
         i += 2;
+        while (i + 1 < n) {
+          std::memcpy(&key, p + i, 2);
+          if (const unsigned next = Two[key]) {
+            *w++ = static_cast<char>(next & 0xFF);
+            i += 2;
+          } else if (p[i] < 0x80 && p[i + 1] >= 0x80) {
+            *w++ = static_cast<char>(p[i]);
+            ++i;
+          } else {
+            break;
+          }
+        }
         continue;
       }
     }
