@@ -76,12 +76,15 @@ size_t LengText(char* buf, float x, SourceLoc loc) {
   if (e < -1 || e >= 36) return RealText(buf, x, SOURCE_LENG_WIDTH, SOURCE_LENG_DECIMALS, loc);
   // Here no digit of D is cut: the text is D with the point behind its
   // (e+1)-th digit, and zeros wherever D has run out. z holds D and enough
-  // zeros behind it for every copy below.
+  // zeros behind it for every copy below: up to byte 34 for the usual
+  // magnitudes, whose whole part has at most eight digits, all of it for
+  // the others.
   static const char ZEROS[] = "00000000";
   char z[64];
   NineDigits(z, static_cast<uint32_t>(n / POW10_64[9]));
   NineDigits(z + 9, static_cast<uint32_t>(n % POW10_64[9]));
-  for (size_t k = 18; k < sizeof z; k += 8) Copy8(z + (k + 8 <= sizeof z ? k : sizeof z - 8), ZEROS);
+  Copy8(z + 18, ZEROS);
+  Copy8(z + 26, ZEROS);
   size_t t = 0;
   if (bits >> 31) buf[t++] = '-';
   if (e < 0) {
@@ -91,7 +94,12 @@ size_t LengText(char* buf, float x, SourceLoc loc) {
     return t + 18;
   }
   const auto point = static_cast<size_t>(e) + 1;  // 1..36 digits before it
-  for (size_t k = 0; k < 40; k += 8) Copy8(buf + t + k, z + k);
+  if (point <= 8) {
+    Copy8(buf + t, z);
+  } else {
+    for (size_t k = 34; k < sizeof z; k += 8) Copy8(z + (k + 8 <= sizeof z ? k : sizeof z - 8), ZEROS);
+    for (size_t k = 0; k < 40; k += 8) Copy8(buf + t + k, z + k);
+  }
   t += point;
   buf[t++] = '.';
   for (size_t k = 0; k < 24; k += 8) Copy8(buf + t + k, z + point + k);
