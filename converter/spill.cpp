@@ -155,8 +155,7 @@ void GatherRange(const RangeGathering& g, Batch& b) {
 template <typename Each>
 void WalkInRanges(FileView& entries, TextReader& texts, const BinFile& input, int32_t last, BatchRing& ring,
                   Each each) {
-  const int64_t in_file = (std::min<int64_t>(FileSize(input), int64_t{INT32_MAX} + 1) - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE;
-  const auto whole = static_cast<int32_t>(std::min<int64_t>(last, in_file - 1));
+  const int32_t whole = LastEntryInFile(FileSize(input), last);
   int32_t first = 0;
   size_t bytes = 0;
   ForEachEntry(entries, input, whole, [&](int32_t i, const IndexText&, const uint8_t* raw) {

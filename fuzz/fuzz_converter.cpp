@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // output, with every block before that entry written; what is written is
   // UTF-8.
   if (coded != 1 && coded != bytes) std::abort();
-  if (!exact && page == PAGES[0] && Blocks(as_utf8) != Blocks(as_bytes)) std::abort();
+  if ((exact || page == PAGES[0]) && Blocks(as_utf8) != Blocks(as_bytes)) std::abort();
   if (coded == 0 && as_utf8.size() < FUZZ_OUTPUT_READ_MAX && Utf8ValidUpTo(as_utf8) != as_utf8.size()) std::abort();
   return 0;
 }
