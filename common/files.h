@@ -66,6 +66,10 @@ void CloseFile(BinFile& f, SourceLoc loc = SourceLoc::current());
 
 // Size in bytes.
 int64_t FileSize(const BinFile& f, SourceLoc loc = SourceLoc::current());
+// The first position from pos on that may hold a byte other than zero: pos
+// itself where the system does not tell, the size when only a hole is left.
+// For a copy that passes over the holes of a sparse file.
+int64_t NextDataAt(const BinFile& f, int64_t pos);
 // Reads up to n bytes at pos; fewer only at the end of the file. A read
 // error is 100.
 size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc = SourceLoc::current());

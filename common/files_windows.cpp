@@ -180,6 +180,9 @@ int64_t FileSize(const BinFile& f, SourceLoc loc) {
   return static_cast<int64_t>(size.QuadPart);
 }
 
+// The files written here are never marked sparse: they have no holes.
+int64_t NextDataAt(const BinFile&, int64_t pos) { return pos; }
+
 size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
   if (pos < 0) RunErrorInFile(RTE_READ, f.Name, "cannot read at a negative position", loc);
   auto* p = static_cast<char*>(buf);
