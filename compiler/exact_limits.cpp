@@ -70,20 +70,34 @@ size_t FindMark(const char* p, size_t from, size_t to) {
   return to;
 }
 
+// The source's bytes read piece by piece for the look at its marks: each
+// is looked at once, and a mapping would cost more than the copy.
+struct MarkPiece {
+  std::vector<char> Buf = std::vector<char>(EXACT_SCAN_PIECE);
+  int64_t Base = 0;  // source position of Buf[0]
+  size_t Held = 0;   // bytes of Buf that hold the source
+};
+
 // From `pos` (behind the first line) on, the first line that may begin
 // with "@data" or "@offset": its position, or `size`; -1 when the source
 // has been cut short meanwhile (the compilation stops on it). Every block
 // has lines that begin with '@'; only those that go on with a 'd' or an
-// 'o' are looked at. The bytes are read into `buf` piece by piece: each is
-// looked at once, and a mapping would cost more than the copy.
-int64_t NextMarkedLine(const BinFile& source, std::vector<char>& buf, int64_t size, int64_t pos) {
+// 'o' are looked at. The piece held is searched on from pos where it holds
+// the byte before pos, so that lines close to each other cost no new read.
+int64_t NextMarkedLine(const BinFile& source, MarkPiece& piece, int64_t size, int64_t pos) {
   // Each piece from the byte before pos, for the LF in front of an '@' there.
-  for (int64_t base = pos - 1; base + 2 < size;) {
-    const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buf.size()), size - base));
-    if (ReadAt(source, base, buf.data(), n) < n) return -1;
-    const size_t k = FindMark(buf.data(), 0, n - 2);
-    if (k < n - 2) return base + static_cast<int64_t>(k) + 1;
-    base += static_cast<int64_t>(n - 2);
+  int64_t base = pos - 1;
+  while (base + 2 < size) {
+    if (base < piece.Base || base + 2 >= piece.Base + static_cast<int64_t>(piece.Held)) {
+      const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(piece.Buf.size()), size - base));
+      piece.Base = base;
+      piece.Held = ReadAt(source, base, piece.Buf.data(), n);
+      if (piece.Held < n) return -1;
+    }
+    const auto from = static_cast<size_t>(base - piece.Base);
+    const size_t k = FindMark(piece.Buf.data(), from, piece.Held - 2);
+    if (k < piece.Held - 2) return piece.Base + static_cast<int64_t>(k) + 1;
+    base = piece.Base + static_cast<int64_t>(piece.Held - 2);
   }
   return size;
 }
@@ -182,13 +196,13 @@ bool ExactLimitsMayStop(const TlkHeader& h, int64_t form_bytes, const ExactReach
 bool ExactDataPlacesFit(const BinFile& source, const TlkHeader& h, int64_t from, int64_t end, ExactReach* reach) {
   const int64_t table_end = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
   ExactLines lines(source, from, end);
-  std::vector<char> buf(EXACT_SCAN_PIECE);
+  MarkPiece piece;
   ExactReach seen;
   ExactReach& r = reach ? *reach : seen;
   r = ExactReach{};
   bool doubled = false;
   for (int64_t pos = from;;) {
-    const int64_t mark = NextMarkedLine(source, buf, lines.Size(), pos);
+    const int64_t mark = NextMarkedLine(source, piece, lines.Size(), pos);
     if (mark < 0) r.Unknown = true;
     if (mark < 0 || mark >= lines.Size()) return true;
     pos = mark + 1;
