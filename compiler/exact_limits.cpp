@@ -177,6 +177,14 @@ std::string DataPlaceError(int64_t at, int64_t size, int64_t file_at, int64_t ta
                               : " lies outside the 2 GiB that a table can address");
 }
 
+int64_t ExactStringDataBound(const TlkHeader& h, int64_t form_bytes, const ExactReach& r) {
+  const int64_t table_end = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
+  // The texts kept on the table reach behind it, and may go behind the
+  // string data once more at the end.
+  const auto held = static_cast<int64_t>(EXACT_TABLE_TEXTS_HELD);
+  return std::max({table_end + held, int64_t{h.EntriesOffset}, r.Top}) + form_bytes + held;
+}
+
 bool ExactLimitsMayStop(const TlkHeader& h, int64_t form_bytes, const ExactReach& r) {
   if (r.Unknown) return true;
   const int64_t eo = h.EntriesOffset;
@@ -184,10 +192,7 @@ bool ExactLimitsMayStop(const TlkHeader& h, int64_t form_bytes, const ExactReach
   // "@data" without a place goes where the texts continue, which is never
   // below the lowest place recorded or the first text's.
   if (r.UnplacedData && std::min(eo, r.Floor) < table_end) return true;
-  // Every text and block of bytes goes at its place, or behind all placed so
-  // far; the texts kept on the table may go behind once more at the end.
-  const auto held = static_cast<int64_t>(EXACT_TABLE_TEXTS_HELD);
-  const int64_t reach = std::max({table_end + held, eo, r.Top}) + form_bytes + held;
+  const int64_t reach = ExactStringDataBound(h, form_bytes, r);
   if (reach > INT32_MAX) return true;
   // An offset counted from an entries offset below zero is larger than its place.
   return eo < 0 && reach - eo > INT32_MAX;

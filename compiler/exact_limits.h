@@ -35,13 +35,18 @@ struct ExactReach {
   bool Unknown = false;       // a line the look could not read: no bound
 };
 
-// Whether the compilation of an exact source with header h, whose blocks
-// take `form_bytes` bytes of the source, may stop at a limit of the table:
-// string data that would end beyond 2 GiB, a text offset that would not fit
-// 32 bits, or "@data" without a place that would land on the header or the
-// entry table. False is certain: every text and "@data" block is at most as
-// long as its form, so none can end further than behind all recorded places
-// and all of them together. True may be a false alarm.
+// How far the string data of the compilation of an exact source with
+// header h, whose blocks take `form_bytes` bytes of the source, can end at
+// most (a file position; r.Unknown aside): every text and "@data" block is
+// at most as long as its form, and goes at its place or behind all that is
+// placed, so none ends further than behind every recorded place and all of
+// them together.
+int64_t ExactStringDataBound(const TlkHeader& h, int64_t form_bytes, const ExactReach& r);
+
+// Whether that compilation may stop at a limit of the table: string data
+// that would end beyond 2 GiB, a text offset that would not fit 32 bits, or
+// "@data" without a place that would land on the header or the entry
+// table. False is certain; true may be a false alarm.
 bool ExactLimitsMayStop(const TlkHeader& h, int64_t form_bytes, const ExactReach& r);
 
 // Every "@data" line with a place among the blocks in [from, end) keeps its
