@@ -51,7 +51,9 @@ Measured CompileAndBound(const std::string& source) {
 TEST(ExactStringDataBound, NoCompilationEndsBeyondIt) {
   const std::string many_behind = [] {
     std::string s = "@tlk exact 2\n\n@0\n@offset 3000\nfar\n@end\n";
-    for (int i = 1; i < 40; ++i) s += "\n@" + std::to_string(i) + "\n@offset 3000\ntaken " + std::to_string(i) + "\n@end\n";
+    // More than the bound's slack for the texts kept on the table.
+    for (int i = 1; i < 60; ++i)
+      s += "\n@" + std::to_string(i) + "\n@offset 3000\n" + std::string(150000, char('a' + i % 26)) + "\n@end\n";
     return s + "@eof\n";
   }();
   const std::string cases[] = {
