@@ -106,9 +106,9 @@ bool OutputWritable(const BindRun& run) {
 
 // An exact source whose compilation may stop at a limit of the table is
 // compiled into a scratch file beside the output, and the output is made
-// from it only once the table is complete: a refusal, a run-time error or
-// Ctrl-C then leaves no output, and an existing one as it was (the scratch
-// file goes by itself, whatever ends the process). An existing output that
+// from it only once the table is complete: a refusal, or a run-time error
+// or Ctrl-C before then, leaves no output, and an existing one as it was
+// (the scratch file goes by itself, whatever ends the process). An existing output that
 // does not open for writing, or a folder that takes no scratch file, is
 // compiled into as every other source: it fails where it failed.
 void CreateOutput(BindRun& run) {
@@ -122,7 +122,8 @@ constexpr size_t BIND_COPY_PIECE = 1 << 20;
 // The table compiled beside the output becomes the output, created only
 // now. The scratch file's holes, and pieces of zeros, are left to the new
 // file's holes, so that a table with a far text is copied as fast and
-// stays as sparse as it was compiled. Ctrl-C is seen between the pieces.
+// stays as sparse as it was compiled. Ctrl-C is seen between the pieces,
+// and leaves the output as far as written, as in every other run.
 void CopyStagedOutput(const BindRun& run) {
   BinFile out;
   CreateFile(out, run.OutputName);
