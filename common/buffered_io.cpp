@@ -65,6 +65,16 @@ void OutBuffer::HandOver(size_t n, SourceLoc loc) {
   Used = rest;
 }
 
+void OutBuffer::AppendOwned(std::string& piece, size_t n, SourceLoc loc) {
+  HandOver(Used, loc);
+  WaitForWrite(loc);
+  if (n == 0) return;
+  if (Pos < 0) WriteAt(File, Pos, piece.data(), n, loc);  // the error of a negative position
+  Owned.swap(piece);
+  Behind.Start(File, Pos, Owned.data(), n);
+  Pos += static_cast<int64_t>(n);
+}
+
 void OutBuffer::Flush(SourceLoc loc) {
   CheckNotedFault();
   WaitForWrite(loc);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/files.h"
@@ -49,6 +50,10 @@ class OutBuffer {
     Used += n;
     if (Used >= FullAt) WriteFull(loc);
   }
+  // Appends the first n bytes of `piece` without a copy: what the buffer
+  // holds goes first, then the piece is written in the background. `piece`
+  // gets back a buffer of an earlier piece, free to be filled again.
+  void AppendOwned(std::string& piece, size_t n, SourceLoc loc = SourceLoc::current());
   void Flush(SourceLoc loc = SourceLoc::current());
   // Flushes, then continues at another position.
   void MoveTo(int64_t pos, SourceLoc loc = SourceLoc::current());
@@ -69,6 +74,7 @@ class OutBuffer {
   size_t Size;                     // of each buffer: the capacity and room_max
   std::unique_ptr<uint8_t[]> Buf;  // being filled
   std::unique_ptr<uint8_t[]> Spare;  // being written, or free; made at the first hand-over
+  std::string Owned;                 // the piece of AppendOwned being written, or free
   size_t FullAt;              // with room_max: the capacity; else never
   size_t Used = 0;
   bool Failed = false;  // a write failed: the stop must not try it again

@@ -34,6 +34,35 @@ TEST(OutBuffer, KeepsOrderAcrossSmallLargeAndMovedWrites) {
   CloseFile(f);
 }
 
+// A piece handed over whole follows what the buffer holds, and the caller
+// gets back a buffer it may fill again while the piece is being written.
+TEST(OutBuffer, OwnedPiecesKeepTheirPlaceAndComeBackFree) {
+  TempFile t("");
+  BinFile f;
+  ASSERT_TRUE(OpenReadWrite(f, t.Path()));
+  std::string want;
+  {
+    OutBuffer out(f, 0, 16, 8);
+    std::string piece;
+    for (int k = 0; k < 6; ++k) {
+      out.Append("<" + std::to_string(k));
+      want += "<" + std::to_string(k);
+      piece.assign(40, static_cast<char>('a' + k));
+      out.AppendOwned(piece, 30 + k);  // only the first bytes count
+      want += std::string(30 + k, static_cast<char>('a' + k));
+      piece.assign(40, '#');  // the returned buffer is free: this must not reach the file
+    }
+    out.Append(">");
+    want += ">";
+    EXPECT_EQ(out.Position(), static_cast<int64_t>(want.size()));
+    out.Flush();
+  }
+  std::string back(want.size() + 8, '?');
+  back.resize(ReadAt(f, 0, back.data(), back.size()));
+  EXPECT_EQ(back, want);
+  CloseFile(f);
+}
+
 // With room behind the capacity a piece is always built in place, and the
 // file gets whole capacities only, until the last flush; a stop writes what
 // was committed.

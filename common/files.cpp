@@ -30,6 +30,14 @@ void ReadOutsideFile(const BinFile& f, std::string_view what, int64_t from, int6
   RunErrorInFile(RTE_READ, f.Name, CannotText(act, why), loc);
 }
 
+size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
+  if (pos < 0) RunErrorInFile(RTE_READ, f.Name, "cannot read at a negative position", loc);
+  size_t got = 0;
+  if (const FileError err = ReadAllAt(f.Handle, pos, buf, n, got))
+    RunErrorInFile(RTE_READ, f.Name, CannotText("read", ErrorText(err)), loc);
+  return got;
+}
+
 void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
   if (ReadAt(f, pos, buf, n, loc) != n) ReadOutsideFile(f, "", pos, static_cast<int64_t>(n), loc);
 }

@@ -70,9 +70,6 @@ int64_t FileSize(const BinFile& f, SourceLoc loc = SourceLoc::current());
 // itself where the system does not tell, the size when only a hole is left.
 // For a copy that passes over the holes of a sparse file.
 int64_t NextDataAt(const BinFile& f, int64_t pos);
-// Reads up to n bytes at pos; fewer only at the end of the file. A read
-// error is 100.
-size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc = SourceLoc::current());
 
 // True when the name is a regular file (links followed) that opens for
 // reading. Never blocks: FIFOs and devices count as absent. On Windows a
@@ -89,10 +86,17 @@ bool SameFile(const std::string& a, const std::string& b);
 // written, else why not (a write of nothing counts as a full disk). It never
 // stops the run, so the background write may call it.
 FileError WriteAllAt(FileHandle h, int64_t pos, const void* buf, size_t n);
+// The platform's positioned read of up to n bytes at pos >= 0 (fewer only at
+// the end of the file); `got` gets how many. None, or why it failed. It never
+// stops the run, so a background job may call it.
+FileError ReadAllAt(FileHandle h, int64_t pos, void* buf, size_t n, size_t& got);
 
 // Portable (files.cpp), over the calls above.
 
 bool IsOpen(const BinFile& f);
+// Reads up to n bytes at pos; fewer only at the end of the file. A read
+// error is 100.
+size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc = SourceLoc::current());
 // Reads exactly n bytes at pos; fewer is 100.
 void ReadExactAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc = SourceLoc::current());
 // Writes all n bytes at pos; any failure (disk full, the file size limit) is 101.

@@ -150,21 +150,18 @@ int64_t NextDataAt(const BinFile& f, int64_t pos) {
   return errno == ENXIO ? std::max(pos, FileSize(f)) : pos;
 }
 
-size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorInFile(RTE_READ, f.Name, "cannot read at a negative position", loc);
+FileError ReadAllAt(FileHandle h, int64_t pos, void* buf, size_t n, size_t& got) {
+  const int fd = static_cast<int>(h);
   auto* p = static_cast<char*>(buf);
-  size_t got = 0;
+  got = 0;
   while (got < n) {
-    const ssize_t r = ::pread(Fd(f), p + got, n - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      const FileError err = LastError();
-      RunErrorInFile(RTE_READ, f.Name, CannotText("read", ErrorText(err)), loc);
-    }
+    const ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return LastError();
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
-  return got;
+  return {};
 }
 
 namespace {

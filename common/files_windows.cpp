@@ -183,23 +183,22 @@ int64_t FileSize(const BinFile& f, SourceLoc loc) {
 // The files written here are never marked sparse: they have no holes.
 int64_t NextDataAt(const BinFile&, int64_t pos) { return pos; }
 
-size_t ReadAt(const BinFile& f, int64_t pos, void* buf, size_t n, SourceLoc loc) {
-  if (pos < 0) RunErrorInFile(RTE_READ, f.Name, "cannot read at a negative position", loc);
+FileError ReadAllAt(FileHandle h, int64_t pos, void* buf, size_t n, size_t& got) {
   auto* p = static_cast<char*>(buf);
-  size_t got = 0;
+  got = 0;
   while (got < n) {
     OVERLAPPED o = At(pos + static_cast<int64_t>(got));
     DWORD r = 0;
     const auto piece = static_cast<DWORD>(std::min(n - got, IO_PIECE_MAX));
-    if (!ReadFile(HandleOf(f), p + got, piece, &r, &o)) {
+    if (!ReadFile(reinterpret_cast<HANDLE>(h), p + got, piece, &r, &o)) {
       const FileError err = LastError();
       if (err.System == ERROR_HANDLE_EOF) break;
-      RunErrorInFile(RTE_READ, f.Name, CannotText("read", ErrorText(err)), loc);
+      return err;
     }
     if (r == 0) break;
     got += r;
   }
-  return got;
+  return {};
 }
 
 namespace {

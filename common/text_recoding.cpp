@@ -80,8 +80,34 @@ TextRecoder::TextRecoder(const CodePage& cp) : Cp(cp), Utf8(IsUtf8CodePage(cp)) 
 size_t TextRecoder::Decode(const char* src, size_t n, char* dst, size_t& done) const {
   if (Utf8) return CopyValidUtf8(src, n, dst, done);
   const auto* p = reinterpret_cast<const unsigned char*>(src);
+  // The tables by pointers of their own: the stores through dst may alias
+  // any member, so a member would be loaded again for every byte.
+  const uint32_t* const single = Single;
+  const uint32_t* const pairs = Pairs.get();
   char* w = dst;
   size_t i = 0;
+  if (!pairs) {
+    // One look-up per byte, eight at a time: in texts of letters outside
+    // ASCII few runs of eight are all ASCII, so the test is made once per
+    // eight bytes, not once per byte.
+    while (i + 8 <= n) {
+      if (Ascii8(src + i)) {
+        std::memcpy(w, src + i, 8);
+        i += 8;
+        w += 8;
+        continue;
+      }
+      size_t k = 0;
+      for (; k < 8; ++k) {
+        const uint32_t v = single[p[i + k]];
+        if (v == 0) break;
+        std::memcpy(w, &v, 4);
+        w += v >> 24;
+      }
+      i += k;
+      if (k < 8) break;
+    }
+  }
   while (i < n) {
     if (i + 8 <= n && Ascii8(src + i)) {
       std::memcpy(w, src + i, 8);
@@ -89,10 +115,10 @@ size_t TextRecoder::Decode(const char* src, size_t n, char* dst, size_t& done) c
       w += 8;
       continue;
     }
-    uint32_t v = Single[p[i]];
+    uint32_t v = single[p[i]];
     size_t used = 1;
-    if (v == 0 && Pairs && i + 1 < n) {
-      v = Pairs[p[i] * 256u + p[i + 1]];
+    if (v == 0 && pairs && i + 1 < n) {
+      v = pairs[p[i] * 256u + p[i + 1]];
       used = 2;
     }
     if (v == 0) break;
@@ -129,6 +155,8 @@ size_t TextRecoder::TextUpTo(const char* src, size_t n) const {
 size_t TextRecoder::Encode(const char* src, size_t n, char* dst, size_t& done) const {
   if (Utf8) return CopyValidUtf8(src, n, dst, done);
   const auto* p = reinterpret_cast<const unsigned char*>(src);
+  const uint16_t* const two = Two.get();  // as in Decode
+  const uint16_t* const back = Back.get();
   char* w = dst;
   size_t i = 0;
   while (i < n) {
@@ -144,14 +172,27 @@ size_t TextRecoder::Encode(const char* src, size_t n, char* dst, size_t& done) c
       ++i;
       continue;
     }
-    // The characters of two bytes that give one: the most common case
-    // outside ASCII, by one look-up.
+    // The characters of two bytes that give one, the most common case
+    // outside ASCII, by one look-up each; the single ASCII bytes between
+    // them (blanks, punctuation) without the test for a run of eight.
     if (i + 1 < n) {
       uint16_t key;
       std::memcpy(&key, p + i, 2);
-      if (const unsigned one = Two[key]) {
+      if (const unsigned one = two[key]) {
         *w++ = static_cast<char>(one & 0xFF);
         i += 2;
+        while (i + 1 < n) {
+          std::memcpy(&key, p + i, 2);
+          if (const unsigned next = two[key]) {
+            *w++ = static_cast<char>(next & 0xFF);
+            i += 2;
+          } else if (p[i] < 0x80 && p[i + 1] >= 0x80) {
+            *w++ = static_cast<char>(p[i]);
+            ++i;
+          } else {
+            break;
+          }
+        }
         continue;
       }
     }
@@ -168,7 +209,7 @@ size_t TextRecoder::Encode(const char* src, size_t n, char* dst, size_t& done) c
     } else {
       break;
     }
-    const unsigned x = Back[c];
+    const unsigned x = back[c];
     if (x == 0) break;
     if (x >= 0x100) *w++ = static_cast<char>(x >> 8);
     *w++ = static_cast<char>(x & 0xFF);

@@ -53,11 +53,14 @@ void RowError(const std::string& what) {
 }  // namespace
 
 ExactLines::ExactLines(const BinFile& source, int64_t from, int64_t end)
-    : View(source, EXACT_SOURCE_VIEW, true, ViewReading::InOrder),
+    : Source(source),
+      View(source, EXACT_SOURCE_VIEW, true, ViewReading::InOrder),
       SourceSize(end >= 0 ? end : FileSize(source)),
       At(from) {}
 
-void ExactLines::CutShort() { RunErrorWhy(RTE_READ, "the source text was cut short while it was being read"); }
+void ExactLines::CutShort() const {
+  RunErrorInFile(RTE_READ, Source.Name, "the source text was cut short while it was being read");
+}
 
 bool ExactLines::Peek(Line& line) {
   if (At >= SourceSize) return false;

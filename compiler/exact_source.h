@@ -53,7 +53,8 @@ class ExactLines {
   int64_t NextMarkLine(int64_t pos, bool& doubled);
 
  private:
-  [[noreturn]] static void CutShort();
+  [[noreturn]] void CutShort() const;
+  const BinFile& Source;
   FileView View;
   int64_t SourceSize;
   int64_t At;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -386,7 +387,7 @@ std::string RandomSource(uint32_t& seed, int32_t& count) {
     src += ENDS[next(8)];
     index += next(20) == 0 ? 0 : 1 + static_cast<int32_t>(next(3));  // now and then out of order
   }
-  if (next(5) == 0) src.resize(src.size() - next(40));  // a source that ends inside a block
+  if (next(5) == 0) src.erase(src.size() - std::min<size_t>(next(40), src.size()));  // a source that ends inside a block
   count = next(4) == 0 ? index / 2 : index + 1;  // fewer entries than blocks, or all of them
   return src;
 }

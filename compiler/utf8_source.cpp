@@ -149,7 +149,10 @@ struct PieceFault {
 // bytes start at a line start or a character's start and end at one.
 struct Piece {
   std::string In;     // In[0] is the byte before the piece ('\n' at the start)
+  int64_t Start = 0;  // the source position of the piece
   size_t Length = 0;  // of the piece, behind In[0]
+  bool Cut = false;   // the job's read found fewer bytes (or failed: ReadError)
+  FileError ReadError;
   std::string Out;
   size_t OutLength = 0;
   std::vector<PieceFault> Faults;  // the first ones
@@ -317,10 +320,21 @@ class SourceEncoder {
       Piece& p = Pieces[Next];
       Next = (Next + 1) % PIECES_BESIDE;
       if (InUse[&p - Pieces]) Collect(p);
-      pos = Read(p, pos, to, size);
-      // A multi-byte exact piece is encoded as if it did not start in an
-      // escaped text; Collect makes it again where that was wrong and mattered.
+      const int64_t end = PieceEnd(pos, to, size);
+      p.Start = pos;
+      p.Length = static_cast<size_t>(end - pos);
+      p.In.resize(p.Length + 1);
+      p.In[0] = LineStart ? '\n' : ' ';
+      LineStart = LineEndsAt(end);
+      pos = end;
+      // The job reads its piece itself. A multi-byte exact piece is encoded
+      // as if it did not start in an escaped text; Collect makes it again
+      // where that was wrong and mattered.
       p.Job.Start([this, &p] {
+        size_t got = 0;
+        p.ReadError = ReadAllAt(Source.Handle, p.Start, p.In.data() + 1, p.Length, got);
+        p.Cut = p.ReadError || got < p.Length;
+        if (p.Cut) return;
         bool escaped = false;
         PieceEncoder(Recoder, Multi, p).Encode(escaped);
       });
@@ -344,37 +358,48 @@ class SourceEncoder {
 
  private:
   static constexpr size_t PIECES_BESIDE = 6;
+  static constexpr size_t EDGE_BYTES = 4096;  // read at a time where a piece ends
 
-  // Reads the piece from `pos` into p; returns where the next one starts:
-  // PIECE_BYTES on, moved past the continuation bytes of a character there.
-  int64_t Read(Piece& p, int64_t pos, int64_t to, int64_t size) {
+  // Where the piece from `pos` ends: behind its last line end within
+  // PIECE_BYTES, so that a directive line is never cut; a line longer than
+  // the piece is cut behind a whole character. Only the bytes near the end
+  // are read here: the piece's job reads the piece.
+  int64_t PieceEnd(int64_t pos, int64_t to, int64_t size) {
     int64_t end = std::min<int64_t>(to, pos + static_cast<int64_t>(PIECE_BYTES));
-    const auto want = static_cast<size_t>(std::min<int64_t>(size, end + 3) - pos);
-    p.In.resize(want + 1);
-    p.In[0] = LineStart ? '\n' : ' ';
-    if (ReadAt(Source, pos, p.In.data() + 1, want) != want)
-      RunErrorInFile(RTE_READ, Source.Name, CannotText("read", "the file has been cut short"));
-    // At the last line end in it, so that a directive line is never cut;
-    // a line longer than the piece is cut behind a whole character.
-    const std::string_view got(p.In.data() + 1, static_cast<size_t>(end - pos));
-    const size_t lf = end < to ? got.rfind('\n') : std::string_view::npos;
-    if (lf != std::string_view::npos) {
-      end = pos + static_cast<int64_t>(lf) + 1;
-    } else {
-      for (int k = 0;
-           k < 3 && end < to && (static_cast<unsigned char>(p.In[static_cast<size_t>(end - pos) + 1]) & 0xC0) == 0x80;
-           ++k)
-        ++end;
+    if (end == to) return end;
+    char buf[EDGE_BYTES];
+    for (int64_t hi = end; hi > pos;) {
+      const int64_t lo = std::max<int64_t>(pos, hi - static_cast<int64_t>(EDGE_BYTES));
+      const auto n = static_cast<size_t>(hi - lo);
+      if (ReadAt(Source, lo, buf, n) != n) CutShort();
+      const std::string_view got(buf, n);
+      const size_t lf = got.rfind('\n');
+      if (lf != std::string_view::npos) return lo + static_cast<int64_t>(lf) + 1;
+      hi = lo;
     }
-    p.Length = static_cast<size_t>(end - pos);
-    LineStart = p.In[p.Length] == '\n';
+    char next[3];
+    const size_t n = ReadAt(Source, end, next, static_cast<size_t>(std::min<int64_t>(3, size - end)));
+    for (size_t k = 0; k < n && end < to && (static_cast<unsigned char>(next[k]) & 0xC0) == 0x80; ++k) ++end;
     return end;
+  }
+
+  // Whether the byte before `end` is a line end.
+  bool LineEndsAt(int64_t end) {
+    char c = 0;
+    if (ReadAt(Source, end - 1, &c, 1) != 1) CutShort();
+    return c == '\n';
+  }
+
+  [[noreturn]] void CutShort() const {
+    RunErrorInFile(RTE_READ, Source.Name, CannotText("read", "the file has been cut short"));
   }
 
   // The piece's encoding appended, its faults reported.
   void Collect(Piece& p) {
     p.Job.Wait();
     InUse[&p - Pieces] = false;
+    if (p.ReadError) RunErrorInFile(RTE_READ, Source.Name, CannotText("read", ErrorText(p.ReadError)));
+    if (p.Cut) CutShort();
     if (Multi) {
       if (p.StartEscaped != Escaped && p.StartMatters) {
         bool escaped = Escaped;
@@ -383,7 +408,7 @@ class SourceEncoder {
       // Where no line in the piece sets the state, it goes on as it came.
       if (p.SetsState) Escaped = p.EndEscaped;
     }
-    Out.Append(p.Out.data(), p.OutLength);
+    Out.AppendOwned(p.Out, p.OutLength);
     for (const PieceFault& f : p.Faults) {
       if (++Listed > UTF8_SOURCE_PLACES_LISTED) break;
       const long long entry = f.Entry >= 0 ? f.Entry : Entry;

@@ -353,14 +353,10 @@ void DecodeExactBatch(const TextRecoder& r, Batch& b) {
   for (const Batch::Part& part : b.Parts)
     room += part.Head + ESCAPED_LINE.size() + DECODED_EXACT_PER_BYTE * part.Text + 16 + SOURCE_ENTRY_TAIL.size();
   if (b.Out.size() < room) b.Out.resize(room);
-  const char* p = b.Raw.data();
   char* w = b.Out.data();
-  for (const Batch::Part& part : b.Parts) {
-    std::memcpy(w, p, part.Head);
-    w += part.Head;
-    p += part.Head;
-    const std::string_view text(p, part.Text);
-    p += part.Text;
+  b.ForEachPart([&](size_t, const Batch::Part&, std::string_view head, std::string_view text, std::string_view) {
+    std::memcpy(w, head.data(), head.size());
+    w += head.size();
     const bool as_is = std::memchr(text.data(), 0, text.size()) == nullptr &&
                        (text.empty() || text.back() != '\r') && !TextHasMarkLine(text);
     size_t done = 0;
@@ -383,7 +379,7 @@ void DecodeExactBatch(const TextRecoder& r, Batch& b) {
     }
     std::memcpy(w, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
     w += SOURCE_ENTRY_TAIL.size();
-  }
+  });
   b.OutLength = static_cast<size_t>(w - b.Out.data());
 }
 
@@ -399,8 +395,8 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
   // blocks at a time.
   std::unique_ptr<BatchRing> ring;
   if (cp) {
-    ring = std::make_unique<BatchRing>([&w](Batch& b) { DecodeExactBatch(*w.Recoder, b); },
-                                       [&w](Batch& b) { w.Out.Append(b.Out.data(), b.OutLength); });
+    ring = std::make_unique<BatchRing>(input, [&w](Batch& b) { DecodeExactBatch(*w.Recoder, b); },
+                                       [&w](Batch& b) { w.Out.AppendOwned(b.Out, b.OutLength); });
     w.Ring = ring.get();
   }
   w.CoveredTo = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
@@ -416,7 +412,10 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     // A text beyond one block's room is read in pieces when it is written.
     const bool long_text = e.StringSize > SPILL_TEXT_SIZE_MAX;
     const int32_t long_at = long_text ? texts.PlaceOf(i, e, file_size) : 0;
-    const std::string_view stored = e.StringSize != 0 && !long_text ? texts.Text(i, e) : std::string_view();
+    // With a code page a batch's job reads the text, where it can.
+    const bool to_ring = cp && e.StringSize != 0 && !long_text;
+    const int32_t text_at = to_ring ? texts.TextPlace(i, e, file_size) : 0;
+    std::string_view stored = e.StringSize != 0 && !long_text && !to_ring ? texts.Text(i, e) : std::string_view();
     if (e.StringSize != 0 && w.Mode != ExactWriter::Gaps::AtEnd) {
       const int64_t start = int64_t{h.EntriesOffset} + e.StringOffset;
       if (start > w.CoveredTo && w.Mode == ExactWriter::Gaps::NoneYet) {
@@ -440,8 +439,14 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
       const size_t n = ExactHead(head, w, index, e, raw, false);
       Batch& b = ring->Current();
       b.Raw.append(head, n);
-      b.Raw.append(stored);
-      ring->Add({i, static_cast<uint32_t>(n), static_cast<uint32_t>(stored.size()), 0});
+      const auto size = static_cast<uint32_t>(e.StringSize);
+      if (to_ring && ring->ReadsText(text_at, size)) {
+        ring->Add({i, static_cast<uint32_t>(n), size, 0, text_at});
+      } else {
+        if (to_ring) stored = texts.Text(i, e);
+        b.Raw.append(stored);
+        ring->Add({i, static_cast<uint32_t>(n), static_cast<uint32_t>(stored.size()), 0});
+      }
       if (e.StringSize != 0) w.Cursor = int64_t{e.StringOffset} + e.StringSize;
       return;
     }

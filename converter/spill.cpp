@@ -1,6 +1,8 @@
 // The walk over a table's entries that writes its source text block by block.
 #include "converter/spill.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -54,37 +56,116 @@ void DecodeBatch(const TextRecoder& r, Batch& b) {
   for (const Batch::Part& part : b.Parts)
     room += part.Head + TextRecoder::DecodeRoom(part.Text) + SOURCE_ENTRY_TAIL.size();
   if (b.Out.size() < room) b.Out.resize(room);
-  const char* p = b.Raw.data();
   char* w = b.Out.data();
-  for (const Batch::Part& part : b.Parts) {
-    std::memcpy(w, p, part.Head);
-    w += part.Head;
-    p += part.Head;
+  b.ForEachPart([&](size_t, const Batch::Part&, std::string_view head, std::string_view text, std::string_view) {
+    std::memcpy(w, head.data(), head.size());
+    w += head.size();
     // Checked before the output was made: every text decodes.
     size_t length = 0, bad = 0;
-    DecodePlainText(r, std::string_view(p, part.Text), w, length, bad);
+    DecodePlainText(r, UpToNul(text), w, length, bad);
     w += length;
-    p += part.Text;
     std::memcpy(w, SOURCE_ENTRY_TAIL.data(), SOURCE_ENTRY_TAIL.size());
     w += SOURCE_ENTRY_TAIL.size();
-  }
+  });
   b.OutLength = static_cast<size_t>(w - b.Out.data());
 }
 
 // The texts and sound names of a batch that are not all text.
 void CheckBatch(const TextRecoder& r, Batch& b) {
   b.Faults.clear();
-  const char* p = b.Raw.data();
-  for (size_t k = 0; k < b.Parts.size(); ++k) {
-    const Batch::Part& part = b.Parts[k];
-    const size_t in_text = r.TextUpTo(p, part.Text);
-    const size_t in_name = in_text < part.Text ? 0 : r.TextUpTo(p + part.Text, part.Name);
-    if (in_text < part.Text)
-      b.Faults.push_back({k, false, in_text});
-    else if (in_name < part.Name)
-      b.Faults.push_back({k, true, in_name});
-    p += part.Text + part.Name;
+  b.ForEachPart([&](size_t k, const Batch::Part&, std::string_view, std::string_view text, std::string_view name) {
+    text = UpToNul(text);
+    const size_t in_text = r.TextUpTo(text.data(), text.size());
+    if (in_text < text.size()) {
+      b.Faults.push_back({k, false, in_text, static_cast<unsigned char>(text[in_text])});
+      return;
+    }
+    const size_t in_name = r.TextUpTo(name.data(), name.size());
+    if (in_name < name.size()) b.Faults.push_back({k, true, in_name, static_cast<unsigned char>(name[in_name])});
+  });
+}
+
+// What the job of a range of entries gathers: their heads (for the
+// source) or their sound names (for the check), and each text's place.
+struct RangeGathering {
+  const BinFile& Input;
+  int32_t EntriesOffset;
+  int64_t FileSize;
+  const TextRecoder& Recoder;
+  bool Heads;
+};
+
+// The blocks of the entries b.First to b.Last, read from the table by the
+// batch's job. The gathering ends before an entry at which the walk would
+// stop (b.StopAt); the walk then makes that entry itself (StopAsTheWalk),
+// so that the run stops just as it would without the job.
+void GatherRange(const RangeGathering& g, Batch& b) {
+  b.Raw.clear();
+  b.Parts.clear();
+  b.StopAt = -1;
+  const auto n = static_cast<size_t>(int64_t{b.Last} - b.First + 1);
+  b.Entries.resize(n * TLK_ENTRY_SIZE);
+  size_t got = 0;
+  const FileError err = ReadAllAt(g.Input.Handle, TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * b.First,
+                                  b.Entries.data(), b.Entries.size(), got);
+  const size_t whole = err ? 0 : got / TLK_ENTRY_SIZE;
+  if (whole < n) b.StopAt = b.First + static_cast<int32_t>(whole);
+  IndexText index(static_cast<uint32_t>(b.First));
+  char head[2 * SOURCE_HEAD_MAX];
+  std::string name_utf8;
+  for (size_t k = 0; k < whole; ++k, index.Next()) {
+    const int32_t i = b.First + static_cast<int32_t>(k);
+    TlkEntry e;
+    DecodeEntry(b.Entries.data() + k * TLK_ENTRY_SIZE, e);
+    if (!SourceEntryWritten(e)) continue;
+    int32_t pos = 0;
+    if ((g.Heads && std::isnan(e.SoundLength)) || !TextReader::TextFits(g.EntriesOffset, e, g.FileSize, pos)) {
+      b.StopAt = i;
+      return;
+    }
+    size_t length = 0;
+    if (g.Heads) {
+      length = DecodeSoundInHead(head, EntryHeadText(head, g.Input.Name, index, e), e, g.Recoder, name_utf8);
+      b.Raw.append(head, length);
+    }
+    const std::string_view name = g.Heads ? std::string_view() : SoundName(e);
+    b.Raw.append(name);
+    b.Parts.push_back({i, static_cast<uint32_t>(length), static_cast<uint32_t>(e.StringSize),
+                       static_cast<uint32_t>(name.size()), e.StringSize != 0 ? pos : -1});
   }
+}
+
+// Entry i as the walk without jobs makes it, up to its stop.
+[[noreturn]] void StopAsTheWalk(FileView& entries, TextReader& texts, const BinFile& input, int32_t i, bool head) {
+  TlkEntry e;
+  DecodeEntry(EntryAt(entries, input, i), e);
+  if (head) {
+    char buf[2 * SOURCE_HEAD_MAX];
+    EntryHeadText(buf, input.Name, IndexText(static_cast<uint32_t>(i)), e);
+  }
+  texts.Text(i, e);
+  // The entry reads now as it did not for the job: the file has changed.
+  RunErrorInFile(RTE_READ, input.Name, "cannot read entry " + FormatInt(i) + ": the file has changed under the run");
+}
+
+// The walk of a job per range of entries: the ranges end where the texts
+// reach a batch's bytes, so that a job's memory stays at the batch's.
+template <typename Each>
+void WalkInRanges(FileView& entries, const BinFile& input, int32_t last, BatchRing& ring, Each each) {
+  int32_t first = 0;
+  size_t bytes = 0;
+  ForEachEntry(entries, input, last, [&](int32_t i, const IndexText&, const uint8_t* raw) {
+    each(i);
+    int32_t size;
+    std::memcpy(&size, raw + ENTRY_SIZE_AT, sizeof size);
+    bytes += TLK_ENTRY_SIZE + static_cast<size_t>(std::clamp<int32_t>(size, 0, SPILL_TEXT_SIZE_MAX));
+    if (bytes < BATCH_BYTES) return;
+    ring.AddRange(first, i);
+    first = i + 1;
+    bytes = 0;
+  });
+  if (first <= last) ring.AddRange(first, last);
+  ring.Finish();
 }
 
 }  // namespace
@@ -107,25 +188,18 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
   if (cp) {
-    // The texts are decoded beside the walk, a batch of blocks at a time.
+    // The blocks are gathered and decoded beside the walk, a range of
+    // entries at a time.
     const TextRecoder recoder(*cp);
-    BatchRing ring([&recoder](Batch& b) { DecodeBatch(recoder, b); },
-                   [&out](Batch& b) { out.Append(b.Out.data(), b.OutLength); });
-    std::string name_utf8;
-    char head[2 * SOURCE_HEAD_MAX];
-    ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
-      ShowProgress(i, last);
-      TlkEntry e;
-      DecodeEntry(raw, e);
-      if (!SourceEntryWritten(e)) return;
-      const size_t n = DecodeSoundInHead(head, EntryHeadText(head, input.Name, index, e), e, recoder, name_utf8);
-      const std::string_view text = UpToNul(texts.Text(i, e));
-      Batch& b = ring.Current();
-      b.Raw.append(head, n);
-      b.Raw.append(text);
-      ring.Add({i, static_cast<uint32_t>(n), static_cast<uint32_t>(text.size()), 0});
-    });
-    ring.Finish();
+    const RangeGathering gathering{input, h.EntriesOffset, FileSize(input), recoder, true};
+    BatchRing ring(
+        input, [&recoder](Batch& b) { DecodeBatch(recoder, b); },
+        [&](Batch& b) {
+          out.AppendOwned(b.Out, b.OutLength);
+          if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt, true);
+        },
+        [&gathering](Batch& b) { GatherRange(gathering, b); });
+    WalkInRanges(entries, input, last, ring, [last](int32_t i) { ShowProgress(i, last); });
   } else {
     // Each block is built in place and committed whole: a run that stops
     // leaves only complete blocks behind.
@@ -152,35 +226,28 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
-  TlkEntry e;
   const TextRecoder recoder(cp);
   int64_t bad_entries = 0;
   const std::string page(CodePageName(cp));
   const auto report = [&](Batch& b) {
     for (const Batch::Fault& f : b.Faults) {
       if (++bad_entries > SPILL_BAD_ENTRIES_LISTED) continue;
-      size_t from = 0;
-      for (size_t k = 0; k < f.Part; ++k) from += b.Parts[k].Text + b.Parts[k].Name;
       const Batch::Part& part = b.Parts[f.Part];
-      const auto byte = static_cast<unsigned char>(b.Raw[from + (f.InName ? part.Text : 0) + f.At]);
-      DiagnoseFile(input.Name, "entry " + FormatInt(part.Index) + ": byte 0x" + HexStr(byte).substr(6) +
+      DiagnoseFile(input.Name, "entry " + FormatInt(part.Index) + ": byte 0x" + HexStr(f.Byte).substr(6) +
                                    " at offset " + FormatInt(static_cast<int64_t>(f.At)) + " of " +
                                    (f.InName ? "its sound name" : "its text") + " is not text of " + page +
                                    " (the exact form keeps it as an escape)");
     }
   };
-  BatchRing ring([&recoder](Batch& b) { CheckBatch(recoder, b); }, report);
-  for (int32_t i = 0; i <= last; ++i) {
-    DecodeEntry(EntryAt(entries, input, i), e);
-    if (!SourceEntryWritten(e)) continue;
-    const std::string_view text = UpToNul(texts.Text(i, e));
-    const std::string_view name = SoundName(e);
-    Batch& b = ring.Current();
-    b.Raw.append(text);
-    b.Raw.append(name);
-    ring.Add({i, 0, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(name.size())});
-  }
-  ring.Finish();
+  const RangeGathering gathering{input, h.EntriesOffset, FileSize(input), recoder, false};
+  BatchRing ring(
+      input, [&recoder](Batch& b) { CheckBatch(recoder, b); },
+      [&](Batch& b) {
+        report(b);
+        if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt, false);
+      },
+      [&gathering](Batch& b) { GatherRange(gathering, b); });
+  WalkInRanges(entries, input, last, ring, [](int32_t) {});
   if (bad_entries > SPILL_BAD_ENTRIES_LISTED)
     DiagnoseFile(input.Name, FormatInt(bad_entries - SPILL_BAD_ENTRIES_LISTED) + " more entries like these");
   return bad_entries;

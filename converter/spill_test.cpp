@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/code_page.h"
 #include "common/common_routines.h"
 #include "support/fake_console.h"
 #include "support/fixtures.h"
@@ -25,7 +26,7 @@ struct Spilled {
   std::string Text;  // the output file as left
 };
 
-Spilled Spill(const std::string& table, size_t window = SPILL_WINDOW) {
+Spilled Spill(const std::string& table, size_t window = SPILL_WINDOW, const CodePage* cp = nullptr) {
   FakeConsoleReset();
   TempFile in(table), out("");
   BinFile fi, fo;
@@ -33,13 +34,31 @@ Spilled Spill(const std::string& table, size_t window = SPILL_WINDOW) {
   EXPECT_TRUE(OpenReadWrite(fo, out.Path()));
   TlkHeader h;
   DecodeHeader(reinterpret_cast<const uint8_t*>(table.data()), h);
-  const int code = StopCode([&] { WriteSourceText(fi, h, fo, window); });
+  const int code = StopCode([&] { WriteSourceText(fi, h, fo, window, cp); });
   CloseFile(fi);
   CloseFile(fo);
   return {code, out.Read()};
 }
 
 const char END[] = ";end of file";
+
+// A source as the code page's walk writes it: the encoding line behind the
+// header comment, the rest as the walk without a code page writes it where
+// every text is ASCII.
+std::string WithEncodingLine(const std::string& source, const char* name) {
+  const size_t second = source.find('\n', source.find('\n') + 1);
+  if (second == std::string::npos) return source;
+  return source.substr(0, second + 1) + ";encoding " + name + "\n" + source.substr(second + 1);
+}
+
+TestEntry Placed(int32_t offset, int32_t size, const std::string& sound = "") {
+  TestEntry e;
+  e.RawPlace = true;
+  e.Offset = offset;
+  e.Size = size;
+  e.Sound = sound;
+  return e;
+}
 
 TEST(WriteSourceText, WritesTheExampleTable) {
   const std::string table = ExampleTable();
@@ -129,6 +148,92 @@ TEST(WriteSourceText, ReadsEachTextWhereItsEntrySaysInAnyOrder) {
     EXPECT_EQ(s.Code, -1) << window;
     EXPECT_EQ(s.Text, expected + END) << window;
   }
+  // With a code page the texts are read beside the walk, in runs of those
+  // that lie in order: the same blocks come out.
+  const Spilled decoded = Spill(table, SPILL_WINDOW, FindCodePage("1252"));
+  EXPECT_EQ(decoded.Code, -1);
+  EXPECT_EQ(decoded.Text, WithEncodingLine(expected + END, "cp1252"));
+}
+
+// With a code page the blocks are made beside the walk, a range of entries
+// at a time: an entry at which the run stops stops it with the same error,
+// and the blocks before it, all of them, are what the file keeps, wherever
+// the entry falls among the ranges.
+TEST(WriteSourceText, WithACodePageStopsAtTheEntryAndKeepsEveryBlockBeforeIt) {
+  TestEntry nan_length;
+  nan_length.Sound = "s";
+  nan_length.Length = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    TestEntry bad;
+    int code;
+  } kinds[] = {
+      {"text before the file", Placed(-(1 << 20), 10), RTE_READ},
+      {"text past the end", Placed(1 << 30, 10), RTE_READ},
+      {"size 65535", Placed(0, 65535), RTE_RANGE},
+      {"text position overflows", Placed(INT_MAX, 1), RTE_OVERFLOW},
+      {"sound length not a number", nan_length, RTE_FLOAT_INVALID},
+  };
+  constexpr int ENTRIES = 6000;  // texts of about 1.2 MB: several ranges
+  for (const auto& kind : kinds) {
+    for (const int at : {0, 1, 2700, ENTRIES - 1}) {
+      TlkBuilder b;
+      for (int i = 0; i < ENTRIES; ++i) {
+        if (i == at)
+          b.AddEntry(kind.bad);
+        else
+          b.Add("text " + std::string(150 + i % 100, static_cast<char>('a' + i % 26)));
+      }
+      const std::string table = b.Bytes();
+      const Spilled plain = Spill(table);
+      const Spilled decoded = Spill(table, SPILL_WINDOW, FindCodePage("1252"));
+      EXPECT_EQ(plain.Code, kind.code) << kind.what << " at " << at;
+      EXPECT_EQ(decoded.Code, kind.code) << kind.what << " at " << at;
+      EXPECT_EQ(decoded.Text, WithEncodingLine(plain.Text, "cp1252")) << kind.what << " at " << at;
+      EXPECT_NE(plain.Text.find(at == 0 ? ";Header" : "\n@" + std::to_string(at - 1) + "\n"), std::string::npos)
+          << kind.what << " at " << at;
+    }
+  }
+}
+
+// The check of the plain form names every entry whose text or sound name
+// holds bytes that are not text of the code page, in index order, however
+// the entries fall among the jobs' ranges and however the texts lie.
+TEST(CheckPlainTexts, CountsEveryEntryOfBytesThatAreNotTextInOrder) {
+  std::mt19937 rnd(11);
+  TlkBuilder b;
+  std::vector<int> bad;
+  for (int i = 0; i < 5000; ++i) {
+    std::string text(100 + rnd() % 200, 'x');
+    TestEntry e;
+    if (i % 487 == 3) {
+      text[text.size() / 2] = '\xAA';  // no character in 1253
+      bad.push_back(i);
+    } else if (i % 1009 == 5) {
+      e.Sound = "a\xFF";  // neither is 0xFF
+      bad.push_back(i);
+    }
+    e.Text = text;
+    b.AddEntry(e);
+  }
+  const std::string table = b.Bytes();
+  FakeConsoleReset();
+  TempFile in(table);
+  BinFile fi;
+  ASSERT_TRUE(OpenReadOnly(fi, in.Path()));
+  TlkHeader h;
+  DecodeHeader(reinterpret_cast<const uint8_t*>(table.data()), h);
+  int64_t found = 0;
+  EXPECT_EQ(StopCode([&] { found = CheckPlainTexts(fi, h, *FindCodePage("1253")); }), -1);
+  const std::string lines = FakeConsoleDiagnostics();
+  CloseFile(fi);
+  EXPECT_EQ(found, static_cast<int64_t>(bad.size()));
+  size_t from = 0;
+  for (size_t k = 0; k < bad.size() && k < SPILL_BAD_ENTRIES_LISTED; ++k) {
+    const size_t at = lines.find(": entry " + std::to_string(bad[k]) + ": byte 0x", from);
+    ASSERT_NE(at, std::string::npos) << bad[k] << "\n" << lines;
+    from = at + 1;
+  }
 }
 
 TEST(WriteSourceText, WritesTextsOfUpTo65534Bytes) {
@@ -136,15 +241,6 @@ TEST(WriteSourceText, WritesTextsOfUpTo65534Bytes) {
   const Spilled s = Spill(TlkBuilder().Add(big).Bytes());
   EXPECT_EQ(s.Code, -1);
   EXPECT_EQ(s.Text, "@tlk\n;Header: TLK V3.0, lang 0, 1 entries, ofs 0x0000003C\n\n@0\n" + big + "\n@end\n" + END);
-}
-
-TestEntry Placed(int32_t offset, int32_t size, const std::string& sound = "") {
-  TestEntry e;
-  e.RawPlace = true;
-  e.Offset = offset;
-  e.Size = size;
-  e.Sound = sound;
-  return e;
 }
 
 TEST(WriteSourceText, StopsWithTheRunTimeErrorOfABadEntry) {

@@ -175,6 +175,30 @@ TEST(Encoding, EscapedTextsOfMultiByteCharactersComeBackInALongSource) {
   ExpectSameTablesBothWays(t.Bytes(), "cp932", "long escaped texts");
 }
 
+// Lines far longer than the reads that find where a piece of the source
+// ends (texts of up to 32,000 letters, which the plain form binds too),
+// and one longer than the piece that qwelbind encodes at a time: the
+// pieces end inside it, behind a whole character, and a character that the
+// code page lacks there is named at its own column.
+TEST(Encoding, LongLinesComeBackAndAreNamedAtTheirColumns) {
+  TlkBuilder t;
+  for (int i = 0; i < 6; ++i) {
+    std::string text;
+    for (int k = 0; k < 32000 - i * 997; ++k) text += k % 7 == 6 ? ' ' : static_cast<char>(0xC0 + (k + i) % 64);
+    t.Add(text);
+  }
+  ExpectSameTablesBothWays(t.Bytes(), "cp1251", "long lines");
+  std::string line;
+  for (int k = 0; k < 150000; ++k) line += "\xD0\xB4";  // U+0434, two bytes each
+  TempDir dir;
+  dir.Write("t.txt", "@tlk\n;encoding cp1251\n\n@0\n" + line + "\xC4\x80\n@end\n");
+  const Kept kept(dir);
+  const RunResult r = RunPiped(BIND, {"t.txt", "out.tlk"}, dir.Path());
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err, "qwelbind: t.txt:5:150001: U+0100 \"\xC4\x80\" is not in cp1251 (entry 0)\n");
+  EXPECT_EQ(kept.Changes(), "");
+}
+
 // A French table in cp1252: the source as a translator sees it.
 std::string FrenchTable() {
   return TlkBuilder().Language(1).Add("Caf\xE9 du Port").Add("", "vo_x").Add("\x80 5").Bytes();
