@@ -345,12 +345,12 @@ TEST_F(ExactForm, SourcesTheTableCannotHoldAreRefusedBeforeTheOutputExists) {
             std::string::npos);
 }
 
-// qwelbind under a file size limit of 3 GiB (a compilation that goes wrong
-// fills no disk) and 1 GiB of memory, its overwrite question answered yes.
+// qwelbind under a file size limit of 3 GiB, so that a compilation that
+// goes wrong fills no disk (no memory limit: a sanitizer's build reserves
+// terabytes), its overwrite question answered yes.
 RunResult BindLimited(const TempDir& dir, const std::string& source, const std::string& output,
                       const std::string& file_kib = "3145728") {
-  return RunPiped("/bin/bash",
-                  {"-c", "ulimit -f " + file_kib + " -v 1048576 && exec \"$0\" \"$@\"", BIND, source, output},
+  return RunPiped("/bin/bash", {"-c", "ulimit -f " + file_kib + " && exec \"$0\" \"$@\"", BIND, source, output},
                   dir.Path(), "y\n");
 }
 
