@@ -43,6 +43,8 @@ void ConsoleCheckSignals() {
   StopProgram(EXIT_INTERRUPTED);
 }
 
+void ConsoleTakeSignals() { ConsoleCheckSignals(); }
+
 void ConsoleRedrawRow() {
   const int column = g.Cursor.Column();
   const std::string row = g.Cursor.Row();

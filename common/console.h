@@ -27,6 +27,9 @@ inline void ConsoleRow(std::string_view text) {
   ConsoleLineEnd();
 }
 inline void ConsoleBareLineFeed() { ConsoleWrite("\n"); }  // one row down, same column
+// Takes a noted Ctrl-C or stopping signal now, as every console call does
+// first: for a long step that writes nothing.
+void ConsoleTakeSignals();
 int ConsoleColumn();            // 1-based column of the cursor on the current row
 void ConsoleMoveToColumn(int column);  // on the current row, without escape sequences
 

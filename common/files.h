@@ -66,6 +66,10 @@ void CloseFile(BinFile& f, SourceLoc loc = SourceLoc::current());
 
 // Size in bytes.
 int64_t FileSize(const BinFile& f, SourceLoc loc = SourceLoc::current());
+// The first position from pos on that may hold a byte other than zero: pos
+// itself where the system does not tell, the size when only a hole is left.
+// For a copy that passes over the holes of a sparse file.
+int64_t NextDataAt(const BinFile& f, int64_t pos);
 
 // True when the name is a regular file (links followed) that opens for
 // reading. Never blocks: FIFOs and devices count as absent. On Windows a

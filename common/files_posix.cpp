@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,13 @@ int64_t FileSize(const BinFile& f, SourceLoc loc) {
     RunErrorInFile(RTE_READ, f.Name, CannotText("read", ErrorText(err)), loc);
   }
   return static_cast<int64_t>(st.st_size);
+}
+
+int64_t NextDataAt(const BinFile& f, int64_t pos) {
+  // Only pread and pwrite are used, so the offset this moves is nobody's.
+  const off_t at = ::lseek(Fd(f), static_cast<off_t>(pos), SEEK_DATA);
+  if (at >= 0) return static_cast<int64_t>(at);
+  return errno == ENXIO ? std::max(pos, FileSize(f)) : pos;
 }
 
 FileError ReadAllAt(FileHandle h, int64_t pos, void* buf, size_t n, size_t& got) {

@@ -180,6 +180,9 @@ int64_t FileSize(const BinFile& f, SourceLoc loc) {
   return static_cast<int64_t>(size.QuadPart);
 }
 
+// The files written here are never marked sparse: they have no holes.
+int64_t NextDataAt(const BinFile&, int64_t pos) { return pos; }
+
 FileError ReadAllAt(FileHandle h, int64_t pos, void* buf, size_t n, size_t& got) {
   auto* p = static_cast<char*>(buf);
   got = 0;

@@ -1,6 +1,8 @@
 // A talk table's header and entries read, and its summary rows.
 #include "common/table_input.h"
 
+#include <algorithm>
+
 #include "common/common_routines.h"
 #include "common/console.h"
 
@@ -36,6 +38,11 @@ const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc
   const uint8_t* p = entries.Bytes(pos, TLK_ENTRY_SIZE, loc);
   if (!p) ReadOutsideFile(f, "entry " + FormatInt(i), pos, TLK_ENTRY_SIZE, loc);
   return p;
+}
+
+int32_t LastEntryInFile(int64_t file_size, int32_t last) {
+  const int64_t whole = (std::min<int64_t>(file_size, int64_t{INT32_MAX} + 1) - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE;
+  return static_cast<int32_t>(std::clamp<int64_t>(whole - 1, -1, last));
 }
 
 const uint8_t* EntryRunAt(FileView& entries, int32_t first, int32_t n, SourceLoc loc) {

@@ -33,6 +33,11 @@ constexpr int32_t ENTRY_RUN = 1024;
 // leave 32 bits or the file ends inside them (then taken one by one).
 const uint8_t* EntryRunAt(FileView& entries, int32_t first, int32_t n, SourceLoc loc);
 
+// The last of the entries 0 to `last` that EntryAt takes without a stop in
+// a file of file_size bytes: its bytes in the file, its position in 32 bits
+// (-1: none).
+int32_t LastEntryInFile(int64_t file_size, int32_t last);
+
 // Calls each(i, index, raw) for the entries 0 to `last` in order: `index`
 // the decimal text of i, `raw` its 40 bytes, valid for that call. The
 // view is asked once per run of entries; `each` must not use it. Stops as

@@ -27,11 +27,16 @@ inline void PutBlanksUpTo(OutBuffer& entries, int32_t& next, int32_t n) {
   for (; next < n; ++next) PutCompiledEntry(entries, BlankEntry);
 }
 
-// Writes out what both buffers hold and closes the output. No text is ever
-// placed on the entry table, so the order only decides what a stop during
-// the close leaves on disk: the entries first, which say where the texts are.
-inline void CloseCompiledOutput(OutBuffer& entries, OutBuffer& texts, BinFile& output) {
+// Writes out what both buffers hold. No text is ever placed on the entry
+// table, so the order only decides what a stop during the writes leaves on
+// disk: the entries first, which say where the texts are.
+inline void FlushCompiledOutput(OutBuffer& entries, OutBuffer& texts) {
   entries.Flush();
   texts.Flush();
+}
+
+// The same, and the output closed.
+inline void CloseCompiledOutput(OutBuffer& entries, OutBuffer& texts, BinFile& output) {
+  FlushCompiledOutput(entries, texts);
   CloseFile(output);
 }

@@ -50,9 +50,6 @@ struct Body {
 
 constexpr size_t EXACT_BODY_HELD = 1 << 20;
 constexpr size_t EXACT_BODY_PIECE = 1 << 18;
-// What the check of texts placed on the header or the entry table may hold
-// until the entries are out.
-constexpr size_t EXACT_TABLE_TEXTS_HELD = 1 << 22;
 
 // A text recorded inside the header or the entry table: it stays there only
 // when the table's own bytes there are the text's, which is known once every
@@ -688,6 +685,6 @@ int CompileExactStrings(BinFile& source, BinFile& output, const TlkHeader& h, in
   if (!CheckTableTexts(c, err)) return StopOnError(c, err);
   if (any || h.StringCount > 0) DrawRowIndex(c);
   if (h.StringCount > 0) ShowProgress(c.NextIndex, h.StringCount);
-  CloseOutput(c);
+  FlushCompiledOutput(c.Entries, c.Texts);
   return 0;
 }

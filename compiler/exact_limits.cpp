@@ -1,5 +1,6 @@
 // The "@data" places of an exact source, checked in one pass over its '@'
-// lines before the output is created.
+// lines before the output is created; the "@offset" lines on the way give
+// the bound of how far the string data can reach.
 #include "compiler/exact_limits.h"
 
 #include <algorithm>
@@ -39,18 +40,22 @@ int64_t DecodedSize(ExactLines& lines, int64_t from, int64_t to) {
   return size;
 }
 
+// Whether c, in either case, is the first letter of "@data" or "@offset".
+inline bool IsMarkLetter(char c) { return (c | 0x20) == 'd' || (c | 0x20) == 'o'; }
+
 // The first i in [from, to) where p[i] is LF, p[i + 1] '@' and p[i + 2] 'd'
-// in either case; `to` when there is none. p holds to + 2 bytes.
-size_t FindDataMark(const char* p, size_t from, size_t to) {
+// or 'o' in either case; `to` when there is none. p holds to + 2 bytes.
+size_t FindMark(const char* p, size_t from, size_t to) {
   size_t i = from;
 #if defined(__SSE2__)
-  // Thirty-two places at a time for "@d": rare enough that the LF in front
-  // is looked at only for a hit.
-  const __m128i at = _mm_set1_epi8(SOURCE_DIRECTIVE), d = _mm_set1_epi8('d'), lower = _mm_set1_epi8(0x20);
+  // Thirty-two places at a time for "@d" and "@o": rare enough that the LF
+  // in front is looked at only for a hit.
+  const __m128i at = _mm_set1_epi8(SOURCE_DIRECTIVE), d = _mm_set1_epi8('d'), o = _mm_set1_epi8('o'),
+                lower = _mm_set1_epi8(0x20);
   const auto pairs = [&](size_t k) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 2));
-    return _mm_and_si128(_mm_cmpeq_epi8(b, at), _mm_cmpeq_epi8(_mm_or_si128(c, lower), d));
+    const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 2)), lower);
+    return _mm_and_si128(_mm_cmpeq_epi8(b, at), _mm_or_si128(_mm_cmpeq_epi8(c, d), _mm_cmpeq_epi8(c, o)));
   };
   for (; i + 32 <= to; i += 32) {
     const __m128i x = pairs(i), y = pairs(i + 16);
@@ -61,36 +66,50 @@ size_t FindDataMark(const char* p, size_t from, size_t to) {
   }
 #endif
   for (; i < to; ++i)
-    if (p[i] == '\n' && p[i + 1] == SOURCE_DIRECTIVE && (p[i + 2] | 0x20) == 'd') return i;
+    if (p[i] == '\n' && p[i + 1] == SOURCE_DIRECTIVE && IsMarkLetter(p[i + 2])) return i;
   return to;
 }
 
-// From `pos` (behind the first line) on, the first line that
-// may begin with "@data": its position, or `size`. Every block has lines
-// that begin with '@'; only those that go on with a 'd' are looked at. The
-// bytes are read into `buf` piece by piece: each is looked at once, and a
-// mapping would cost more than the copy.
-int64_t NextDataLine(const BinFile& source, std::vector<char>& buf, int64_t size, int64_t pos) {
+// The source's bytes read piece by piece for the look at its marks: each
+// is looked at once, and a mapping would cost more than the copy.
+struct MarkPiece {
+  std::vector<char> Buf = std::vector<char>(EXACT_SCAN_PIECE);
+  int64_t Base = 0;  // source position of Buf[0]
+  size_t Held = 0;   // bytes of Buf that hold the source
+};
+
+// From `pos` (behind the first line) on, the first line that may begin
+// with "@data" or "@offset": its position, or `size`; -1 when the source
+// has been cut short meanwhile (the compilation stops on it). Every block
+// has lines that begin with '@'; only those that go on with a 'd' or an
+// 'o' are looked at. The piece held is searched on from pos where it holds
+// the byte before pos, so that lines close to each other cost no new read.
+int64_t NextMarkedLine(const BinFile& source, MarkPiece& piece, int64_t size, int64_t pos) {
   // Each piece from the byte before pos, for the LF in front of an '@' there.
-  for (int64_t base = pos - 1; base + 2 < size;) {
-    const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buf.size()), size - base));
-    if (ReadAt(source, base, buf.data(), n) < n) return size;  // cut short: the compilation stops on it
-    const size_t k = FindDataMark(buf.data(), 0, n - 2);
-    if (k < n - 2) return base + static_cast<int64_t>(k) + 1;
-    base += static_cast<int64_t>(n - 2);
+  int64_t base = pos - 1;
+  while (base + 2 < size) {
+    if (base < piece.Base || base + 2 >= piece.Base + static_cast<int64_t>(piece.Held)) {
+      const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(piece.Buf.size()), size - base));
+      piece.Base = base;
+      piece.Held = ReadAt(source, base, piece.Buf.data(), n);
+      if (piece.Held < n) return -1;
+    }
+    const auto from = static_cast<size_t>(base - piece.Base);
+    const size_t k = FindMark(piece.Buf.data(), from, piece.Held - 2);
+    if (k < piece.Held - 2) return piece.Base + static_cast<int64_t>(k) + 1;
+    base = piece.Base + static_cast<int64_t>(piece.Held - 2);
   }
   return size;
 }
 
-// Whether the line at `mark` begins with "@data" as a whole word, in any
-// letter case.
-bool IsDataLine(ExactLines& lines, int64_t mark) {
-  const size_t word = 1 + EXACT_WORD_DATA.size();
+// Whether the line at `mark` begins with '@' and `keyword` as a whole
+// word, in any letter case.
+bool IsWordLine(ExactLines& lines, int64_t mark, std::string_view keyword) {
+  const size_t word = 1 + keyword.size();
   const auto n = static_cast<size_t>(std::min<int64_t>(word + 1, lines.Size() - mark));
   if (n < word) return false;
   const char* p = lines.Bytes(mark, n);
-  if (p[0] != SOURCE_DIRECTIVE || !SameWord(std::string_view(p + 1, EXACT_WORD_DATA.size()), EXACT_WORD_DATA))
-    return false;
+  if (p[0] != SOURCE_DIRECTIVE || !SameWord(std::string_view(p + 1, keyword.size()), keyword)) return false;
   return n == word || p[word] == ' ' || p[word] == '\t' || p[word] == '\r' || p[word] == '\n';
 }
 
@@ -104,6 +123,50 @@ bool IsEndLine(ExactLines& lines, int64_t at) {
   return SameWord(word, SOURCE_WORD_END) && rest.empty();
 }
 
+// From `pos`, inside a block, the start of the block's end line; -1 when
+// an index line, a "@data" line or the end of the blocks comes first (the
+// compilation stops at the block then). The block's other lines are passed.
+int64_t BlockEndLine(ExactLines& lines, int64_t pos) {
+  bool doubled = false;
+  for (;;) {
+    const int64_t m = lines.NextMarkLine(pos, doubled);
+    if (m >= lines.Size()) return -1;
+    if (IsEndLine(lines, m)) return m;
+    ExactLines::Line line;
+    lines.SetPos(m);
+    lines.Take(line);
+    std::string_view word, rest;
+    SplitDirective(line.Bytes, word, rest);
+    if ((!word.empty() && word[0] >= '0' && word[0] <= '9') || SameWord(word, EXACT_WORD_DATA)) return -1;
+    pos = line.Next;
+  }
+}
+
+// An "@offset" line at `mark`: where its text may begin and how far it may
+// reach. Its text lies between this line and the block's end line.
+void NoteOffsetLine(ExactLines& lines, int64_t mark, const TlkHeader& h, ExactReach& r) {
+  ExactLines::Line line;
+  lines.SetPos(mark);
+  lines.Take(line);
+  std::string_view word, rest;
+  SplitDirective(line.Bytes, word, rest);
+  int32_t offset = 0;
+  if (line.Long || !ReadInt32Word(rest, offset)) {
+    r.Unknown = true;
+    return;
+  }
+  const int64_t want = int64_t{h.EntriesOffset} + offset;
+  r.Floor = std::min(r.Floor, want);
+  // A place that ends beyond the limit is not kept: the text goes behind.
+  if (want > INT32_MAX) return;
+  const int64_t close = BlockEndLine(lines, line.Next);
+  if (close < 0) {
+    r.Unknown = true;
+    return;
+  }
+  r.Top = std::max(r.Top, std::min<int64_t>(want + (close - line.Next), INT32_MAX));
+}
+
 }  // namespace
 
 std::string DataPlaceError(int64_t at, int64_t size, int64_t file_at, int64_t table_end) {
@@ -114,29 +177,72 @@ std::string DataPlaceError(int64_t at, int64_t size, int64_t file_at, int64_t ta
                               : " lies outside the 2 GiB that a table can address");
 }
 
-bool ExactDataPlacesFit(const BinFile& source, const TlkHeader& h, int64_t from, int64_t end) {
+int64_t ExactStringDataBound(const TlkHeader& h, int64_t form_bytes, const ExactReach& r) {
+  const int64_t table_end = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
+  // The texts kept on the table reach behind it, and may go behind the
+  // string data once more at the end.
+  const auto held = static_cast<int64_t>(EXACT_TABLE_TEXTS_HELD);
+  return std::max({table_end + held, int64_t{h.EntriesOffset}, r.Top}) + form_bytes + held;
+}
+
+bool ExactLimitsMayStop(const TlkHeader& h, int64_t form_bytes, const ExactReach& r) {
+  if (r.Unknown) return true;
+  const int64_t eo = h.EntriesOffset;
+  const int64_t table_end = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
+  // "@data" without a place goes where the texts continue, which is never
+  // below the lowest place recorded or the first text's.
+  if (r.UnplacedData && std::min(eo, r.Floor) < table_end) return true;
+  const int64_t reach = ExactStringDataBound(h, form_bytes, r);
+  if (reach > INT32_MAX) return true;
+  // An offset counted from an entries offset below zero is larger than its place.
+  return eo < 0 && reach - eo > INT32_MAX;
+}
+
+bool ExactDataPlacesFit(const BinFile& source, const TlkHeader& h, int64_t from, int64_t end, ExactReach* reach) {
   const int64_t table_end = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
   ExactLines lines(source, from, end);
-  std::vector<char> buf(EXACT_SCAN_PIECE);
+  MarkPiece piece;
+  ExactReach seen;
+  ExactReach& r = reach ? *reach : seen;
+  r = ExactReach{};
   bool doubled = false;
   for (int64_t pos = from;;) {
-    const int64_t mark = NextDataLine(source, buf, lines.Size(), pos);
-    if (mark >= lines.Size()) return true;
+    const int64_t mark = NextMarkedLine(source, piece, lines.Size(), pos);
+    if (mark < 0) r.Unknown = true;
+    if (mark < 0 || mark >= lines.Size()) return true;
     pos = mark + 1;
-    if (!IsDataLine(lines, mark)) continue;
+    if (IsWordLine(lines, mark, EXACT_WORD_OFFSET)) {
+      NoteOffsetLine(lines, mark, h, r);
+      continue;
+    }
+    if (!IsWordLine(lines, mark, EXACT_WORD_DATA)) continue;
     lines.SetPos(mark);
     ExactLines::Line line;
     lines.Take(line);
-    if (line.Long) return true;
+    // From here on, a line whose form is wrong stops the compilation, with
+    // its own words; the bound ends there.
+    if (line.Long) {
+      r.Unknown = true;
+      return true;
+    }
     std::string_view word, rest;
     SplitDirective(line.Bytes, word, rest);
     int64_t rel = 0;
     // Bytes without a place go behind the last text: the compilation checks them there.
-    if (rest.empty() || !ReadInt64Word(rest, rel)) continue;
+    if (rest.empty()) {
+      r.UnplacedData = true;
+      continue;
+    }
+    if (!ReadInt64Word(rest, rel)) {
+      r.Unknown = true;
+      continue;
+    }
     const int64_t body = line.Next;
     const int64_t close = lines.NextMarkLine(body, doubled);
-    // Without its end line the compilation stops there, with its own words.
-    if (!IsEndLine(lines, close)) return true;
+    if (!IsEndLine(lines, close)) {
+      r.Unknown = true;
+      return true;
+    }
     // The line end before the end line is the form's.
     int64_t last = close;
     if (last > body) {
@@ -144,14 +250,25 @@ bool ExactDataPlacesFit(const BinFile& source, const TlkHeader& h, int64_t from,
       if (last > body && *lines.Bytes(last - 1, 1) == '\r') --last;
     }
     pos = close;
+    const int64_t file_at = int64_t{h.EntriesOffset} + rel;
+    r.Floor = std::min(r.Floor, file_at);
+    if (last == body) continue;
     // Every byte of the form stands for at least one byte: its length
     // bounds theirs, and they are counted only where that is not enough.
-    const int64_t file_at = int64_t{h.EntriesOffset} + rel;
-    if (last == body || DataPlaceError(rel, last - body, file_at, table_end).empty()) continue;
+    if (DataPlaceError(rel, last - body, file_at, table_end).empty()) {
+      r.Top = std::max(r.Top, file_at + (last - body));
+      continue;
+    }
     const int64_t size = DecodedSize(lines, body, last);
-    if (size < 0) return true;
+    if (size < 0) {
+      r.Unknown = true;
+      return true;
+    }
     const std::string what = DataPlaceError(rel, size, file_at, table_end);
-    if (what.empty()) continue;
+    if (what.empty()) {
+      r.Top = std::max(r.Top, file_at + size);
+      continue;
+    }
     {
       const ConsoleAudible audible;  // an error row, shown in a quiet run too
       ConsoleRow("Error! " + what + ".");

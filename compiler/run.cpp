@@ -2,7 +2,9 @@
 // then the compilation.
 #include "compiler/run.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/checked_math.h"
 #include "common/common_routines.h"
@@ -86,13 +88,68 @@ HeaderFound FindHeader(BindRun& run) {
     case SourceForm::Exact:
       break;
   }
-  return ReadExactHeader(run.Source, run.Header, run.ExactBlocks, run.ExactEnd) &&
-                 ExactDataPlacesFit(run.Source, run.Header, run.ExactBlocks, run.ExactEnd)
-             ? HeaderFound::Yes
-             : HeaderFound::Refused;
+  ExactReach reach;
+  if (!ReadExactHeader(run.Source, run.Header, run.ExactBlocks, run.ExactEnd) ||
+      !ExactDataPlacesFit(run.Source, run.Header, run.ExactBlocks, run.ExactEnd, &reach))
+    return HeaderFound::Refused;
+  run.ExactMayStop = ExactLimitsMayStop(run.Header, run.ExactEnd - run.ExactBlocks, reach);
+  return HeaderFound::Yes;
 }
 
-void CreateOutput(BindRun& run) { CreateFile(run.Output, run.OutputName); }
+// An output that exists opens for writing, so that creating it later will
+// not fail where creating it now would.
+bool OutputWritable(const BindRun& run) {
+  if (!OutputExists(run.OutputName)) return true;
+  BinFile probe;
+  return OpenReadWrite(probe, run.OutputName);
+}
+
+// An exact source whose compilation may stop at a limit of the table is
+// compiled into a scratch file beside the output, and the output is made
+// from it only once the table is complete: a refusal, or a run-time error
+// or Ctrl-C before then, leaves no output, and an existing one as it was
+// (the scratch file goes by itself, whatever ends the process). An existing output that
+// does not open for writing, or a folder that takes no scratch file, is
+// compiled into as every other source: it fails where it failed.
+void CreateOutput(BindRun& run) {
+  run.Staged = run.ExactMayStop && OutputWritable(run) &&
+               CreateScratchFile(run.Output, run.OutputName, run.OutputName, nullptr);
+  if (!run.Staged) CreateFile(run.Output, run.OutputName);
+}
+
+constexpr size_t BIND_COPY_PIECE = 1 << 20;
+
+// The table compiled beside the output becomes the output, created only
+// now. The scratch file's holes, and pieces of zeros, are left to the new
+// file's holes, so that a table with a far text is copied as fast and
+// stays as sparse as it was compiled. Ctrl-C is seen between the pieces,
+// and leaves the output as far as written, as in every other run.
+void CopyStagedOutput(const BindRun& run) {
+  BinFile out;
+  CreateFile(out, run.OutputName);
+  const int64_t size = FileSize(run.Output);
+  std::vector<char> piece(BIND_COPY_PIECE);
+  bool last_written = false;
+  for (int64_t pos = NextDataAt(run.Output, 0); pos < size; pos = NextDataAt(run.Output, pos)) {
+    ConsoleTakeSignals();
+    const auto n = static_cast<size_t>(std::min<int64_t>(BIND_COPY_PIECE, size - pos));
+    ReadExactAt(run.Output, pos, piece.data(), n);
+    pos += static_cast<int64_t>(n);
+    if (piece[0] == 0 && std::memcmp(piece.data(), piece.data() + 1, n - 1) == 0) continue;
+    WriteAt(out, pos - static_cast<int64_t>(n), piece.data(), n);
+    last_written = pos == size;
+  }
+  // A table that ends in zeros gets its size from its last byte.
+  if (size > 0 && !last_written) WriteAt(out, size - 1, "", 1);
+  CloseFile(out);
+}
+
+// The exact compilation leaves its output open: the scratch file would go
+// with its close.
+void FinishExactOutput(BindRun& run) {
+  if (run.Staged) CopyStagedOutput(run);
+  CloseFile(run.Output);
+}
 
 // Written once, here: the compilation writes entries and texts only.
 void WriteHeader(const BindRun& run) {
@@ -109,6 +166,7 @@ int CompileAll(BindRun& run, const CompileOptions& options) {
                        ? CompileExactStrings(run.Source, run.Output, run.Header, run.ExactBlocks, run.ExactEnd, options)
                        : CompileStrings(run.Source, run.Output, run.Header, options);
   if (code != 0) return code;
+  if (run.ExactBlocks >= 0) FinishExactOutput(run);
   ConsoleRow("\r\nDone.");
   return 0;
 }

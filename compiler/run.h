@@ -19,6 +19,8 @@ struct BindRun {
   TlkHeader Header{};
   int64_t ExactBlocks = -1;  // where an exact source's blocks begin; -1 for the plain form
   int64_t ExactEnd = -1;     // and where they end
+  bool ExactMayStop = false;  // its compilation may stop at a limit of the table
+  bool Staged = false;        // Output is a scratch file beside the output, copied to it once complete
   std::string OpenFault;     // why the source could not be opened, told below error 1's row
 };
 

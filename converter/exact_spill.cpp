@@ -403,7 +403,10 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
   const int32_t last = SubChecked(h.StringCount, 1);
   FileView entries(input, window);
   TextReader texts(input, h.EntriesOffset, window);
-  ForEachEntry(entries, input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
+  // An entry table cut short stops the walk once the blocks before it are
+  // all written.
+  const int32_t whole = LastEntryInFile(file_size, last);
+  ForEachEntry(entries, input, whole, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
     ShowProgress(i, last);
     TlkEntry e;
     DecodeEntry(raw, e);
@@ -411,6 +414,10 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     // a number, written as it is.
     // A text beyond one block's room is read in pieces when it is written.
     const bool long_text = e.StringSize > SPILL_TEXT_SIZE_MAX;
+    // A text that stops the run stops it behind every block before it: the
+    // batches still being decoded are written first.
+    if (int32_t at = 0; ring && e.StringSize != 0 && !TextReader::TextFits(h.EntriesOffset, e, file_size, at, INT32_MAX))
+      ring->Finish();
     const int32_t long_at = long_text ? texts.PlaceOf(i, e, file_size) : 0;
     // With a code page a batch's job reads the text, where it can.
     const bool to_ring = cp && e.StringSize != 0 && !long_text;
@@ -472,6 +479,7 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     if (e.StringSize != 0) w.Cursor = int64_t{e.StringOffset} + e.StringSize;
   });
   if (ring) ring->Finish();
+  if (whole < last) EntryAt(entries, input, whole + 1);
   DataBetween(w, file_size);
   // The end line last: a source cut short anywhere lacks it.
   w.Out.Append(SOURCE_LAST_LINE);

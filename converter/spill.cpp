@@ -119,7 +119,9 @@ void GatherRange(const RangeGathering& g, Batch& b) {
     DecodeEntry(b.Entries.data() + k * TLK_ENTRY_SIZE, e);
     if (!SourceEntryWritten(e)) continue;
     int32_t pos = 0;
-    if ((g.Heads && std::isnan(e.SoundLength)) || !TextReader::TextFits(g.EntriesOffset, e, g.FileSize, pos)) {
+    // The check before the output stops where the walk would, for the
+    // sound length as well.
+    if (std::isnan(e.SoundLength) || !TextReader::TextFits(g.EntriesOffset, e, g.FileSize, pos)) {
       b.StopAt = i;
       return;
     }
@@ -136,25 +138,27 @@ void GatherRange(const RangeGathering& g, Batch& b) {
 }
 
 // Entry i as the walk without jobs makes it, up to its stop.
-[[noreturn]] void StopAsTheWalk(FileView& entries, TextReader& texts, const BinFile& input, int32_t i, bool head) {
+[[noreturn]] void StopAsTheWalk(FileView& entries, TextReader& texts, const BinFile& input, int32_t i) {
   TlkEntry e;
   DecodeEntry(EntryAt(entries, input, i), e);
-  if (head) {
-    char buf[2 * SOURCE_HEAD_MAX];
-    EntryHeadText(buf, input.Name, IndexText(static_cast<uint32_t>(i)), e);
-  }
+  char head[2 * SOURCE_HEAD_MAX];
+  EntryHeadText(head, input.Name, IndexText(static_cast<uint32_t>(i)), e);
   texts.Text(i, e);
   // The entry reads now as it did not for the job: the file has changed.
   RunErrorInFile(RTE_READ, input.Name, "cannot read entry " + FormatInt(i) + ": the file has changed under the run");
 }
 
 // The walk of a job per range of entries: the ranges end where the texts
-// reach a batch's bytes, so that a job's memory stays at the batch's.
+// reach a batch's bytes, so that a job's memory stays at the batch's. The
+// walk itself stops only at the first entry that is not in the file, once
+// every job before it is taken: an entry before it stops the run first.
 template <typename Each>
-void WalkInRanges(FileView& entries, const BinFile& input, int32_t last, BatchRing& ring, Each each) {
+void WalkInRanges(FileView& entries, TextReader& texts, const BinFile& input, int32_t last, BatchRing& ring,
+                  Each each) {
+  const int32_t whole = LastEntryInFile(FileSize(input), last);
   int32_t first = 0;
   size_t bytes = 0;
-  ForEachEntry(entries, input, last, [&](int32_t i, const IndexText&, const uint8_t* raw) {
+  ForEachEntry(entries, input, whole, [&](int32_t i, const IndexText&, const uint8_t* raw) {
     each(i);
     int32_t size;
     std::memcpy(&size, raw + ENTRY_SIZE_AT, sizeof size);
@@ -164,8 +168,9 @@ void WalkInRanges(FileView& entries, const BinFile& input, int32_t last, BatchRi
     first = i + 1;
     bytes = 0;
   });
-  if (first <= last) ring.AddRange(first, last);
+  if (first <= whole) ring.AddRange(first, whole);
   ring.Finish();
+  if (whole < last) StopAsTheWalk(entries, texts, input, whole + 1);
 }
 
 }  // namespace
@@ -196,10 +201,10 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
         input, [&recoder](Batch& b) { DecodeBatch(recoder, b); },
         [&](Batch& b) {
           out.AppendOwned(b.Out, b.OutLength);
-          if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt, true);
+          if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt);
         },
         [&gathering](Batch& b) { GatherRange(gathering, b); });
-    WalkInRanges(entries, input, last, ring, [last](int32_t i) { ShowProgress(i, last); });
+    WalkInRanges(entries, texts, input, last, ring, [last](int32_t i) { ShowProgress(i, last); });
   } else {
     // Each block is built in place and committed whole: a run that stops
     // leaves only complete blocks behind.
@@ -246,10 +251,10 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
       input, [&recoder](Batch& b) { CheckBatch(recoder, b); },
       [&](Batch& b) {
         report(b);
-        if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt, false);
+        if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt);
       },
       [&gathering](Batch& b) { GatherRange(gathering, b); });
-  WalkInRanges(entries, input, last, ring, [](int32_t) {});
+  WalkInRanges(entries, texts, input, last, ring, [](int32_t) {});
   if (bad_entries > SPILL_BAD_ENTRIES_LISTED)
     DiagnoseFile(input.Name, FormatInt(bad_entries - SPILL_BAD_ENTRIES_LISTED) + " more entries like these");
   return bad_entries;

@@ -36,10 +36,12 @@ class TextReader {
   // whose StringSize bytes (0 to 65534) lie in a file of file_size bytes.
   int32_t TextPlace(int32_t i, const TlkEntry& e, int64_t file_size, SourceLoc loc = SourceLoc::current()) const;
   // The same checks without a stop, for a job beside the walk: false where
-  // Text would stop; else `pos` gets the text's file position.
-  static bool TextFits(int32_t entries_offset, const TlkEntry& e, int64_t file_size, int32_t& pos) {
+  // Text would stop (PlaceOf, with a size_max above 65534); else `pos` gets
+  // the text's file position.
+  static bool TextFits(int32_t entries_offset, const TlkEntry& e, int64_t file_size, int32_t& pos,
+                       int32_t size_max = SPILL_TEXT_SIZE_MAX) {
     if (__builtin_add_overflow(entries_offset, e.StringOffset, &pos)) return false;
-    if (e.StringSize < 0 || e.StringSize > SPILL_TEXT_SIZE_MAX) return false;
+    if (e.StringSize < 0 || e.StringSize > size_max) return false;
     return e.StringSize == 0 || (pos >= 0 && pos + int64_t{e.StringSize} <= file_size);
   }
   // The file position of a text of any size (the exact form has no limit

@@ -1,6 +1,7 @@
 // Arbitrary bytes as the compiler's source text.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -57,5 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CompileOptions general_steps{.QuickBlocks = false, .SourceViews = false};
   const int general = FuzzRun([&] { return RunCompiler(args, general_steps); }, {0, 1, 205, 215});
   if (quick != general || quick_table != Output()) std::abort();
+  // Once more through the UTF-8 layer, which encodes the source into a work
+  // file first: a source of ASCII alone gives the same table and stop,
+  // unless it names another code page (or one unknown), which refuses it.
+  FuzzRemove("out.tlk");
+  const CommandLine coded({"--encoding=1252", FuzzPath("in.txt"), FuzzPath("out.tlk")});
+  const int through = FuzzRun([&] { return RunCompiler(coded); }, {0, 1, 205, 215});
+  const bool ascii = std::all_of(data, data + size, [](uint8_t b) { return b < 0x80; });
+  if (ascii && through != 1 && (through != quick || Output() != quick_table)) std::abort();
   return 0;
 }

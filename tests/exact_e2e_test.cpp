@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,128 @@ TEST_F(ExactForm, SourcesTheTableCannotHoldAreRefusedBeforeTheOutputExists) {
   dir.Write("s.txt", "\xEF\xBB\xBF@tlk\n\n@0\nHi\n@end\n");
   EXPECT_NE(RunPiped(BIND, {"s.txt", "s.tlk"}, dir.Path()).Out.find("Error(3): No \"@tlk\" at file header"),
             std::string::npos);
+}
+
+// qwelbind under a file size limit of 3 GiB, so that a compilation that
+// goes wrong fills no disk (no memory limit: a sanitizer's build reserves
+// terabytes), its overwrite question answered yes.
+RunResult BindLimited(const TempDir& dir, const std::string& source, const std::string& output,
+                      const std::string& file_kib = "3145728") {
+  return RunPiped("/bin/bash", {"-c", "ulimit -f " + file_kib + " && exec \"$0\" \"$@\"", BIND, source, output},
+                  dir.Path(), "y\n");
+}
+
+// The last n bytes of a file too large to be read whole, and its size.
+std::string FileTail(const std::string& path, size_t n, uintmax_t* size) {
+  *size = std::filesystem::file_size(path);
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(*size - n));
+  std::string tail(n, '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(n));
+  return tail;
+}
+
+// Where texts land is known only by compiling, so a source whose string
+// data might end beyond 2 GiB is compiled beside the output: the refusal
+// comes from the line as before, and leaves no output, and an existing
+// output byte for byte as it was.
+TEST_F(ExactForm, ATablePastTheLimitsFoundInTheCompilationLeavesNoOutput) {
+  SKIP_UNDER_WINE(WINE_NO_FILE_SIZE_LIMIT);
+  const std::string far = "@tlk exact 2\n\n@0\n@offset 2147483000\n" + std::string(500, 'a') + "\n@end\n";
+  const struct {
+    std::string source;
+    std::string err;
+  } cases[] = {
+      // A text kept far out, and the next pushed behind it.
+      {far + "\n@1\n" + std::string(100, 'b') + "\n@end\n@eof\n",
+       "s.txt:8: the string data would end at byte 2147483700, beyond the 2 GiB that a table can address"},
+      // Its recorded place taken by other bytes, a text goes behind them.
+      {far + "\n@1\n@offset 2147483000\n" + std::string(500, 'c') + "\n@end\n@eof\n",
+       "s.txt:8: the string data would end at byte 2147484100, beyond the 2 GiB"},
+      // Counted from an entries offset below zero, the offset of a text
+      // that fits would not.
+      {"@tlk exact 2\n@entriesoffset -1000\n\n@0\n@offset 2147483000\n" + std::string(100, 'a') + "\n@end\n\n@1\n" +
+           std::string(600, 'b') + "\n@end\n\n@2\nxx\n@end\n@eof\n",
+       "s.txt:13: the text cannot be placed: its offset from the entries offset -1000 would not fit 32 bits"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("s.txt", c.source);
+    RunResult r = BindLimited(dir, "s.txt", "s.tlk");
+    EXPECT_EQ(r.ExitCode, 1) << c.err << "\n" << r.Err;
+    EXPECT_NE(r.Err.find("qwelbind: " + c.err), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("Error! "), std::string::npos) << r.Out;
+    EXPECT_FALSE(dir.Exists("s.tlk")) << c.err;
+    const std::string old = TlkBuilder().Add("old").Bytes();
+    dir.Write("old.tlk", old);
+    r = BindLimited(dir, "s.txt", "old.tlk");
+    EXPECT_EQ(r.ExitCode, 1) << c.err;
+    ASSERT_EQ(std::filesystem::file_size(dir.File("old.tlk")), old.size()) << c.err;
+    EXPECT_EQ(dir.Read("old.tlk"), old) << c.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "s.txt and old.tlk only";
+  }
+  // The far "@offset" line found wherever it lies in the pieces the source is searched in.
+  for (size_t text = 262126; text <= 262134; ++text) {
+    TempDir dir;
+    dir.Write("s.txt", "@tlk exact 2\n\n@0\n" + std::string(text, 'd') + "\n@end\n\n@1\n@offset 2147483000\n" +
+                           std::string(500, 'a') + "\n@end\n\n@2\n" + std::string(100, 'b') + "\n@end\n@eof\n");
+    const RunResult r = BindLimited(dir, "s.txt", "s.tlk");
+    EXPECT_NE(r.Err.find("qwelbind: s.txt:12: the string data would end"), std::string::npos) << text << r.Err;
+    EXPECT_FALSE(dir.Exists("s.tlk")) << text;
+  }
+  // A stop during such a compilation (the file size limit here) leaves no output either.
+  TempDir dir;
+  dir.Write("s.txt", far + "@eof\n");
+  const RunResult r = BindLimited(dir, "s.txt", "s.tlk", "1048576");
+  EXPECT_EQ(r.ExitCode, 101) << r.Err;
+  EXPECT_NE(r.Err.find("qwelbind: s.tlk: cannot write: File too large"), std::string::npos) << r.Err;
+  EXPECT_FALSE(dir.Exists("s.tlk"));
+}
+
+// "@data" without a place goes behind the last text; where that lies on the
+// entry table, the refusal leaves no output too.
+TEST_F(ExactForm, DataWithoutAPlaceOnTheEntryTableLeavesNoOutput) {
+  TempDir dir;
+  dir.Write("s.txt", "@tlk exact 2\n@entriesoffset 0\n\n@0\nA\n@end\n@data\nx\n@end\n@eof\n");
+  dir.Write("old.tlk", "old bytes");
+  for (const char* out : {"s.tlk", "old.tlk"}) {
+    const RunResult r = RunPiped(BIND, {"s.txt", out}, dir.Path(), "y\n");
+    EXPECT_EQ(r.ExitCode, 1) << out;
+    EXPECT_NE(r.Err.find("qwelbind: s.txt:7: @data at 1 to 2 lies on the header or the entry table"),
+              std::string::npos)
+        << r.Err;
+  }
+  EXPECT_FALSE(dir.Exists("s.tlk"));
+  EXPECT_EQ(dir.Read("old.tlk"), "old bytes");
+}
+
+// A far table that fits is written as before, holes and all; a text whose
+// recorded place would end beyond 2 GiB goes behind the string data.
+TEST_F(ExactForm, AFarTableThatFitsIsWrittenWhole) {
+  SKIP_UNDER_WINE(WINE_NO_FILE_SIZE_LIMIT);
+  TempDir dir;
+  dir.Write("far.txt", "@tlk exact 2\n\n@0\n@offset 2147483000\n" + std::string(500, 'a') + "\n@end\n@eof\n");
+  dir.Write("past.txt", "@tlk exact 2\n\n@0\n@offset 2147483600\n" + std::string(100, 'a') + "\n@end\n@eof\n");
+  dir.Write("near.txt", "@tlk exact 2\n\n@0\n" + std::string(100, 'a') + "\n@end\n@eof\n");
+  for (const char* name : {"far", "past", "near"}) {
+    const RunResult r = BindLimited(dir, std::string(name) + ".txt", std::string(name) + ".tlk");
+    EXPECT_EQ(r.ExitCode, 0) << name << ": " << r.Err;
+  }
+  TestEntry e;
+  e.Flags = 1;
+  e.RawPlace = true;
+  e.Offset = 2147483000;
+  e.Size = 500;
+  const std::string table = TlkBuilder().AddEntry(e).Bytes();
+  ASSERT_EQ(table.size(), 60u);
+  uintmax_t size = 0;
+  EXPECT_EQ(FileTail(dir.File("far.tlk"), 501, &size), '\0' + std::string(500, 'a'));
+  EXPECT_EQ(size, 60u + 2147483000 + 500);
+  std::ifstream head(dir.File("far.tlk"), std::ios::binary);
+  std::string start(60, '\0');
+  head.read(start.data(), 60);
+  EXPECT_EQ(start, table);
+  EXPECT_EQ(dir.Read("past.tlk"), dir.Read("near.tlk"));
 }
 
 // A spilled source cut anywhere cannot be bound: the end line is its last line.

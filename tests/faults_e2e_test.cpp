@@ -417,6 +417,30 @@ TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
   EXPECT_EQ(kept.Changes({"big.tlk"}), "");
 }
 
+// An exact source with a far place is compiled beside its output: Ctrl-C
+// in the middle leaves no output, and an existing one as it was. Under a
+// file size limit, as the table would grow to 2 GiB.
+TEST(FaultsCtrlC, CompilerBesideTheOutputLeavesNone) {
+  SKIP_UNLESS_BUILT(QWELBIND_PATH);
+  SKIP_UNDER_WINE(WINE_NO_FILE_SIZE_LIMIT);
+  constexpr int32_t EVERY = 10000, BLOCKS = 5000;
+  TempDir dir;
+  // The far text ends below 2 GiB, but too close to it for the bound.
+  std::string source = "@tlk exact 2\n\n@0\n@offset 147000000\nfar\n@end\n";
+  for (int32_t k = 1; k < BLOCKS; ++k) source += "\n@" + std::to_string(k * EVERY) + "\n@end\n";
+  dir.Write("big.txt", source + "@eof\n");
+  const std::string old = TlkBuilder().Add("old").Bytes();
+  dir.Write("old.tlk", old);
+  const Kept kept(dir);
+  for (const char* out : {"new.tlk", "old.tlk"}) {
+    const Interrupted i = Interrupt(
+        "/bin/bash", {"-c", "ulimit -f 3145728 && exec \"$0\" \"$@\"", QWELBIND_PATH, "-y", "big.txt", out}, dir,
+        "String in process:");
+    EXPECT_GE(i.Shown, 0) << out;
+  }
+  EXPECT_EQ(kept.Changes(), "");
+}
+
 TEST(FaultsCtrlC, MixerKeepsTheEntriesCopied) {
   SKIP_UNLESS_BUILT(QWELFUSE_PATH);
   // The copy of blank entries is quick: a long table keeps Ctrl-C inside the run.
