@@ -165,9 +165,13 @@ int CompileAll(BindRun& run, const CompileOptions& options) {
   const int code = run.ExactBlocks >= 0
                        ? CompileExactStrings(run.Source, run.Output, run.Header, run.ExactBlocks, run.ExactEnd, options)
                        : CompileStrings(run.Source, run.Output, run.Header, options);
-  if (code != 0) return code;
+  if (code != 0) {
+    run.Look.Report();
+    return code;
+  }
   if (run.ExactBlocks >= 0) FinishExactOutput(run);
   ConsoleRow("\r\nDone.");
+  run.Look.Report();
   return 0;
 }
 
@@ -251,7 +255,7 @@ int RunCompiler(const CommandLine& args, const CompileOptions& options) {
   if (!OpenSource(run)) return ErrorExit(run, 1);
   ShowInputName(run);
   if (OutputIsSource(run)) return ErrorExit(run, 2);
-  if (const int refused = EncodeSourceForCompilation(run.Source, run.OutputName, encoding)) return refused;
+  if (const int refused = EncodeSourceForCompilation(run.Source, run.OutputName, encoding, &run.Look)) return refused;
   if (const Answer a = MayOverwrite(run); a != Answer::Yes) return DeclinedExitCode(a);
   if (!FirstLineAccepted(run)) {
     if (StartsWithByteOrderMark(run))

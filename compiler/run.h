@@ -9,6 +9,7 @@
 #include "common/output_checks.h"
 #include "common/tlk_format.h"
 #include "compiler/string_compilation.h"
+#include "compiler/utf8_source.h"
 
 // What one run knows: the names, the open files and the header it works out.
 struct BindRun {
@@ -22,6 +23,7 @@ struct BindRun {
   bool ExactMayStop = false;  // its compilation may stop at a limit of the table
   bool Staged = false;        // Output is a scratch file beside the output, copied to it once complete
   std::string OpenFault;     // why the source could not be opened, told below error 1's row
+  Utf8Look Look;             // last: its look at Source ends before Source goes
 };
 
 // The steps that tests take one by one; RunCompiler takes them all.

@@ -11,7 +11,6 @@
 #include "common/common_routines.h"
 #include "common/console.h"
 #include "common/exact_form.h"
-#include "common/file_view.h"
 #include "common/source_text.h"
 #include "common/stop.h"
 #include "common/text_recoding.h"
@@ -20,7 +19,6 @@ namespace {
 
 constexpr size_t HEAD_BYTES = 1 << 16;   // where the encoding line is looked for
 constexpr size_t PIECE_BYTES = 1 << 18;  // encoded at a time
-constexpr size_t VIEW_BYTES = 1 << 20;
 constexpr size_t OUT_BYTES = 1 << 20;
 
 bool SameWordAnyCase(std::string_view a, std::string_view b) {
@@ -440,46 +438,6 @@ class SourceEncoder {
   bool SawNotUtf8 = false;
 };
 
-// The piece of the source from `pos`: up to its last line end within
-// PIECE_BYTES, else up to its last whole character (a line that long).
-std::string_view NextPiece(FileView& view, const std::string& name, int64_t pos, int64_t size) {
-  const auto n = static_cast<size_t>(std::min<int64_t>(size - pos, PIECE_BYTES));
-  const uint8_t* p = view.Bytes(pos, n);
-  if (!p) RunErrorInFile(RTE_READ, name, CannotText("read", "the file has been cut short"));
-  const std::string_view s(reinterpret_cast<const char*>(p), n);
-  if (pos + static_cast<int64_t>(n) == size) return s;
-  const size_t lf = s.rfind('\n');
-  if (lf != std::string_view::npos) return s.substr(0, lf + 1);
-  size_t end = n;
-  for (size_t back = 1; back <= 3 && back <= n; ++back) {
-    const auto c = static_cast<unsigned char>(s[n - back]);
-    if ((c & 0xC0) == 0x80) continue;
-    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (length > back) end = n - back;
-    break;
-  }
-  return s.substr(0, end);
-}
-
-// Whether the source's bytes outside ASCII, of which there is at least
-// one, are all UTF-8: a source saved so by mistake.
-bool LooksUtf8(const BinFile& source) {
-  const CodePage* utf8 = FindCodePage("utf-8");
-  const int64_t size = FileSize(source);
-  FileView view(source, VIEW_BYTES);
-  bool any = false;
-  std::string out;
-  for (int64_t pos = 0; pos < size;) {
-    const std::string_view s = NextPiece(view, source.Name, pos, size);
-    pos += static_cast<int64_t>(s.size());
-    if (AllAscii(s.data(), s.size())) continue;
-    any = true;
-    out.clear();
-    if (EncodeText(*utf8, s, out) != s.size()) return false;
-  }
-  return any;
-}
-
 // Beside the output, where the table will need room anyway, else beside
 // the source.
 void MakeWorkFile(BinFile& work, const BinFile& source, const std::string& output) {
@@ -499,7 +457,61 @@ int Refuse(const std::string& row) {
 
 }  // namespace
 
-int EncodeSourceForCompilation(BinFile& source, const std::string& output, const EncodingChoice& option) {
+void Utf8Look::Start(const BinFile& source) {
+  Source = &source;
+  Job.Start([this] { Utf8 = LooksUtf8(); });
+}
+
+// Whether the source's bytes outside ASCII, of which there is at least
+// one, are all UTF-8. A piece ends behind a whole character, so that a
+// character is never cut; a read that fails ends the look (the compilation
+// that reads the same bytes stops for it).
+bool Utf8Look::LooksUtf8() const {
+  const CodePage* utf8 = FindCodePage("utf-8");
+  std::string piece(PIECE_BYTES + 4, '\0');
+  std::string out;
+  bool any = false;
+  size_t kept = 0;  // bytes of a cut character carried to the next piece
+  for (int64_t pos = 0;;) {
+    size_t got = 0;
+    if (ReadAllAt(Source->Handle, pos, piece.data() + kept, PIECE_BYTES, got)) return false;
+    pos += static_cast<int64_t>(got);
+    size_t n = kept + got;
+    if (n == 0) return any;
+    kept = 0;
+    if (got == PIECE_BYTES) {
+      // Back off the start of a character that the piece's end cuts.
+      for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(piece[n - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back) kept = back;
+        break;
+      }
+    }
+    n -= kept;
+    const std::string_view s(piece.data(), n);
+    if (!AllAscii(s.data(), s.size())) {
+      any = true;
+      out.clear();
+      if (EncodeText(*utf8, s, out) != s.size()) return false;
+    }
+    if (got == 0) return any;
+    std::memmove(piece.data(), piece.data() + n, kept);
+  }
+}
+
+void Utf8Look::Report() {
+  if (!Source) return;
+  Job.Wait();
+  if (Utf8)
+    DiagnoseFile(Source->Name, "the source is UTF-8 but names no encoding: compiled byte for byte; " +
+                                   std::string(ENCODING_OPTION) + "=NAME gives the code page of the table");
+  Source = nullptr;
+}
+
+int EncodeSourceForCompilation(BinFile& source, const std::string& output, const EncodingChoice& option,
+                               Utf8Look* look) {
   const SourceHead head = ReadHead(source);
   const CodePage* cp = option.Page;
   if (head.LineAt >= 0) {
@@ -517,9 +529,7 @@ int EncodeSourceForCompilation(BinFile& source, const std::string& output, const
   }
   if (!cp) {
     // A byte order mark is refused by the first line's check.
-    if (head.Skip == 0 && LooksUtf8(source))
-      DiagnoseFile(source.Name, "the source is UTF-8 but names no encoding: compiled byte for byte; " +
-                                    std::string(ENCODING_OPTION) + "=NAME gives the code page of the table");
+    if (head.Skip == 0 && look) look->Start(source);
     return 0;
   }
   BinFile work;
