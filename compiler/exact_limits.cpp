@@ -12,7 +12,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/background.h"
 #include "common/console.h"
+#include "common/files.h"
 #include "common/exact_form.h"
 #include "common/source_text.h"
 #include "compiler/exact_source.h"
@@ -70,37 +72,74 @@ size_t FindMark(const char* p, size_t from, size_t to) {
   return to;
 }
 
-// The source's bytes read piece by piece for the look at its marks: each
-// is looked at once, and a mapping would cost more than the copy.
-struct MarkPiece {
-  std::vector<char> Buf = std::vector<char>(EXACT_SCAN_PIECE);
-  int64_t Base = 0;  // source position of Buf[0]
-  size_t Held = 0;   // bytes of Buf that hold the source
-};
-
-// From `pos` (behind the first line) on, the first line that may begin
-// with "@data" or "@offset": its position, or `size`; -1 when the source
-// has been cut short meanwhile (the compilation stops on it). Every block
-// has lines that begin with '@'; only those that go on with a 'd' or an
-// 'o' are looked at. The piece held is searched on from pos where it holds
-// the byte before pos, so that lines close to each other cost no new read.
-int64_t NextMarkedLine(const BinFile& source, MarkPiece& piece, int64_t size, int64_t pos) {
-  // Each piece from the byte before pos, for the LF in front of an '@' there.
-  int64_t base = pos - 1;
-  while (base + 2 < size) {
-    if (base < piece.Base || base + 2 >= piece.Base + static_cast<int64_t>(piece.Held)) {
-      const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(piece.Buf.size()), size - base));
-      piece.Base = base;
-      piece.Held = ReadAt(source, base, piece.Buf.data(), n);
-      if (piece.Held < n) return -1;
-    }
-    const auto from = static_cast<size_t>(base - piece.Base);
-    const size_t k = FindMark(piece.Buf.data(), from, piece.Held - 2);
-    if (k < piece.Held - 2) return piece.Base + static_cast<int64_t>(k) + 1;
-    base = piece.Base + static_cast<int64_t>(piece.Held - 2);
+// The lines that may begin with "@data" or "@offset", found in pieces of
+// the source that are read and searched beside the look, a few pieces
+// ahead of it: the look itself then costs a step per mark, not per byte.
+// Every block has lines that begin with '@'; only those that go on with a
+// 'd' or an 'o' are marks. Memory stays at the pieces in flight.
+class MarkFinder {
+ public:
+  // The marks of the lines that begin in [from, size); `from` is behind
+  // the first line, so that the byte before it is a line end.
+  MarkFinder(const BinFile& source, int64_t from, int64_t size) : Source(source), From(from), Size(size) {
+    for (size_t k = 0; k < PIECES_AHEAD; ++k) Submit();
   }
-  return size;
-}
+
+  // The first mark at pos or behind it: its position, or the size; -1 when
+  // the source has been cut short meanwhile (the compilation stops on it).
+  int64_t Next(int64_t pos) {
+    for (;;) {
+      Piece& p = Ring[Taken % PIECES_AHEAD];
+      if (p.Start >= Size) return Size;
+      p.Job.Wait();
+      if (p.Cut) return -1;
+      while (p.Cursor < p.Marks.size() && p.Start + p.Marks[p.Cursor] < pos) ++p.Cursor;
+      if (p.Cursor < p.Marks.size()) return p.Start + p.Marks[p.Cursor];
+      ++Taken;
+      Submit();
+    }
+  }
+
+ private:
+  static constexpr size_t PIECES_AHEAD = 6;
+  struct Piece {
+    int64_t Start = 0;  // of the line starts it finds marks at: [Start, Start + EXACT_SCAN_PIECE)
+    std::vector<char> Buf = std::vector<char>(EXACT_SCAN_PIECE + 2);
+    std::vector<uint32_t> Marks;  // from Start
+    size_t Cursor = 0;
+    bool Cut = false;
+    BackgroundJob Job;  // last: it ends before the buffers go
+  };
+
+  // The next piece in line goes to its job: the line end before each line
+  // start and the two bytes behind it are read with it.
+  void Submit() {
+    Piece& p = Ring[Submitted % PIECES_AHEAD];
+    p.Start = From + static_cast<int64_t>(Submitted * EXACT_SCAN_PIECE);
+    ++Submitted;
+    p.Marks.clear();
+    p.Cursor = 0;
+    p.Cut = false;
+    if (p.Start >= Size) return;
+    p.Job.Start([this, &p] {
+      const int64_t base = p.Start - 1;
+      const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(EXACT_SCAN_PIECE) + 2, Size - base));
+      size_t got = 0;
+      if (ReadAllAt(Source.Handle, base, p.Buf.data(), n, got) || got < n) {
+        p.Cut = true;
+        return;
+      }
+      if (n < 3) return;
+      for (size_t k = FindMark(p.Buf.data(), 0, n - 2); k < n - 2; k = FindMark(p.Buf.data(), k + 1, n - 2))
+        p.Marks.push_back(static_cast<uint32_t>(k));  // the LF at base + k: its line at p.Start + k
+    });
+  }
+
+  const BinFile& Source;
+  int64_t From, Size;
+  size_t Submitted = 0, Taken = 0;
+  Piece Ring[PIECES_AHEAD];
+};
 
 // Whether the line at `mark` begins with '@' and `keyword` as a whole
 // word, in any letter case.
@@ -201,13 +240,13 @@ bool ExactLimitsMayStop(const TlkHeader& h, int64_t form_bytes, const ExactReach
 bool ExactDataPlacesFit(const BinFile& source, const TlkHeader& h, int64_t from, int64_t end, ExactReach* reach) {
   const int64_t table_end = TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * std::max(h.StringCount, 0);
   ExactLines lines(source, from, end);
-  MarkPiece piece;
+  MarkFinder marks(source, from, lines.Size());
   ExactReach seen;
   ExactReach& r = reach ? *reach : seen;
   r = ExactReach{};
   bool doubled = false;
   for (int64_t pos = from;;) {
-    const int64_t mark = NextMarkedLine(source, piece, lines.Size(), pos);
+    const int64_t mark = marks.Next(pos);
     if (mark < 0) r.Unknown = true;
     if (mark < 0 || mark >= lines.Size()) return true;
     pos = mark + 1;

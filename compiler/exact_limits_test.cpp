@@ -130,3 +130,42 @@ TEST(ExactLimitsMayStop, OnlyWhereTheBoundCannotRuleItOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The look at the marks reads the source in pieces of 256 KiB: a "@data"
+// or "@offset" line is seen wherever a piece's end falls against it (on
+// its line end, its '@', its letter), among many pieces.
+TEST(ExactDataPlacesFit, SeesEveryMarkWhereverThePiecesEnd) {
+  constexpr int64_t PIECE = int64_t{1} << 18;
+  // The first block's text fills the source up to the mark's line end.
+  const auto make = [](int64_t text) {
+    return "@tlk exact 2\n\n@0\n" + std::string(static_cast<size_t>(text), 'x') +
+           "\n@end\n@data 2147483640\nzzzzzzzzzz\n@end\n@eof\n";
+  };
+  for (int64_t shift = -3; shift <= 3; ++shift) {
+    for (const int64_t pieces : {1, 5}) {
+      const int64_t want = pieces * PIECE + shift;  // of the mark's line end, from the blocks' start
+      std::string source = make(want);
+      FakeConsoleReset();
+      TempFile probe(source);
+      BinFile s;
+      ASSERT_TRUE(OpenReadOnly(s, probe.Path()));
+      TlkHeader h{};
+      int64_t from = -1, end = -1;
+      ASSERT_TRUE(ReadExactHeader(s, h, from, end));
+      CloseFile(s);
+      source = make(want - (static_cast<int64_t>(source.find("\n@data")) - from - want));
+      TempFile src(source);
+      ASSERT_TRUE(OpenReadOnly(s, src.Path()));
+      ASSERT_TRUE(ReadExactHeader(s, h, from, end));
+      ASSERT_EQ(static_cast<int64_t>(source.find("\n@data")) - from, want);
+      ExactReach r;
+      EXPECT_FALSE(ExactDataPlacesFit(s, h, from, end, &r)) << "shift " << shift << ", pieces " << pieces;
+      EXPECT_NE(FakeConsoleDiagnostics().find("outside the 2 GiB"), std::string::npos) << FakeConsoleDiagnostics();
+      CloseFile(s);
+    }
+  }
+}
+
+}  // namespace
