@@ -328,7 +328,7 @@ void WriteLongText(ExactWriter& w, const IndexText& index, const TlkEntry& e, co
 }
 
 // The bytes that no text covers from CoveredTo up to `to`, when there are any.
-void DataUpTo(ExactWriter& w, int64_t to) {
+[[gnu::always_inline]] inline void DataUpTo(ExactWriter& w, int64_t to) {
   if (to > w.CoveredTo) WriteData(w, w.CoveredTo, to);
   w.CoveredTo = std::max(w.CoveredTo, to);
 }
@@ -422,7 +422,10 @@ void WriteExactSourceText(const BinFile& input, const TlkHeader& h, const BinFil
     // With a code page a batch's job reads the text, where it can.
     const bool to_ring = cp && e.StringSize != 0 && !long_text;
     const int32_t text_at = to_ring ? texts.TextPlace(i, e, file_size) : 0;
-    std::string_view stored = e.StringSize != 0 && !long_text && !to_ring ? texts.Text(i, e) : std::string_view();
+    // Without a code page pages lost under the read stop the run at the
+    // block's Commit, before the block is kept.
+    std::string_view stored;
+    if (e.StringSize != 0 && !long_text && !to_ring) stored = cp ? texts.Text(i, e) : texts.TextCheckedLater(i, e);
     if (e.StringSize != 0 && w.Mode != ExactWriter::Gaps::AtEnd) {
       const int64_t start = int64_t{h.EntriesOffset} + e.StringOffset;
       if (start > w.CoveredTo && w.Mode == ExactWriter::Gaps::NoneYet) {

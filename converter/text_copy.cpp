@@ -82,26 +82,42 @@ size_t CopyUpToNul(char* dst, const char* src, size_t n) {
 size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i at = _mm_set1_epi8(SOURCE_DIRECTIVE);
+  const auto nuls = [&zero](__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+  };
+  const auto marks = [&at](__m128i v0, __m128i v1) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v0, at), _mm_cmpeq_epi8(v1, at))));
+  };
   unsigned seen = 0;
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-    seen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
-    if (const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) {
+  // Two vectors a step, one test for a NUL in either (their bytewise
+  // minimum), as CopyUpToNul does.
+  for (; i + 32 <= n; i += 32) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), v1);
+    seen |= marks(v0, v1);
+    if (nuls(_mm_min_epu8(v0, v1))) {
       mark = seen != 0;
-      return i + static_cast<size_t>(__builtin_ctz(nul));
+      return i + static_cast<size_t>(__builtin_ctz(nuls(v0) | nuls(v1) << 16));
     }
   }
   if (i < n && n >= 16) {
-    // The last 16 bytes, overlapping what is copied: never past the end.
-    const size_t from = n - 16;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + from));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + from), v);
-    seen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+    // The rest in one step of two vectors that end at the text's end (the
+    // last 32 bytes, or the first and last 16 of a shorter text), which
+    // overlap what is copied: never past the end. Their marks count too:
+    // they are bytes of the text, copied now or before.
+    const size_t from = n >= 32 ? n - 32 : 0;
+    const size_t second = n - 16;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + from));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + from), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + second), v1);
+    seen |= marks(v0, v1);
     mark = seen != 0;
-    const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) >> (i - from);
-    return nul ? i + static_cast<size_t>(__builtin_ctz(nul)) : n;
+    const unsigned fresh = (nuls(v0) | nuls(v1) << (second - from)) >> (i - from);
+    return fresh ? i + static_cast<size_t>(__builtin_ctz(fresh)) : n;
   }
   mark = seen != 0;
   if (i == n) return n;

@@ -35,7 +35,7 @@ TEST(CopyUpToNul, TakesHighBytesAsText) {
 // the mark at every place: the copy, its length and the mark as a plain
 // loop finds them.
 TEST(CopyUpToNulSeeingMark, AgreesWithAPlainLoop) {
-  for (size_t n = 0; n <= 70; ++n) {
+  for (size_t n = 0; n <= 100; ++n) {
     for (size_t nul = 0; nul <= n; ++nul) {
       for (size_t at = 0; at <= n; ++at) {
         std::string src(n, 'x');
