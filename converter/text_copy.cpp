@@ -1,4 +1,4 @@
-// Copying a stored text up to its first NUL, sixteen or eight bytes a step,
+// Copying a stored text up to its first NUL, whole vectors a step,
 // with or without a look for an '@' on the way.
 #include "converter/text_copy.h"
 
@@ -11,6 +11,37 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace {
+
+// The last two vectors of a text of n >= 16 bytes (its last 32 bytes, or
+// the first and last 16 of a shorter text), copied: a text's rest in one
+// step that overlaps what is copied already, never past its end.
+struct LastVectors {
+  __m128i V0, V1;
+  size_t From, Second;  // where they start
+};
+
+LastVectors CopyLastVectors(char* dst, const char* src, size_t n) {
+  LastVectors t;
+  t.From = n >= 32 ? n - 32 : 0;
+  t.Second = n - 16;
+  t.V0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + t.From));
+  t.V1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + t.Second));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + t.From), t.V0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + t.Second), t.V1);
+  return t;
+}
+
+// Where the first NUL among the last vectors lies at or behind i (the
+// bytes before i were passed), or n: each NUL's bit in one mask over both
+// stands at its byte's place, the bits below i shifted out.
+size_t NulInLastVectors(const LastVectors& t, unsigned nul0, unsigned nul1, size_t i, size_t n) {
+  const unsigned fresh = (nul0 | nul1 << (t.Second - t.From)) >> (i - t.From);
+  return fresh ? i + static_cast<size_t>(__builtin_ctz(fresh)) : n;
+}
+
+}  // namespace
 
 size_t CopyUpToNul(char* dst, const char* src, size_t n) {
   const __m128i zero = _mm_setzero_si128();
@@ -45,19 +76,8 @@ size_t CopyUpToNul(char* dst, const char* src, size_t n) {
   }
   if (i == n) return n;
   if (n >= 16) {
-    // The rest in one step of two vectors that end at the text's end (the
-    // last 32 bytes, or the first and last 16 of a shorter text), which
-    // overlap what is copied already: the source is never read past its
-    // end. In the one mask over both each NUL's bit stands at its byte's
-    // place; the bits below i, of bytes the loop has passed, are shifted out.
-    const size_t at = n >= 32 ? n - 32 : 0;
-    const size_t second = n - 16;
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + second));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), v0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + second), v1);
-    const unsigned fresh = (nuls(v0) | nuls(v1) << (second - at)) >> (i - at);
-    return fresh ? i + static_cast<size_t>(__builtin_ctz(fresh)) : n;
+    const LastVectors t = CopyLastVectors(dst, src, n);
+    return NulInLastVectors(t, nuls(t.V0), nuls(t.V1), i, n);
   }
   if (n >= 8) {
     // Two words that overlap.
@@ -104,20 +124,11 @@ size_t CopyUpToNulSeeingMark(char* dst, const char* src, size_t n, bool& mark) {
     }
   }
   if (i < n && n >= 16) {
-    // The rest in one step of two vectors that end at the text's end (the
-    // last 32 bytes, or the first and last 16 of a shorter text), which
-    // overlap what is copied: never past the end. Their marks count too:
-    // they are bytes of the text, copied now or before.
-    const size_t from = n >= 32 ? n - 32 : 0;
-    const size_t second = n - 16;
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + from));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + second));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + from), v0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + second), v1);
-    seen |= marks(v0, v1);
+    // Their marks count too: they are bytes of the text, copied now or before.
+    const LastVectors t = CopyLastVectors(dst, src, n);
+    seen |= marks(t.V0, t.V1);
     mark = seen != 0;
-    const unsigned fresh = (nuls(v0) | nuls(v1) << (second - from)) >> (i - from);
-    return fresh ? i + static_cast<size_t>(__builtin_ctz(fresh)) : n;
+    return NulInLastVectors(t, nuls(t.V0), nuls(t.V1), i, n);
   }
   mark = seen != 0;
   if (i == n) return n;
