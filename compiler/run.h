@@ -23,7 +23,7 @@ struct BindRun {
   bool ExactMayStop = false;  // its compilation may stop at a limit of the table
   bool Staged = false;        // Output is a scratch file beside the output, copied to it once complete
   std::string OpenFault;     // why the source could not be opened, told below error 1's row
-  Utf8Look Look;             // last: its look at Source ends before Source goes
+  Utf8Look Look;             // last: its look ends before the rest goes
 };
 
 // The steps that tests take one by one; RunCompiler takes them all.

@@ -458,15 +458,21 @@ int Refuse(const std::string& row) {
 }  // namespace
 
 void Utf8Look::Start(const BinFile& source) {
-  Source = &source;
-  Job.Start([this] { Utf8 = LooksUtf8(); });
+  Name = source.Name;
+  Started = true;
+  // A descriptor of its own: the compilation closes the source when it
+  // stops at an error, while the look may still read.
+  Job.Start([this] {
+    BinFile own;
+    Utf8 = OpenReadOnly(own, Name) && LooksUtf8(own);
+  });
 }
 
 // Whether the source's bytes outside ASCII, of which there is at least
 // one, are all UTF-8. A piece ends behind a whole character, so that a
 // character is never cut; a read that fails ends the look (the compilation
 // that reads the same bytes stops for it).
-bool Utf8Look::LooksUtf8() const {
+bool Utf8Look::LooksUtf8(const BinFile& source) const {
   const CodePage* utf8 = FindCodePage("utf-8");
   std::string piece(PIECE_BYTES + 4, '\0');
   std::string out;
@@ -474,7 +480,7 @@ bool Utf8Look::LooksUtf8() const {
   size_t kept = 0;  // bytes of a cut character carried to the next piece
   for (int64_t pos = 0;;) {
     size_t got = 0;
-    if (ReadAllAt(Source->Handle, pos, piece.data() + kept, PIECE_BYTES, got)) return false;
+    if (ReadAllAt(source.Handle, pos, piece.data() + kept, PIECE_BYTES, got)) return false;
     pos += static_cast<int64_t>(got);
     size_t n = kept + got;
     if (n == 0) return any;
@@ -502,12 +508,12 @@ bool Utf8Look::LooksUtf8() const {
 }
 
 void Utf8Look::Report() {
-  if (!Source) return;
+  if (!Started) return;
   Job.Wait();
   if (Utf8)
-    DiagnoseFile(Source->Name, "the source is UTF-8 but names no encoding: compiled byte for byte; " +
-                                   std::string(ENCODING_OPTION) + "=NAME gives the code page of the table");
-  Source = nullptr;
+    DiagnoseFile(Name, "the source is UTF-8 but names no encoding: compiled byte for byte; " +
+                           std::string(ENCODING_OPTION) + "=NAME gives the code page of the table");
+  Started = false;
 }
 
 int EncodeSourceForCompilation(BinFile& source, const std::string& output, const EncodingChoice& option,

@@ -17,15 +17,16 @@ constexpr int64_t UTF8_SOURCE_PLACES_LISTED = 50;
 // change, and named once that is done.
 class Utf8Look {
  public:
-  // Starts the look at `source`, which must stay open until Report.
+  // Starts the look at the file `source` is, opened once more by its name.
   void Start(const BinFile& source);
   // Waits for the look; one line on standard error, naming the option, when
   // the source's bytes outside ASCII are all UTF-8. Nothing without a Start.
   void Report();
 
  private:
-  bool LooksUtf8() const;
-  const BinFile* Source = nullptr;
+  bool LooksUtf8(const BinFile& source) const;
+  std::string Name;
+  bool Started = false;
   bool Utf8 = false;
   BackgroundJob Job;  // last: it ends before the rest goes
 };
