@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/utf8.h"
+
 namespace {
 
 const CodePage& Page(const char* name) {
@@ -22,27 +24,6 @@ std::string Hex(std::string_view bytes) {
   for (unsigned char c : bytes) {
     std::snprintf(b, sizeof b, "%02X", c);
     s += b;
-  }
-  return s;
-}
-
-// The UTF-8 of a code point.
-std::string U(unsigned c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
   }
   return s;
 }
@@ -173,9 +154,9 @@ TEST(DecodeText, KnownLettersOfThePages) {
     const std::string bytes = c.bytes;
     const Decoded d = Decode(cp, bytes);
     EXPECT_EQ(d.Stop, bytes.size()) << c.page << " " << Hex(bytes);
-    EXPECT_EQ(d.Text, U(c.code_point)) << c.page << " " << Hex(bytes);
-    const Decoded e = Encode(cp, U(c.code_point));
-    EXPECT_EQ(e.Stop, U(c.code_point).size()) << c.page << " " << Hex(bytes);
+    EXPECT_EQ(d.Text, Utf8Of(c.code_point)) << c.page << " " << Hex(bytes);
+    const Decoded e = Encode(cp, Utf8Of(c.code_point));
+    EXPECT_EQ(e.Stop, Utf8Of(c.code_point).size()) << c.page << " " << Hex(bytes);
     EXPECT_EQ(e.Text, bytes) << c.page << " " << Hex(bytes);
   }
 }
@@ -260,7 +241,7 @@ TEST(DecodeText, NeverComposes) {
   EXPECT_EQ(d.Stop, 2u);
   EXPECT_EQ(d.Text, "a\xCC\x81");
   EXPECT_EQ(Encode(Page("1258"), d.Text).Text, "a\xEC");
-  EXPECT_EQ(Encode(Page("1258"), U(0xE1)).Text, "\xE1");
+  EXPECT_EQ(Encode(Page("1258"), Utf8Of(0xE1)).Text, "\xE1");
 }
 
 // The encoder is the exact inverse of the decoder: no best fit, no
@@ -272,18 +253,18 @@ TEST(EncodeText, StopsAtTheFirstCharacterThePageLacks) {
     size_t stop;
     const char* encoded;
   } cases[] = {
-      {"1252", "ab" + U(0x100) + "c", 2, "ab"},  // Ā: no "A"
-      {"1252", U(0x20AC) + U(0x0410), 3, "\x80"},
-      {"1251", U(0x0410) + U(0x20AC) + U(0x0100), 5, "\xC0\x88"},
-      {"1252", U(0x1F600), 0, ""},
-      {"1253", U(0x2019) + U(0x0386) + U(0x0100), 5, "\x92\xA2"},
-      {"932", U(0xFF5E) + U(0x301C), 3, "\x81\x60"},  // the wave dash is not the fullwidth tilde's bytes
-      {"932", U(0x2252), 3, "\x81\xE0"},
-      {"932", U(0x00A5), 0, ""},
-      {"936", U(0x20AC), 0, ""},
-      {"949", U(0x4E00) + U(0x3042), 6, "\xEC\xE9\xAA\xA2"},
-      {"950", U(0x5341), 3, "\xA4\x51"},
-      {"utf-8", "ok" + U(0x10FFFF), 6, "ok\xF4\x8F\xBF\xBF"},
+      {"1252", "ab" + Utf8Of(0x100) + "c", 2, "ab"},  // Ā: no "A"
+      {"1252", Utf8Of(0x20AC) + Utf8Of(0x0410), 3, "\x80"},
+      {"1251", Utf8Of(0x0410) + Utf8Of(0x20AC) + Utf8Of(0x0100), 5, "\xC0\x88"},
+      {"1252", Utf8Of(0x1F600), 0, ""},
+      {"1253", Utf8Of(0x2019) + Utf8Of(0x0386) + Utf8Of(0x0100), 5, "\x92\xA2"},
+      {"932", Utf8Of(0xFF5E) + Utf8Of(0x301C), 3, "\x81\x60"},  // the wave dash is not the fullwidth tilde's bytes
+      {"932", Utf8Of(0x2252), 3, "\x81\xE0"},
+      {"932", Utf8Of(0x00A5), 0, ""},
+      {"936", Utf8Of(0x20AC), 0, ""},
+      {"949", Utf8Of(0x4E00) + Utf8Of(0x3042), 6, "\xEC\xE9\xAA\xA2"},
+      {"950", Utf8Of(0x5341), 3, "\xA4\x51"},
+      {"utf-8", "ok" + Utf8Of(0x10FFFF), 6, "ok\xF4\x8F\xBF\xBF"},
   };
   for (const auto& c : cases) {
     const Decoded e = Encode(Page(c.page), c.text);
@@ -314,7 +295,7 @@ TEST(EncodeText, StopsAtBytesThatAreNotUtf8) {
       {"\xF5\x80\x80\x80", 0},
       {"\xFF", 0},
       {"\xE9t\xE9", 0},          // saved back in 1252
-      {U(0xE9) + U(0xD7FF) + U(0xE000) + U(0xFFFD) + "\x80", 11},
+      {Utf8Of(0xE9) + Utf8Of(0xD7FF) + Utf8Of(0xE000) + Utf8Of(0xFFFD) + "\x80", 11},
   };
   for (const auto& c : cases) {
     const Decoded u = Decode(Page("utf-8"), c.text);
@@ -325,7 +306,7 @@ TEST(EncodeText, StopsAtBytesThatAreNotUtf8) {
     EXPECT_LE(Encode(Page("1252"), c.text).Stop, c.stop) << Hex(c.text);
   }
   EXPECT_EQ(Encode(Page("932"), "\xC0\xAF").Stop, 0u);
-  EXPECT_EQ(Encode(Page("1252"), U(0xE9) + "\xE9").Stop, 2u);
+  EXPECT_EQ(Encode(Page("1252"), Utf8Of(0xE9) + "\xE9").Stop, 2u);
 }
 
 // Texts long enough for the ASCII path and for the output's growth in
@@ -392,8 +373,8 @@ TEST(EncodeText, BlockStepsGiveWhatOneCharacterAtATimeGives) {
   // are not UTF-8, overlong forms, surrogates, a character above U+FFFF,
   // and characters that most pages lack.
   const std::vector<std::string> stops = {std::string(1, '\0'), "\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xE0\x9F\xBF",
-                                          "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xFF", "\xC3", U(0x100), U(0x3042),
-                                          U(0x4E00), U(0x0E01), U(0x2603), U(0xFFFD), U(0xAC00)};
+                                          "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xFF", "\xC3", Utf8Of(0x100), Utf8Of(0x3042),
+                                          Utf8Of(0x4E00), Utf8Of(0x0E01), Utf8Of(0x2603), Utf8Of(0xFFFD), Utf8Of(0xAC00)};
   std::mt19937 rng(20);
   for (const char* name : EVERY_PAGE) {
     const CodePage& cp = Page(name);
@@ -409,7 +390,7 @@ TEST(EncodeText, BlockStepsGiveWhatOneCharacterAtATimeGives) {
           letters.push_back(two);
       }
     }
-    if (IsUtf8CodePage(cp)) letters = {U(0xE9), U(0x0416), U(0x20AC), U(0x3042), U(0xFFFD), U(0x1F600)};
+    if (IsUtf8CodePage(cp)) letters = {Utf8Of(0xE9), Utf8Of(0x0416), Utf8Of(0x20AC), Utf8Of(0x3042), Utf8Of(0xFFFD), Utf8Of(0x1F600)};
     ASSERT_FALSE(letters.empty()) << name;
     for (int round = 0; round < 12; round++) {
       // Random bytes, of any value.
@@ -454,11 +435,11 @@ TEST(Utf8CodePointAt, GivesTheCodePointOrMinusOneWithLengthOne) {
     size_t length;
   } cases[] = {
       {"A", 0, 'A', 1},
-      {U(0xE9), 0, 0xE9, 2},
-      {U(0x20AC), 0, 0x20AC, 3},
-      {U(0x1F600), 0, 0x1F600, 4},
-      {"x" + U(0x10FFFF), 1, 0x10FFFF, 4},
-      {U(0x20AC), 1, -1, 1},
+      {Utf8Of(0xE9), 0, 0xE9, 2},
+      {Utf8Of(0x20AC), 0, 0x20AC, 3},
+      {Utf8Of(0x1F600), 0, 0x1F600, 4},
+      {"x" + Utf8Of(0x10FFFF), 1, 0x10FFFF, 4},
+      {Utf8Of(0x20AC), 1, -1, 1},
       {"\xE2\x82", 0, -1, 1},
       {"\xED\xA0\x80", 0, -1, 1},
       {"\xC0\x80", 0, -1, 1},
@@ -472,7 +453,7 @@ TEST(Utf8CodePointAt, GivesTheCodePointOrMinusOneWithLengthOne) {
 }
 
 TEST(Utf8Column, CountsCodePointsAndInvalidBytesOneEach) {
-  const std::string line = "a" + U(0xE9) + U(0x20AC) + "\xFF" + U(0x1F600) + "z";
+  const std::string line = "a" + Utf8Of(0xE9) + Utf8Of(0x20AC) + "\xFF" + Utf8Of(0x1F600) + "z";
   const struct {
     size_t at;
     size_t column;

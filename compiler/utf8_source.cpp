@@ -14,22 +14,13 @@
 #include "common/source_text.h"
 #include "common/stop.h"
 #include "common/text_recoding.h"
+#include "compiler/exact_source.h"
 
 namespace {
 
 constexpr size_t HEAD_BYTES = 1 << 16;   // where the encoding line is looked for
 constexpr size_t PIECE_BYTES = 1 << 18;  // encoded at a time
 constexpr size_t OUT_BYTES = 1 << 20;
-
-bool SameWordAnyCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k) {
-    char c = a[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[k]) return false;
-  }
-  return true;
-}
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -71,8 +62,8 @@ SourceHead ReadHead(const BinFile& source) {
     if (line == 1) {
       std::string_view second_rest;
       head.Exact =
-          SameWordAnyCase(word, SOURCE_FIRST_LINE) && SameWordAnyCase(FirstWord(rest, second_rest), EXACT_WORD_EXACT);
-    } else if (!head.Exact && SameWordAnyCase(word, Trimmed(SOURCE_ENCODING_PREFIX))) {
+          SameWord(word, SOURCE_FIRST_LINE) && SameWord(FirstWord(rest, second_rest), EXACT_WORD_EXACT);
+    } else if (!head.Exact && SameWord(word, Trimmed(SOURCE_ENCODING_PREFIX))) {
       head.LineAt = static_cast<int64_t>(at);
       head.Line = line;
       head.Name = std::string(rest);
@@ -81,14 +72,14 @@ SourceHead ReadHead(const BinFile& source) {
       // Only the exact form's header lines come before its line; a block ends the look.
       if (!head.Exact) break;
       const std::string_view w = word.substr(1);
-      if (SameWordAnyCase(w, EXACT_WORD_ENCODING)) {
+      if (SameWord(w, EXACT_WORD_ENCODING)) {
         head.LineAt = static_cast<int64_t>(at);
         head.Line = line;
         head.Name = std::string(rest);
         break;
       }
-      if (!SameWordAnyCase(w, EXACT_WORD_LANGUAGE) && !SameWordAnyCase(w, EXACT_WORD_COUNT) &&
-          !SameWordAnyCase(w, EXACT_WORD_ENTRIES_OFFSET))
+      if (!SameWord(w, EXACT_WORD_LANGUAGE) && !SameWord(w, EXACT_WORD_COUNT) &&
+          !SameWord(w, EXACT_WORD_ENTRIES_OFFSET))
         break;
     }
     if (lf == std::string_view::npos) break;
@@ -257,10 +248,10 @@ class PieceEncoder {
       const size_t end = lf == std::string_view::npos ? s.size() : lf + 1;
       std::string_view rest;
       const std::string_view word = FirstWord(s.substr(at + 1, end - at - 1), rest);
-      EncodeRun(s, at, end, SameWordAnyCase(word, EXACT_WORD_RESREF));
-      if (SameWordAnyCase(word, EXACT_WORD_ESCAPED) || SameWordAnyCase(word, EXACT_WORD_DATA)) {
+      EncodeRun(s, at, end, SameWord(word, EXACT_WORD_RESREF));
+      if (SameWord(word, EXACT_WORD_ESCAPED) || SameWord(word, EXACT_WORD_DATA)) {
         escaped = set = true;
-      } else if (SameWordAnyCase(word, SOURCE_WORD_END) || IsIndexLine(s, at)) {
+      } else if (SameWord(word, SOURCE_WORD_END) || IsIndexLine(s, at)) {
         escaped = false;
         set = true;
       }
@@ -318,12 +309,13 @@ class SourceEncoder {
       Piece& p = Pieces[Next];
       Next = (Next + 1) % PIECES_BESIDE;
       if (InUse[&p - Pieces]) Collect(p);
-      const int64_t end = PieceEnd(pos, to, size);
+      bool line_end = false;
+      const int64_t end = PieceEnd(pos, to, size, line_end);
       p.Start = pos;
       p.Length = static_cast<size_t>(end - pos);
       p.In.resize(p.Length + 1);
       p.In[0] = LineStart ? '\n' : ' ';
-      LineStart = LineEndsAt(end);
+      LineStart = line_end;
       pos = end;
       // The job reads its piece itself. A multi-byte exact piece is encoded
       // as if it did not start in an escaped text; Collect makes it again
@@ -362,9 +354,16 @@ class SourceEncoder {
   // PIECE_BYTES, so that a directive line is never cut; a line longer than
   // the piece is cut behind a whole character. Only the bytes near the end
   // are read here: the piece's job reads the piece.
-  int64_t PieceEnd(int64_t pos, int64_t to, int64_t size) {
+  // `line_end` gets whether the piece ends with a line end.
+  int64_t PieceEnd(int64_t pos, int64_t to, int64_t size, bool& line_end) {
     int64_t end = std::min<int64_t>(to, pos + static_cast<int64_t>(PIECE_BYTES));
-    if (end == to) return end;
+    if (end == to) {
+      char c = 0;
+      if (ReadAt(Source, end - 1, &c, 1) != 1) CutShort();
+      line_end = c == '\n';
+      return end;
+    }
+    line_end = true;
     char buf[EDGE_BYTES];
     for (int64_t hi = end; hi > pos;) {
       const int64_t lo = std::max<int64_t>(pos, hi - static_cast<int64_t>(EDGE_BYTES));
@@ -375,17 +374,12 @@ class SourceEncoder {
       if (lf != std::string_view::npos) return lo + static_cast<int64_t>(lf) + 1;
       hi = lo;
     }
+    // No line end in the piece: it ends inside a line.
+    line_end = false;
     char next[3];
     const size_t n = ReadAt(Source, end, next, static_cast<size_t>(std::min<int64_t>(3, size - end)));
     for (size_t k = 0; k < n && end < to && (static_cast<unsigned char>(next[k]) & 0xC0) == 0x80; ++k) ++end;
     return end;
-  }
-
-  // Whether the byte before `end` is a line end.
-  bool LineEndsAt(int64_t end) {
-    char c = 0;
-    if (ReadAt(Source, end - 1, &c, 1) != 1) CutShort();
-    return c == '\n';
   }
 
   [[noreturn]] void CutShort() const {
