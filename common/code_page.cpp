@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/word_scan.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -55,12 +57,6 @@ int NumberOf(std::string_view digits) {
     n = n * 10 + (c - '0');
   }
   return n;
-}
-
-bool AllAscii8(const unsigned char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return (w & 0x8080808080808080ull) == 0;
 }
 
 // The UTF-8 character at p (left bytes remain), or -1 with length 1.

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
+#include "common/word_scan.h"
 
-constexpr uint64_t HIGHS = 0x8080808080808080ull;
+namespace {
 
 uint32_t Packed(const std::string& utf8) {
   uint32_t v = 0;
@@ -20,12 +20,6 @@ unsigned CodePointOf(uint32_t v) {
   for (uint32_t k = 0; k < (v >> 24); ++k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
   size_t length = 0;
   return static_cast<unsigned>(Utf8CodePointAt(s, 0, length));
-}
-
-inline bool Ascii8(const char* p) {
-  uint64_t x;
-  std::memcpy(&x, p, 8);
-  return (x & HIGHS) == 0;
 }
 
 // A UTF-8 page is checked, not converted: its valid start is copied as it is.
@@ -91,7 +85,7 @@ size_t TextRecoder::Decode(const char* src, size_t n, char* dst, size_t& done) c
     // ASCII few runs of eight are all ASCII, so the test is made once per
     // eight bytes, not once per byte.
     while (i + 8 <= n) {
-      if (Ascii8(src + i)) {
+      if (AllAscii8(src + i)) {
         std::memcpy(w, src + i, 8);
         i += 8;
         w += 8;
@@ -109,7 +103,7 @@ size_t TextRecoder::Decode(const char* src, size_t n, char* dst, size_t& done) c
     }
   }
   while (i < n) {
-    if (i + 8 <= n && Ascii8(src + i)) {
+    if (i + 8 <= n && AllAscii8(src + i)) {
       std::memcpy(w, src + i, 8);
       i += 8;
       w += 8;
@@ -137,7 +131,7 @@ size_t TextRecoder::TextUpTo(const char* src, size_t n) const {
   const auto* p = reinterpret_cast<const unsigned char*>(src);
   size_t i = 0;
   while (i < n) {
-    if (i + 8 <= n && Ascii8(src + i)) {
+    if (i + 8 <= n && AllAscii8(src + i)) {
       i += 8;
       continue;
     }
@@ -162,7 +156,7 @@ size_t TextRecoder::Encode(const char* src, size_t n, char* dst, size_t& done) c
   while (i < n) {
     const unsigned b = p[i];
     if (b < 0x80) {
-      if (i + 8 <= n && Ascii8(src + i)) {
+      if (i + 8 <= n && AllAscii8(src + i)) {
         std::memcpy(w, src + i, 8);
         i += 8;
         w += 8;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The words are loaded with memcpy, so byte 0 of the text is the word's lowest byte.
 static_assert(std::endian::native == std::endian::little, "the word scans take the lowest byte as the first");
@@ -22,3 +23,9 @@ constexpr uint64_t WordZeroBytes(uint64_t x) { return WordBytesBelow(x, 1); }
 constexpr uint64_t WordBytesEqual(uint64_t x, uint8_t c) { return WordZeroBytes(x ^ (WORD_ONES * c)); }
 // Which byte (0 to 7) holds the lowest mark; `marks` is not 0.
 constexpr size_t FirstMarkedByte(uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
+// Whether the eight bytes at p are all ASCII (below 0x80).
+inline bool AllAscii8(const void* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return (x & WORD_HIGHS) == 0;
+}
