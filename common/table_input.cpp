@@ -5,6 +5,7 @@
 
 #include "common/common_routines.h"
 #include "common/console.h"
+#include "common/run_error.h"
 
 bool OpenTable(BinFile& f, const std::string& name, const std::string& row) {
   FileError err;
@@ -43,6 +44,18 @@ const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc
 int32_t LastEntryInFile(int64_t file_size, int32_t last) {
   const int64_t whole = (std::min<int64_t>(file_size, int64_t{INT32_MAX} + 1) - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE;
   return static_cast<int32_t>(std::clamp<int64_t>(whole - 1, -1, last));
+}
+
+size_t ReadEntryRange(const BinFile& f, int32_t first, int32_t last, std::vector<uint8_t>& bytes) {
+  const auto n = static_cast<size_t>(int64_t{last} - first + 1);
+  bytes.resize(n * TLK_ENTRY_SIZE);
+  size_t got = 0;
+  const FileError err = ReadAllAt(f.Handle, TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * first, bytes.data(), bytes.size(), got);
+  return err ? 0 : got / TLK_ENTRY_SIZE;
+}
+
+void StopForChangedEntry(const BinFile& f, int32_t i) {
+  RunErrorInFile(RTE_READ, f.Name, "cannot read entry " + FormatInt(i) + ": the file has changed under the run");
 }
 
 const uint8_t* EntryRunAt(FileView& entries, int32_t first, int32_t n, SourceLoc loc) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/file_view.h"
 #include "common/files.h"
@@ -37,6 +38,15 @@ const uint8_t* EntryRunAt(FileView& entries, int32_t first, int32_t n, SourceLoc
 // a file of file_size bytes: its bytes in the file, its position in 32 bits
 // (-1: none).
 int32_t LastEntryInFile(int64_t file_size, int32_t last);
+
+// Reads the entries first to last (their positions within 32 bits) into
+// `bytes`, resized to hold them all; returns how many of them, from first
+// on, were read whole: fewer when the file ends among them or a read fails.
+// Never stops the run, so that a job beside the walk may call it.
+size_t ReadEntryRange(const BinFile& f, int32_t first, int32_t last, std::vector<uint8_t>& bytes);
+// The stop for entry i that the walk reads whole and sound where a job
+// beside it could not: the file has changed under the run (100).
+[[noreturn]] void StopForChangedEntry(const BinFile& f, int32_t i);
 
 // Calls each(i, index, raw) for the entries 0 to `last` in order: `index`
 // the decimal text of i, `raw` its 40 bytes, valid for that call. The

@@ -104,11 +104,7 @@ void GatherRange(const RangeGathering& g, Batch& b) {
   b.Parts.clear();
   b.StopAt = -1;
   const auto n = static_cast<size_t>(int64_t{b.Last} - b.First + 1);
-  b.Entries.resize(n * TLK_ENTRY_SIZE);
-  size_t got = 0;
-  const FileError err = ReadAllAt(g.Input.Handle, TLK_HEADER_SIZE + int64_t{TLK_ENTRY_SIZE} * b.First,
-                                  b.Entries.data(), b.Entries.size(), got);
-  const size_t whole = err ? 0 : got / TLK_ENTRY_SIZE;
+  const size_t whole = ReadEntryRange(g.Input, b.First, b.Last, b.Entries);
   if (whole < n) b.StopAt = b.First + static_cast<int32_t>(whole);
   IndexText index(static_cast<uint32_t>(b.First));
   char head[2 * SOURCE_HEAD_MAX];
@@ -144,8 +140,7 @@ void GatherRange(const RangeGathering& g, Batch& b) {
   char head[2 * SOURCE_HEAD_MAX];
   EntryHeadText(head, input.Name, IndexText(static_cast<uint32_t>(i)), e);
   texts.Text(i, e);
-  // The entry reads now as it did not for the job: the file has changed.
-  RunErrorInFile(RTE_READ, input.Name, "cannot read entry " + FormatInt(i) + ": the file has changed under the run");
+  StopForChangedEntry(input, i);
 }
 
 // The walk of a job per range of entries: the ranges end where the texts

@@ -9,22 +9,12 @@
 
 const char LISTING_COLUMNS[] = "ID\tFlags\tOffset\tSize\tSound\tLength\r\n";
 
-namespace {
-
-bool IsSignallingNan(float x) {
-  const uint32_t bits = FloatBits(x);
-  return ((bits >> 23) & 0xFF) == 0xFF && (bits & 0x7FFFFF) != 0 && (bits & 0x400000) == 0;
-}
-
-// Kept out of the line's own code: the stop names the table and the entry.
-[[noreturn, gnu::noinline, gnu::cold]] void StopOnSignallingNan(std::string_view table, const IndexText& index) {
+void StopOnUnlistableLength(std::string_view table, const IndexText& index) {
   RunErrorInFile(RTE_FLOAT_INVALID, std::string(table),
                  "entry " + std::string(index.Text()) + ": the sound length is a signalling NaN, which cannot be listed");
 }
 
-}  // namespace
-
-size_t ListingLine(char* buf, std::string_view table, const IndexText& index, const TlkEntry& e) {
+size_t ListingLine(char* buf, const IndexText& index, const TlkEntry& e) {
   // Fixed-size copies: the buffer has room behind the line.
   size_t n = index.CopyTo(buf);
   buf[n++] = '\t';
@@ -73,7 +63,6 @@ size_t ListingLine(char* buf, std::string_view table, const IndexText& index, co
     std::memcpy(buf + n, "0.000000", 8);
     n += 8;
   } else {
-    if (IsSignallingNan(e.SoundLength)) StopOnSignallingNan(table, index);
     n += RealText(buf + n, e.SoundLength, 7, 6);
   }
   buf[n++] = '\r';

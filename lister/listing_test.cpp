@@ -25,7 +25,7 @@ TlkEntry Entry(int32_t flags, int32_t offset, int32_t size, const char* sound, f
 std::string Line(const IndexText& index, const TlkEntry& e) {
   char buf[LISTING_LINE_MAX];
   std::memset(buf, '#', sizeof buf);
-  return std::string(buf, ListingLine(buf, "t.tlk", index, e));
+  return std::string(buf, ListingLine(buf, index, e));
 }
 
 // Every field's forms: the size right-aligned in five columns through each

@@ -12,10 +12,10 @@
 #include "common/output_checks.h"
 #include "common/table_input.h"
 #include "lister/listing.h"
+#include "lister/walk.h"
 
 namespace {
 
-constexpr size_t LISTER_READ_BLOCK = 1 << 20;  // the entry table seen at once
 constexpr size_t LISTER_WRITE_BUFFER = 128 << 10;  // stays in cache while the kernel copies it
 
 struct ListerRun {
@@ -65,15 +65,7 @@ void ShowSummary(ListerRun& run) {
 void ListEntries(const ListerRun& run) {
   OutBuffer out(run.Output, 0, LISTER_WRITE_BUFFER);
   out.Append(LISTING_COLUMNS);
-  FileView entries(run.Input, LISTER_READ_BLOCK);
-  const int32_t last = run.Last;
-  ForEachEntry(entries, run.Input, last, [&](int32_t i, const IndexText& index, const uint8_t* raw) {
-    TlkEntry e;
-    DecodeEntry(raw, e);
-    // A line is kept only once whole, so a stop leaves whole lines.
-    out.Commit(ListingLine(out.Reserve(LISTING_LINE_MAX), run.InputName, index, e));
-    ShowProgress(i, last);
-  });
+  ListEntryLines(run.Input, run.Last, out);
   out.Flush();
 }
 
