@@ -10,7 +10,12 @@ else bench/gen_table.py), and checks that
   - every output is byte for byte the Linux build's;
   - each program's peak memory under Wine stays within an empty program's
     under Wine plus the Linux peak of the same run plus 1 MiB (the buffers
-    bound it on both systems).
+    bound it on both systems). The empty program starts as many threads as
+    the program does beside its main one (the background writes, read-ahead
+    and jobs; their counts stand in the cases below): Wine gives each thread
+    about 1 MiB of its own (an empty program 7.0 MiB, with four idle threads
+    11.1 MiB, with eight 14.6 MiB, whatever their stack size), where Linux
+    and Windows give a few pages.
 
 Peak memory is the largest resident set of the process (/usr/bin/time's
 %M), for the Windows program that of the Wine process that runs it: under
@@ -57,15 +62,38 @@ def digest(path):
     return h.hexdigest()
 
 
-def empty_program(windows, work):
-    """An empty Windows program, built with the same toolchain, for Wine's own share of the memory."""
+EMPTY_PROGRAM = r"""
+#include <windows.h>
+#include <cstdlib>
+// Starts argv[1] threads that wait a moment, all alive at once.
+static DWORD WINAPI Idle(LPVOID) { Sleep(200); return 0; }
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 0;
+  HANDLE threads[64];
+  for (int k = 0; k < n && k < 64; ++k) threads[k] = CreateThread(nullptr, 0, Idle, nullptr, 0, nullptr);
+  if (n > 0) WaitForMultipleObjects(n < 64 ? n : 64, threads, TRUE, INFINITE);
+  return 0;
+}
+"""
+
+
+def empty_program(work):
+    """An empty Windows program, built with the same toolchain, for Wine's own share of the memory:
+    a function of the count of threads it starts beside its main one."""
     src = os.path.join(work, "empty.cpp")
     exe = os.path.join(work, "empty.exe")
     with open(src, "w") as f:
-        f.write("int main() { return 0; }\n")
+        f.write(EMPTY_PROGRAM)
     subprocess.run(["x86_64-w64-mingw32-g++-posix", "-O2", "-static", src, "-o", exe], check=True)
-    os.makedirs(os.path.join(work, "empty"), exist_ok=True)
-    return min(run([LAUNCHER, exe], os.path.join(work, "empty"))[1] for _ in range(3))
+    cwd = os.path.join(work, "empty")
+    os.makedirs(cwd, exist_ok=True)
+    peaks = {}
+
+    def peak(threads):
+        if threads not in peaks:
+            peaks[threads] = min(run([LAUNCHER, exe, str(threads)], cwd)[1] for _ in range(3))
+        return peaks[threads]
+    return peak
 
 
 def main():
@@ -87,22 +115,24 @@ def main():
                            check=True)
 
     third = args.entries // 3
-    # name, program, arguments (files are relative to the run's folder), output
+    # name, program, arguments (files are relative to the run's folder), output, and the threads
+    # the program starts beside its main one on these tables, as `strace -f -e trace=clone,clone3`
+    # counts them for the Linux build (qwelroll: its writer and four listing jobs).
     cases = [
-        ("qwelroll list", "qwelroll", [lower, "out.tab"], "out.tab"),
-        ("qwelspill", "qwelspill", [lower, "out.txt"], "out.txt"),
-        ("qwelbind (of the spill)", "qwelbind", ["in.txt", "out.tlk"], "out.tlk"),
-        ("qwelfuse update", "qwelfuse", [lower, upper, "out.tlk"], "out.tlk"),
-        ("qwelfuse replace", "qwelfuse", ["-R%d:%d" % (third, third), lower, upper, "out.tlk"], "out.tlk"),
+        ("qwelroll list", "qwelroll", [lower, "out.tab"], "out.tab", 5),
+        ("qwelspill", "qwelspill", [lower, "out.txt"], "out.txt", 3),
+        ("qwelbind (of the spill)", "qwelbind", ["in.txt", "out.tlk"], "out.tlk", 4),
+        ("qwelfuse update", "qwelfuse", [lower, upper, "out.tlk"], "out.tlk", 5),
+        ("qwelfuse replace", "qwelfuse", ["-R%d:%d" % (third, third), lower, upper, "out.tlk"], "out.tlk", 6),
     ]
     failed = False
     with tempfile.TemporaryDirectory(dir=data) as work:
-        empty = empty_program(args.windows, work)
-        print("empty program under Wine: peak %.1f MiB" % (empty / 1024))
+        empty = empty_program(work)
+        print("empty program under Wine: peak %.1f MiB, %.1f MiB with 4 threads" % (empty(0) / 1024, empty(4) / 1024))
         print("%-26s %9s %9s %9s %8s %8s  %s" % ("run", "Linux MiB", "Wine MiB", "limit MiB", "Linux s", "Wine s",
                                                  "output"))
         spill = None
-        for name, prog, argv, output in cases:
+        for name, prog, argv, output, threads in cases:
             results = {}
             for system, exe in (("linux", os.path.join(args.linux, prog)),
                                 ("windows", os.path.join(args.windows, prog + ".exe"))):
@@ -119,7 +149,7 @@ def main():
                 if prog == "qwelspill" and system == "linux":
                     spill = out
             (lc, lp, ls, ld), (wc, wp, ws, wd) = results["linux"], results["windows"]
-            limit = empty + lp + SLACK_KIB
+            limit = empty(threads) + lp + SLACK_KIB
             same = ld is not None and ld == wd and lc == wc == 0
             fits = wp <= limit
             failed |= not (same and fits)
