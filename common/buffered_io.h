@@ -64,6 +64,8 @@ class OutBuffer {
   void MoveTo(int64_t pos, SourceLoc loc = SourceLoc::current());
   // File position of the next byte appended.
   int64_t Position() const { return Pos + static_cast<int64_t>(Used); }
+  // The most a Reserve can ask for without a hand-over first.
+  size_t Room() const { return Size - Used; }
 
  private:
   void AppendSlow(const void* data, size_t n, SourceLoc loc);

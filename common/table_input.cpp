@@ -42,8 +42,9 @@ const uint8_t* EntryAt(FileView& entries, const BinFile& f, int32_t i, SourceLoc
 }
 
 int32_t LastEntryInFile(int64_t file_size, int32_t last) {
-  const int64_t whole = (std::min<int64_t>(file_size, int64_t{INT32_MAX} + 1) - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE;
-  return static_cast<int32_t>(std::clamp<int64_t>(whole - 1, -1, last));
+  // The last entry may end past 2 GiB: only its position must fit.
+  const int64_t whole = (file_size - TLK_HEADER_SIZE) / TLK_ENTRY_SIZE;
+  return static_cast<int32_t>(std::max<int64_t>(-1, std::min<int64_t>({whole - 1, last, ENTRY_INDEX_MAX})));
 }
 
 size_t ReadEntryRange(const BinFile& f, int32_t first, int32_t last, std::vector<uint8_t>& bytes) {

@@ -36,7 +36,7 @@ const uint8_t* EntryRunAt(FileView& entries, int32_t first, int32_t n, SourceLoc
 
 // The last of the entries 0 to `last` that EntryAt takes without a stop in
 // a file of file_size bytes: its bytes in the file, its position in 32 bits
-// (-1: none).
+// (its end may lie past them); -1: none.
 int32_t LastEntryInFile(int64_t file_size, int32_t last);
 
 // Reads the entries first to last (their positions within 32 bits) into
