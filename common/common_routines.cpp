@@ -95,6 +95,10 @@ int64_t NextProgressChange(int32_t from, int32_t last, uint8_t shown) {
   return hi;
 }
 
+int64_t NextProgressDrawing(int32_t i, int32_t last) {
+  return NextProgressChange(i, last, static_cast<uint8_t>(TruncatedFigure(i, last)));
+}
+
 int32_t EntryPosChecked(int32_t i, SourceLoc loc) {
   return AddChecked(TLK_HEADER_SIZE, MulChecked(TLK_ENTRY_SIZE, i, loc), loc);
 }

@@ -58,6 +58,11 @@ float ProgressFigure(int32_t i, int32_t last);
 // The lowest index from `from` up to last whose figure truncates to another
 // value than `shown`; last + 1 when there is none.
 int64_t NextProgressChange(int32_t from, int32_t last, uint8_t shown);
+// Where ShowProgress draws next along a row of indices counted up one by
+// one, once it has drawn or looked at index i (0 <= i <= last): the first
+// index whose figure truncates to another value than i's; last + 1 when
+// there is none.
+int64_t NextProgressDrawing(int32_t i, int32_t last);
 
 // File position of entry i: 20 + 40 * i; 215 when it leaves 32 bits.
 int32_t EntryPosChecked(int32_t i, SourceLoc loc);

@@ -149,6 +149,26 @@ TEST(NextProgressChange, FindsTheFirstIndexWhoseTruncatedFigureDiffers) {
   }
 }
 
+// Work beside a walk is cut where the figure is drawn, so the prediction
+// must name every index at which a row counted up one by one draws, and
+// only those (index 0 besides, where the first look is taken).
+TEST(NextProgressDrawing, NamesEveryIndexWhereTheRowDraws) {
+  for (const int32_t last : {0, 1, 2, 7, 99, 100, 101, 333, 12345, 200001}) {
+    StartRow();
+    std::vector<int32_t> drawn;
+    for (int32_t i = 0; i <= last; ++i) {
+      const size_t before = FakeConsoleOutput().size();
+      ShowProgress(i, last);
+      if (FakeConsoleOutput().size() != before) drawn.push_back(i);
+    }
+    std::vector<int32_t> predicted;
+    for (int64_t i = NextProgressDrawing(0, last); i <= last; i = NextProgressDrawing(static_cast<int32_t>(i), last))
+      predicted.push_back(static_cast<int32_t>(i));
+    if (!drawn.empty() && drawn.front() == 0) predicted.insert(predicted.begin(), 0);
+    EXPECT_EQ(drawn, predicted) << last;
+  }
+}
+
 TEST(ReadSignedNumber, SignsDecimalAndDollarHexWithin32Bits) {
   const struct {
     const char* s;

@@ -144,17 +144,27 @@ void GatherRange(const RangeGathering& g, Batch& b) {
 }
 
 // The walk of a job per range of entries: the ranges end where the texts
-// reach a batch's bytes, so that a job's memory stays at the batch's. The
-// walk itself stops only at the first entry that is not in the file, once
-// every job before it is taken: an entry before it stops the run first.
-template <typename Each>
-void WalkInRanges(FileView& entries, TextReader& texts, const BinFile& input, int32_t last, BatchRing& ring,
-                  Each each) {
+// reach a batch's bytes, so that a job's memory stays at the batch's, and
+// a range starts at each entry where the progress figure is drawn, so that
+// the blocks before that entry are written when its figure is drawn (by
+// the batches' taker, ShowRangeProgress) and a Ctrl-C noticed there, as in
+// the walk without jobs. Returns the first entry that is not in the file,
+// once every job before it is taken (an entry before it stops the run
+// first), or -1 when all are.
+int32_t WalkInRanges(FileView& entries, const BinFile& input, int32_t last, BatchRing& ring) {
   const int32_t whole = LastEntryInFile(FileSize(input), last);
   int32_t first = 0;
   size_t bytes = 0;
+  int64_t drawn_at = 0;
   ForEachEntry(entries, input, whole, [&](int32_t i, const IndexText&, const uint8_t* raw) {
-    each(i);
+    if (i == drawn_at) {
+      if (i > first) {
+        ring.AddRange(first, i - 1);
+        first = i;
+        bytes = 0;
+      }
+      drawn_at = NextProgressDrawing(i, last);
+    }
     int32_t size;
     std::memcpy(&size, raw + ENTRY_SIZE_AT, sizeof size);
     bytes += TLK_ENTRY_SIZE + static_cast<size_t>(std::clamp<int32_t>(size, 0, SPILL_TEXT_SIZE_MAX));
@@ -165,7 +175,15 @@ void WalkInRanges(FileView& entries, TextReader& texts, const BinFile& input, in
   });
   if (first <= whole) ring.AddRange(first, whole);
   ring.Finish();
-  if (whole < last) StopAsTheWalk(entries, texts, input, whole + 1);
+  return whole < last ? whole + 1 : -1;
+}
+
+// The figures of a batch's range up to the entry at which the walk without
+// jobs stops, drawn before the batch's blocks are written: only its first
+// entry's can be drawn.
+void ShowRangeProgress(const Batch& b, int32_t last) {
+  const int32_t to = b.StopAt >= 0 ? b.StopAt : b.Last;
+  for (int32_t i = b.First; i <= to; ++i) ShowProgress(i, last);
 }
 
 }  // namespace
@@ -195,11 +213,15 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
     BatchRing ring(
         input, [&recoder](Batch& b) { DecodeBatch(recoder, b); },
         [&](Batch& b) {
+          ShowRangeProgress(b, last);
           out.AppendOwned(b.Out, b.OutLength);
           if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt);
         },
         [&gathering](Batch& b) { GatherRange(gathering, b); });
-    WalkInRanges(entries, texts, input, last, ring, [last](int32_t i) { ShowProgress(i, last); });
+    if (const int32_t cut = WalkInRanges(entries, input, last, ring); cut >= 0) {
+      ShowProgress(cut, last);
+      StopAsTheWalk(entries, texts, input, cut);
+    }
   } else {
     // Each block is built in place and committed whole: a run that stops
     // leaves only complete blocks behind.
@@ -249,7 +271,7 @@ int64_t CheckPlainTexts(const BinFile& input, const TlkHeader& h, const CodePage
         if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt);
       },
       [&gathering](Batch& b) { GatherRange(gathering, b); });
-  WalkInRanges(entries, texts, input, last, ring, [](int32_t) {});
+  if (const int32_t cut = WalkInRanges(entries, input, last, ring); cut >= 0) StopAsTheWalk(entries, texts, input, cut);
   if (bad_entries > SPILL_BAD_ENTRIES_LISTED)
     DiagnoseFile(input.Name, FormatInt(bad_entries - SPILL_BAD_ENTRIES_LISTED) + " more entries like these");
   return bad_entries;

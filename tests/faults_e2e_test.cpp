@@ -373,22 +373,28 @@ TEST(FaultsCtrlC, ListerKeepsTheLinesListedWhole) {
   EXPECT_EQ(kept.Changes({"big.tab"}), "");
 }
 
+// With a code page too, whose blocks are made by jobs beside the walk.
 TEST(FaultsCtrlC, ConverterKeepsTheBlocksWrittenWhole) {
   SKIP_UNLESS_BUILT(QWELSPILL_PATH);
   constexpr int32_t N = 50000000, EVERY = 10000;
-  TempDir dir;
-  std::string entry = TlkBuilder().Add("", "snd").Bytes().substr(20, 40);
-  WriteSparseTable(dir.File("big.tlk"), N, EVERY, entry);
-  const Kept kept(dir);
-  const Interrupted i = Interrupt(QWELSPILL_PATH, {"big.tlk", "big.txt"}, dir, "Progress:");
-  ASSERT_GE(i.Shown, 0);
-  // The figure is drawn before an entry is looked at: the entries below the
-  // one that reaches the next figure are written.
-  const int64_t done = int64_t(N) / 100 * (i.Shown + 1) - 1;
-  std::string want = "@tlk\n;Header: TLK V3.0, lang 0, 50000000 entries, ofs 0x77359414\n";
-  for (int64_t k = 0; k < done; k += EVERY) want += "\n@" + std::to_string(k) + "\n@sound snd\n\n@end\n";
-  EXPECT_EQ(dir.Read("big.txt"), want);
-  EXPECT_EQ(kept.Changes({"big.txt"}), "");
+  for (const bool coded : {false, true}) {
+    TempDir dir;
+    std::string entry = TlkBuilder().Add("", "snd").Bytes().substr(20, 40);
+    WriteSparseTable(dir.File("big.tlk"), N, EVERY, entry);
+    const Kept kept(dir);
+    std::vector<std::string> args = {"big.tlk", "big.txt"};
+    if (coded) args.insert(args.begin(), "--encoding=1252");
+    const Interrupted i = Interrupt(QWELSPILL_PATH, args, dir, "Progress:");
+    ASSERT_GE(i.Shown, 0) << coded;
+    // The figure is drawn before an entry is looked at: the entries below the
+    // one that reaches the next figure are written.
+    const int64_t done = int64_t(N) / 100 * (i.Shown + 1) - 1;
+    std::string want = "@tlk\n;Header: TLK V3.0, lang 0, 50000000 entries, ofs 0x77359414\n";
+    if (coded) want += ";encoding cp1252\n";
+    for (int64_t k = 0; k < done; k += EVERY) want += "\n@" + std::to_string(k) + "\n@sound snd\n\n@end\n";
+    EXPECT_EQ(dir.Read("big.txt"), want) << coded;
+    EXPECT_EQ(kept.Changes({"big.txt"}), "") << coded;
+  }
 }
 
 TEST(FaultsCtrlC, CompilerKeepsTheEntriesWritten) {
