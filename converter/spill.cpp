@@ -218,10 +218,7 @@ void WriteSourceText(const BinFile& input, const TlkHeader& h, const BinFile& ou
           if (b.StopAt >= 0 && b.Readable == b.Parts.size()) StopAsTheWalk(entries, texts, input, b.StopAt);
         },
         [&gathering](Batch& b) { GatherRange(gathering, b); });
-    if (const int32_t cut = WalkInRanges(entries, input, last, ring); cut >= 0) {
-      ShowProgress(cut, last);
-      StopAsTheWalk(entries, texts, input, cut);
-    }
+    if (const int32_t cut = WalkInRanges(entries, input, last, ring); cut >= 0) StopAsTheWalk(entries, texts, input, cut);
   } else {
     // Each block is built in place and committed whole: a run that stops
     // leaves only complete blocks behind.

@@ -1,5 +1,6 @@
 // The source text of built tables, and the run-time errors of bad ones, written in-process.
 #include "converter/spill.h"
+#include "converter/exact_spill.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,11 +23,13 @@
 namespace {
 
 struct Spilled {
-  int Code;          // -1 when the run finished
-  std::string Text;  // the output file as left
+  int Code;             // -1 when the run finished
+  std::string Text;     // the output file as left
+  std::string Console;  // the progress row as drawn
 };
 
-Spilled Spill(const std::string& table, size_t window = SPILL_WINDOW, const CodePage* cp = nullptr) {
+Spilled Spill(const std::string& table, size_t window = SPILL_WINDOW, const CodePage* cp = nullptr,
+              bool exact = false) {
   FakeConsoleReset();
   TempFile in(table), out("");
   BinFile fi, fo;
@@ -34,10 +37,16 @@ Spilled Spill(const std::string& table, size_t window = SPILL_WINDOW, const Code
   EXPECT_TRUE(OpenReadWrite(fo, out.Path()));
   TlkHeader h;
   DecodeHeader(reinterpret_cast<const uint8_t*>(table.data()), h);
-  const int code = StopCode([&] { WriteSourceText(fi, h, fo, window, cp); });
+  const int code = StopCode([&] {
+    if (exact) {
+      WriteExactSourceText(fi, h, fo, window, cp);
+    } else {
+      WriteSourceText(fi, h, fo, window, cp);
+    }
+  });
   CloseFile(fi);
   CloseFile(fo);
-  return {code, out.Read()};
+  return {code, out.Read(), FakeConsoleOutput()};
 }
 
 const char END[] = ";end of file";
@@ -49,6 +58,14 @@ std::string WithEncodingLine(const std::string& source, const char* name) {
   const size_t second = source.find('\n', source.find('\n') + 1);
   if (second == std::string::npos) return source;
   return source.substr(0, second + 1) + ";encoding " + name + "\n" + source.substr(second + 1);
+}
+
+// The console without the address of a run-time error: the walks with and
+// without jobs stop at the same entry from different places in the code.
+std::string WithoutAddress(std::string console) {
+  const size_t at = console.find("Runtime error ");
+  if (at != std::string::npos) console.replace(console.find(" at ", at) + 4, 9, "XXXX:XXXX");
+  return console;
 }
 
 TestEntry Placed(int32_t offset, int32_t size, const std::string& sound = "") {
@@ -190,8 +207,45 @@ TEST(WriteSourceText, WithACodePageStopsAtTheEntryAndKeepsEveryBlockBeforeIt) {
       EXPECT_EQ(plain.Code, kind.code) << kind.what << " at " << at;
       EXPECT_EQ(decoded.Code, kind.code) << kind.what << " at " << at;
       EXPECT_EQ(decoded.Text, WithEncodingLine(plain.Text, "cp1252")) << kind.what << " at " << at;
+      EXPECT_EQ(WithoutAddress(decoded.Console), WithoutAddress(plain.Console)) << kind.what << " at " << at;
       EXPECT_NE(plain.Text.find(at == 0 ? ";Header" : "\n@" + std::to_string(at - 1) + "\n"), std::string::npos)
           << kind.what << " at " << at;
+    }
+  }
+}
+
+// The exact form with a code page makes its blocks in batches beside the
+// walk: a stop at an entry, the blocks before it and every progress figure
+// come as without the code page.
+TEST(WriteExactSourceText, WithACodePageStopsAndDrawsAsWithout) {
+  const struct {
+    const char* what;
+    TestEntry bad;
+    int code;
+  } kinds[] = {
+      {"none", Placed(0, 0), -1},
+      {"text past the end", Placed(1 << 30, 10), RTE_READ},
+      {"text position overflows", Placed(INT_MAX, 1), RTE_OVERFLOW},
+  };
+  constexpr int ENTRIES = 6000;
+  for (const auto& kind : kinds) {
+    for (const int at : {0, 1, 2700, ENTRIES - 1}) {
+      TlkBuilder b;
+      for (int i = 0; i < ENTRIES; ++i) {
+        if (i == at)
+          b.AddEntry(kind.bad);
+        else
+          b.Add("text " + std::string(150 + i % 100, static_cast<char>('a' + i % 26)));
+      }
+      const std::string table = b.Bytes();
+      const Spilled plain = Spill(table, SPILL_WINDOW, nullptr, true);
+      const Spilled decoded = Spill(table, SPILL_WINDOW, FindCodePage("1252"), true);
+      EXPECT_EQ(plain.Code, kind.code) << kind.what << " at " << at;
+      EXPECT_EQ(decoded.Code, kind.code) << kind.what << " at " << at;
+      const size_t line = plain.Text.find('\n', plain.Text.find('\n') + 1) + 1;
+      EXPECT_EQ(decoded.Text, plain.Text.substr(0, line) + "@encoding cp1252\n" + plain.Text.substr(line))
+          << kind.what << " at " << at;
+      EXPECT_EQ(WithoutAddress(decoded.Console), WithoutAddress(plain.Console)) << kind.what << " at " << at;
     }
   }
 }

@@ -373,27 +373,39 @@ TEST(FaultsCtrlC, ListerKeepsTheLinesListedWhole) {
   EXPECT_EQ(kept.Changes({"big.tab"}), "");
 }
 
-// With a code page too, whose blocks are made by jobs beside the walk.
+// In the plain and the exact form, and with a code page, whose blocks are
+// made by jobs beside the walk.
 TEST(FaultsCtrlC, ConverterKeepsTheBlocksWrittenWhole) {
   SKIP_UNLESS_BUILT(QWELSPILL_PATH);
   constexpr int32_t N = 50000000, EVERY = 10000;
-  for (const bool coded : {false, true}) {
+  const std::string header = ";Header: TLK V3.0, lang 0, 50000000 entries, ofs 0x77359414\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string start;
+  } forms[] = {
+      {{}, "@tlk\n" + header},
+      {{"--encoding=1252"}, "@tlk\n" + header + ";encoding cp1252\n"},
+      {{"--exact"}, "@tlk exact 2\n" + header + "@count 50000000\n"},
+  };
+  for (const auto& form : forms) {
+    std::string what = "plain";
+    for (const std::string& o : form.options) what += " " + o;
     TempDir dir;
     std::string entry = TlkBuilder().Add("", "snd").Bytes().substr(20, 40);
     WriteSparseTable(dir.File("big.tlk"), N, EVERY, entry);
     const Kept kept(dir);
-    std::vector<std::string> args = {"big.tlk", "big.txt"};
-    if (coded) args.insert(args.begin(), "--encoding=1252");
+    std::vector<std::string> args = form.options;
+    args.push_back("big.tlk");
+    args.push_back("big.txt");
     const Interrupted i = Interrupt(QWELSPILL_PATH, args, dir, "Progress:");
-    ASSERT_GE(i.Shown, 0) << coded;
+    ASSERT_GE(i.Shown, 0) << what;
     // The figure is drawn before an entry is looked at: the entries below the
     // one that reaches the next figure are written.
     const int64_t done = int64_t(N) / 100 * (i.Shown + 1) - 1;
-    std::string want = "@tlk\n;Header: TLK V3.0, lang 0, 50000000 entries, ofs 0x77359414\n";
-    if (coded) want += ";encoding cp1252\n";
+    std::string want = form.start;
     for (int64_t k = 0; k < done; k += EVERY) want += "\n@" + std::to_string(k) + "\n@sound snd\n\n@end\n";
-    EXPECT_EQ(dir.Read("big.txt"), want) << coded;
-    EXPECT_EQ(kept.Changes({"big.txt"}), "") << coded;
+    EXPECT_EQ(dir.Read("big.txt"), want) << what;
+    EXPECT_EQ(kept.Changes({"big.txt"}), "") << what;
   }
 }
 
