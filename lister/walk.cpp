@@ -141,7 +141,7 @@ void ListEntryLines(const BinFile& input, int32_t last, OutBuffer& out, int32_t 
   // A small table is listed at once in this thread: the jobs' start costs
   // more than they gain.
   const int32_t whole = LastEntryInFile(FileSize(input), last);
-  if (whole < jobs_from) {
+  if (int64_t{whole} + 1 < jobs_from) {
     ListEntriesHere(input, last, out, loc);
   } else {
     ListEntriesBeside(input, last, whole, out, loc);
