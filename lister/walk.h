@@ -10,7 +10,7 @@
 // the entries in the file from which the jobs are used.
 inline constexpr int32_t LISTING_RANGE = 4096;
 inline constexpr size_t LISTING_JOBS = 4;
-inline constexpr int32_t LISTING_JOBS_FROM = 16 * LISTING_RANGE;
+inline constexpr int32_t LISTING_JOBS_FROM = 32 * LISTING_RANGE;
 
 // Appends the lines of the entries 0 to `last` of `input` to `out`, each
 // line kept only once whole, and draws the progress row after each line.
