@@ -22,6 +22,9 @@ check_refusing() {
   echo "race_check: $(basename "$1") clean"
 }
 check "$build/qwelroll" low.tlk low.tab
+# Large enough for the listing's jobs.
+python3 "$OLDPWD/bench/gen_table.py" --entries 140000 --seed 3 big.tlk
+check "$build/qwelroll" big.tlk big.tab
 check "$build/qwelspill" low.tlk low.txt
 check "$build/qwelbind" low.txt back.tlk
 cmp low.tlk back.tlk
