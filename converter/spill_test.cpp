@@ -172,6 +172,18 @@ TEST(WriteSourceText, ReadsEachTextWhereItsEntrySaysInAnyOrder) {
   EXPECT_EQ(decoded.Text, WithEncodingLine(expected + END, "cp1252"));
 }
 
+// `entries` texts of 155 to 254 bytes, entry `at` replaced by `bad`.
+std::string TextsWithBadEntry(int entries, int at, const TestEntry& bad) {
+  TlkBuilder b;
+  for (int i = 0; i < entries; ++i) {
+    if (i == at)
+      b.AddEntry(bad);
+    else
+      b.Add("text " + std::string(150 + i % 100, static_cast<char>('a' + i % 26)));
+  }
+  return b.Bytes();
+}
+
 // With a code page the blocks are made beside the walk, a range of entries
 // at a time: an entry at which the run stops stops it with the same error,
 // and the blocks before it, all of them, are what the file keeps, wherever
@@ -194,14 +206,7 @@ TEST(WriteSourceText, WithACodePageStopsAtTheEntryAndKeepsEveryBlockBeforeIt) {
   constexpr int ENTRIES = 6000;  // texts of about 1.2 MB: several ranges
   for (const auto& kind : kinds) {
     for (const int at : {0, 1, 2700, ENTRIES - 1}) {
-      TlkBuilder b;
-      for (int i = 0; i < ENTRIES; ++i) {
-        if (i == at)
-          b.AddEntry(kind.bad);
-        else
-          b.Add("text " + std::string(150 + i % 100, static_cast<char>('a' + i % 26)));
-      }
-      const std::string table = b.Bytes();
+      const std::string table = TextsWithBadEntry(ENTRIES, at, kind.bad);
       const Spilled plain = Spill(table);
       const Spilled decoded = Spill(table, SPILL_WINDOW, FindCodePage("1252"));
       EXPECT_EQ(plain.Code, kind.code) << kind.what << " at " << at;
@@ -230,14 +235,7 @@ TEST(WriteExactSourceText, WithACodePageStopsAndDrawsAsWithout) {
   constexpr int ENTRIES = 6000;
   for (const auto& kind : kinds) {
     for (const int at : {0, 1, 2700, ENTRIES - 1}) {
-      TlkBuilder b;
-      for (int i = 0; i < ENTRIES; ++i) {
-        if (i == at)
-          b.AddEntry(kind.bad);
-        else
-          b.Add("text " + std::string(150 + i % 100, static_cast<char>('a' + i % 26)));
-      }
-      const std::string table = b.Bytes();
+      const std::string table = TextsWithBadEntry(ENTRIES, at, kind.bad);
       const Spilled plain = Spill(table, SPILL_WINDOW, nullptr, true);
       const Spilled decoded = Spill(table, SPILL_WINDOW, FindCodePage("1252"), true);
       EXPECT_EQ(plain.Code, kind.code) << kind.what << " at " << at;
