@@ -164,26 +164,31 @@ Body ReadBlockBody(Compilation& c, int32_t n) {
   }
 }
 
-// Appends `size` bytes of text to the string data, straight from the
-// window; returns their offset from EntriesOffset. Inlined: a call per
-// block costs the one-pass reader a measurable part of its time.
-[[gnu::always_inline]] inline int32_t PlaceText(Compilation& c, const uint8_t* text, int32_t size) {
+// The place of the next `size` bytes of string data, taken: their offset
+// from EntriesOffset; 215 where they would end beyond 32 bits. Inlined, as
+// are its callers: a call per block costs the one-pass reader a measurable
+// part of its time.
+[[gnu::always_inline]] inline int32_t TakeTextPlace(Compilation& c, int32_t size) {
   const int32_t at = AddChecked(c.Header.EntriesOffset, c.TextOffset);
   const int32_t after = AddChecked(at, size);
-  c.Texts.Append(text, static_cast<size_t>(size));
   const int32_t offset = c.TextOffset;
   c.TextOffset = after - c.Header.EntriesOffset;
+  return offset;
+}
+
+// Appends `size` bytes of text to the string data, straight from the
+// window; returns their offset from EntriesOffset.
+[[gnu::always_inline]] inline int32_t PlaceText(Compilation& c, const uint8_t* text, int32_t size) {
+  const int32_t offset = TakeTextPlace(c, size);
+  c.Texts.Append(text, static_cast<size_t>(size));
   return offset;
 }
 
 // PlaceText for `size` bytes already copied into the texts' buffer behind
 // what it holds, after the caller's check for lost pages.
 [[gnu::always_inline]] inline int32_t KeepCopiedText(Compilation& c, int32_t size) {
-  const int32_t at = AddChecked(c.Header.EntriesOffset, c.TextOffset);
-  const int32_t after = AddChecked(at, size);
+  const int32_t offset = TakeTextPlace(c, size);
   c.Texts.CommitAfterCheck(static_cast<size_t>(size));
-  const int32_t offset = c.TextOffset;
-  c.TextOffset = after - c.Header.EntriesOffset;
   return offset;
 }
 

@@ -37,9 +37,7 @@ int32_t TextReader::PlaceOf(int32_t i, const TlkEntry& e, int64_t file_size, Sou
 }
 
 int32_t TextReader::TextPlace(int32_t i, const TlkEntry& e, int64_t file_size, SourceLoc loc) const {
-  int32_t pos;
-  if (__builtin_add_overflow(EntriesOffset, e.StringOffset, &pos)) PositionOverflows(i, e, loc);
-  if (e.StringSize < 0 || e.StringSize > SPILL_TEXT_SIZE_MAX) SizeOutOfRange(i, e, loc);
+  const int32_t pos = CheckedPlace(i, e, loc);
   if (e.StringSize != 0 && (pos < 0 || pos + int64_t{e.StringSize} > file_size)) OutsideFile(i, pos, e, loc);
   return pos;
 }

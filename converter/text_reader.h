@@ -50,12 +50,17 @@ class TextReader {
   int32_t PlaceOf(int32_t i, const TlkEntry& e, int64_t file_size, SourceLoc loc = SourceLoc::current()) const;
 
  private:
-  template <bool Check>
-  std::string_view Take(int32_t i, const TlkEntry& e, SourceLoc loc) {
-    // The position is formed, and checked, for an entry without text as well.
+  // The text's position, formed and checked, and its size checked: for an
+  // entry without text as well.
+  int32_t CheckedPlace(int32_t i, const TlkEntry& e, SourceLoc loc) const {
     int32_t pos;
     if (__builtin_add_overflow(EntriesOffset, e.StringOffset, &pos)) PositionOverflows(i, e, loc);
     if (e.StringSize < 0 || e.StringSize > SPILL_TEXT_SIZE_MAX) SizeOutOfRange(i, e, loc);
+    return pos;
+  }
+  template <bool Check>
+  std::string_view Take(int32_t i, const TlkEntry& e, SourceLoc loc) {
+    const int32_t pos = CheckedPlace(i, e, loc);
     if (e.StringSize == 0) return {};
     const auto n = static_cast<size_t>(e.StringSize);
     const uint8_t* p = pos < 0 ? nullptr : (Check ? View.Bytes(pos, n, loc) : View.BytesCheckedLater(pos, n, loc));
